@@ -1,0 +1,24 @@
+#pragma once
+// Nearest-pixel resampling of the source into the raster at the target size, with per-axis
+// rounding of the source coordinate and optional neighbour rows and columns (black wins).
+
+#include <cstdint>
+
+#include "raster/mono_raster.h"
+#include "raster/source_bitmap.h"
+
+namespace pcb {
+
+struct ResampleSettings {
+  bool invert = false;
+  int32_t roundingHorizontal = 1;  // item index: 1 rounds half up, anything else truncates
+  int32_t roundingVertical = 1;
+  uint8_t rowCheckMode = 0;     // 1: row below too, 2: row above too, 3: both
+  uint8_t columnCheckMode = 0;  // 1: column right too, 2: column left too, 3: both
+};
+
+// Fills every byte of `raster` from `source`, which must satisfy IsReadableSource.
+void ResampleToRaster(const SourceBitmap& source, MonoRaster& raster,
+                      const ResampleSettings& settings);
+
+}  // namespace pcb

@@ -1,0 +1,37 @@
+#pragma once
+// The 1-bit BMP form of every result: 62-byte header block with a black-then-white palette,
+// rows bottom-up, each row complemented (raster black 1 becomes palette index 0) and padded
+// with 0xFF bytes to a multiple of 8 bytes; both resolution fields filled.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "raster/mono_raster.h"
+
+namespace pcb {
+
+inline constexpr std::size_t kResultHeaderBytes = 62;
+
+// Accepts one run of bytes and reports how many it took.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual std::size_t write(std::span<const uint8_t> bytes) = 0;
+};
+
+constexpr uint32_t ResultFileStride(uint32_t stride) { return (stride + 7u) & ~7u; }
+
+constexpr std::size_t ResultBitmapSize(uint32_t stride, uint32_t height) {
+  return kResultHeaderBytes + std::size_t{ResultFileStride(stride)} * height;
+}
+
+// Dots per inch times 39.37007874015748, truncated.
+uint32_t PixelsPerMetre(uint32_t dotsPerInch);
+
+// Writes the file header, the information header, the palette, then one run of
+// fileStride bytes per row, bottom row first (3 + height writes). Stops after the first
+// row write the sink did not take whole; true when every row write was taken whole.
+bool EncodeResultBitmap(const MonoRaster& raster, uint32_t dotsPerInch, ByteSink& sink);
+
+}  // namespace pcb

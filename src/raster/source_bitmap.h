@@ -1,0 +1,70 @@
+#pragma once
+// An input BMP held whole, exactly as stored, and read through six header fields.
+// Rows are addressed from the top: row v is stored at pixelOffset + (height − 1 − v) × rowBytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace pcb {
+
+class SourceBitmap {
+ public:
+  // File header (14 bytes) plus the first 40 bytes of the information header.
+  static constexpr std::size_t kHeaderBytes = 54;
+
+  SourceBitmap() = default;
+  explicit SourceBitmap(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
+  std::span<const uint8_t> bytes() const { return bytes_; }
+  std::span<uint8_t> bytes() { return bytes_; }
+  std::size_t size() const { return bytes_.size(); }
+  bool hasHeader() const { return bytes_.size() >= kHeaderBytes; }
+
+  // The header fields; only valid when hasHeader().
+  uint32_t fileSize() const { return u32(2); }
+  uint32_t pixelOffset() const { return u32(10); }
+  int32_t width() const { return static_cast<int32_t>(u32(18)); }
+  int32_t height() const { return static_cast<int32_t>(u32(22)); }
+  uint16_t bitsPerPixel() const { return u16(28); }
+  uint32_t compression() const { return u32(30); }
+  uint32_t imageSize() const { return u32(34); }
+
+  void setPixelOffset(uint32_t v) { put32(10, v); }
+  void setWidth(int32_t v) { put32(18, static_cast<uint32_t>(v)); }
+  void setHeight(int32_t v) { put32(22, static_cast<uint32_t>(v)); }
+  void setImageSize(uint32_t v) { put32(34, v); }
+
+  // Stored bytes per row: image size / height, kept to 16 bits. Height must be positive.
+  uint16_t sourceRowBytes() const {
+    return static_cast<uint16_t>(imageSize() / static_cast<uint32_t>(height()));
+  }
+
+ private:
+  uint32_t u32(std::size_t at) const {
+    return uint32_t{bytes_[at]} | uint32_t{bytes_[at + 1]} << 8 | uint32_t{bytes_[at + 2]} << 16 |
+           uint32_t{bytes_[at + 3]} << 24;
+  }
+  uint16_t u16(std::size_t at) const {
+    return static_cast<uint16_t>(bytes_[at] | bytes_[at + 1] << 8);
+  }
+  void put32(std::size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes_[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  }
+
+  std::vector<uint8_t> bytes_;
+};
+
+// Header fix-ups of a pass, done in place and in this order.
+// An image size of 0 becomes file size − pixel offset.
+void FillInImageSize(SourceBitmap& source);
+// The width becomes width / 8 × 8 (truncating toward zero); rows are not touched.
+void CutWidthToMultipleOf8(SourceBitmap& source);
+
+// Whether the header describes a picture the converter can read without leaving the buffer:
+// header present, 1 or 24 bits per pixel, uncompressed, width and height 1 to 65535, row
+// length at most 65535 bytes and holding the width, and every row inside the loaded bytes.
+bool IsReadableSource(const SourceBitmap& source);
+
+}  // namespace pcb
