@@ -6,11 +6,14 @@
 
 namespace pcb {
 
-IntegerConversionError::IntegerConversionError(std::string_view text)
-    : std::runtime_error("'" + std::string(text) + "' ist kein gültiger Integerwert."),
-      text_(text) {}
-
 namespace {
+
+std::string ConversionMessage(std::string_view text) {
+  std::string message;
+  message.reserve(text.size() + 40);
+  message.append("'").append(text).append("' ist kein gültiger Integerwert.");
+  return message;
+}
 
 int DigitValue(char c, bool hex) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -20,6 +23,9 @@ int DigitValue(char c, bool hex) {
 }
 
 }  // namespace
+
+IntegerConversionError::IntegerConversionError(std::string_view text)
+    : std::runtime_error(ConversionMessage(text)), text_(text) {}
 
 int32_t ParseStrictInteger(std::string_view text) {
   std::size_t i = 0;
