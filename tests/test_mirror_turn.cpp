@@ -47,7 +47,8 @@ MonoRaster RandomRaster(uint32_t width, uint32_t height, std::mt19937& rng) {
   MonoRaster raster(width, height);
   std::uniform_int_distribution<int> byte(0, 255);
   for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t i = 0; i < raster.stride(); ++i) raster.row(y)[i] = static_cast<uint8_t>(byte(rng));
+    for (uint32_t i = 0; i < raster.stride(); ++i)
+      raster.row(y)[i] = static_cast<uint8_t>(byte(rng));
     if (raster.stride() != 0) raster.row(y)[raster.stride() - 1] &= raster.lastByteMask();
   }
   return raster;
@@ -61,7 +62,7 @@ bool SpareBytesAreZero(const MonoRaster& raster) {
   return true;
 }
 
-const std::vector<uint32_t> kSides = {1,  2,  3,  5,  7,  8,  9,   15,  16,  17,  31,  32, 33,
+const std::vector<uint32_t> kSides = {1,  2,  3,  5,  7,  8,  9,   15,  16,  17,  31,  32,  33,
                                       56, 63, 64, 65, 71, 72, 100, 127, 128, 129, 130, 192, 200};
 
 TEST(ReverseBits, MatchesThePlainVersionForEveryByte) {

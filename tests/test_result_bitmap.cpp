@@ -37,7 +37,9 @@ uint32_t LE32(const Bytes& b, std::size_t at) {
   return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
          uint32_t{b[at + 3]} << 24;
 }
-uint16_t LE16(const Bytes& b, std::size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+uint16_t LE16(const Bytes& b, std::size_t at) {
+  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
 
 // The plain form of the stored rows, byte by byte.
 Bytes PixelRowsPlain(const MonoRaster& raster) {
@@ -101,8 +103,8 @@ TEST(EncodeResultBitmap, RowsArePaddedToEightBytes) {
   struct Case {
     uint32_t width, fileStride;
   };
-  for (const Case& c : {Case{1, 8}, Case{9, 8}, Case{16, 8}, Case{57, 8}, Case{64, 8},
-                        Case{65, 16}, Case{72, 16}, Case{128, 16}, Case{129, 24}, Case{4100, 520}}) {
+  for (const Case& c : {Case{1, 8}, Case{9, 8}, Case{16, 8}, Case{57, 8}, Case{64, 8}, Case{65, 16},
+                        Case{72, 16}, Case{128, 16}, Case{129, 24}, Case{4100, 520}}) {
     RecordingSink sink;
     ASSERT_TRUE(EncodeResultBitmap(MonoRaster(c.width, 2), 300, sink));
     ASSERT_EQ(sink.writes.size(), 5u) << c.width;
@@ -178,7 +180,8 @@ TEST(EncodeResultBitmap, ReadingTheRowsBackGivesTheSameDots) {
   const uint32_t rowBytes = LE32(file, 34) / LE32(file, 22);
   MonoRaster back(raster.width(), raster.height());
   for (uint32_t v = 0; v < raster.height(); ++v) {
-    const uint8_t* stored = file.data() + LE32(file, 10) + std::size_t{raster.height() - 1 - v} * rowBytes;
+    const uint8_t* stored =
+        file.data() + LE32(file, 10) + std::size_t{raster.height() - 1 - v} * rowBytes;
     for (uint32_t c = 0; c < raster.width(); ++c) {
       if ((stored[c / 8] & (0x80u >> (c % 8))) == 0) SetPixel(back.row(v), c);
     }

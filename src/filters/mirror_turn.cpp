@@ -105,13 +105,14 @@ MonoRaster QuarterTurn(const MonoRaster& raster) {
         const uint32_t j = firstNewColumn + t;
         // A load of 8 bytes from inside a row stays inside the buffer thanks to its spare bytes;
         // the bytes past the row's end are masked off.
-        block[t] = j < oldHeight ? LoadWordBE(raster.row(oldHeight - 1 - j) + byteColumn) & valid
-                                 : 0;
+        block[t] =
+            j < oldHeight ? LoadWordBE(raster.row(oldHeight - 1 - j) + byteColumn) & valid : 0;
       }
       Transpose64(block);
       const uint32_t bytesLeft = newStride - newByte;
       if (bytesLeft >= 8) {
-        for (uint32_t i = 0; i < newRows; ++i) StoreWordBE(turned.row(column + i) + newByte, block[i]);
+        for (uint32_t i = 0; i < newRows; ++i)
+          StoreWordBE(turned.row(column + i) + newByte, block[i]);
       } else {
         // A whole word would run into the next new row, which may be written already.
         for (uint32_t i = 0; i < newRows; ++i) {
