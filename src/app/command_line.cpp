@@ -53,6 +53,7 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kPrintedMessage = "BMP Daten wurden an Drucker geschickt!";
 constexpr std::string_view kSettingsLoadedStart = "Konfiguration ";
 constexpr std::string_view kSettingsLoadedEnd = "wurde  geladen ";
+constexpr std::string_view kSettingsSavedStart = "Konfiguration wurde  abgespeichert in ";
 
 struct Arguments {
   bool print = false;
@@ -220,13 +221,8 @@ int RunCommand(const Arguments& a, const PrintSystemFactory& makePrinters) {
   if (a.saveSettingsFile) {
     answers.saveAnswer = *a.saveSettingsFile;
     answers.yes = true;  // the option names the file to replace
-    const std::string before = window.text(Control::Meldung2);
-    window.setText(Control::Meldung2, "");
-    window.setObserver(nullptr);
-    window.setText(Control::Meldung2, before);
-    window.setObserver(&statusLines);
     SaveParameterClick(session);
-    settingsSaved = window.text(Control::Meldung2).starts_with("Konfiguration wurde  abgespeichert");
+    settingsSaved = window.text(Control::Meldung2).starts_with(kSettingsSavedStart);
   }
   window.setObserver(nullptr);
   return succeeded && settingsSaved ? 0 : 1;
