@@ -200,6 +200,26 @@ TEST(ResampleToRaster, SourceRowsOfEachRasterRow) {
   }
 }
 
+// Quotients that land on .5 only when divided in extended precision; a plain double
+// division gives a fraction just below it and the neighbouring pixel.
+TEST(ResampleToRaster, ExtendedPrecisionQuotients) {
+  struct Case {
+    uint32_t source, target, n, index;
+  };
+  for (const Case& c : {Case{279, 146, 73, 140}, Case{323, 338, 169, 162},
+                        Case{371, 394, 197, 186}}) {
+    EXPECT_EQ(SourceIndexFor(c.n, ResampleRatio(c.target, c.source), true, c.source), c.index);
+    std::string row(c.source, '.');
+    row[c.index] = 'X';
+    const MonoRaster across = Resampled(PackedSource({row}), c.target, 1, ResampleSettings{});
+    EXPECT_TRUE(TestPixel(across.row(0), c.n)) << c.source;
+    std::vector<std::string> column(c.source, std::string(1, '.'));
+    column[c.index][0] = 'X';
+    const MonoRaster down = Resampled(PackedSource(column), 1, c.target, ResampleSettings{});
+    EXPECT_TRUE(TestPixel(down.row(c.n), 0)) << c.source;
+  }
+}
+
 TEST(ResampleToRaster, TrueColourBlackRule) {
   struct Case {
     std::array<uint8_t, 3> bgr;

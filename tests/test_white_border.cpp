@@ -309,6 +309,24 @@ TEST(TrimWhiteBorder, MatchesReferenceOnRandomPictures) {
   }
 }
 
+// Every start bit and box length up to a few words, so the word steps of the row move meet
+// each way a box can end; the white pixels right of the box are 1 bits that must not enter.
+TEST(TrimWhiteBorder, EveryShiftAndBoxLength) {
+  for (uint32_t minx = 0; minx < 17; ++minx) {
+    for (uint32_t maxx = minx; maxx < 200; ++maxx) {
+      std::vector<std::string> rows(3, std::string(200, '.'));
+      rows[0][minx] = 'X';
+      rows[2][maxx] = 'X';
+      SourceBitmap s = PackedBitmap(rows, 1);
+      std::vector<uint8_t> reference = BytesOf(s);
+      ReferenceTrim(reference, false);
+      TrimWhiteBorder(s, false);
+      ASSERT_EQ(BytesOf(s), reference) << minx << " " << maxx;
+      ASSERT_EQ(s.width(), static_cast<int32_t>(maxx - minx + 1));
+    }
+  }
+}
+
 TEST(TrimWhiteBorder, RealBoardMatchesReference) {
   const std::string path =
       std::string(PCBPRINT_TESTDATA_DIR) + "/artwork/interf_u_F_Cu_1200dpi_1bit.bmp";
