@@ -24,7 +24,8 @@ void BM_ResampleBoard(benchmark::State& state, pcb::ResampleSettings settings) {
     benchmark::DoNotOptimize(raster.data());
     benchmark::ClobberMemory();
   }
-  ReportNsPerDot(state, static_cast<double>(pcb::bench::kArtworkWidth) * pcb::bench::kArtworkHeight);
+  ReportNsPerDot(state,
+                 static_cast<double>(pcb::bench::kArtworkWidth) * pcb::bench::kArtworkHeight);
 }
 BENCHMARK_CAPTURE(BM_ResampleBoard, default_settings, pcb::ResampleSettings{})
     ->Unit(benchmark::kMillisecond);

@@ -22,8 +22,8 @@ void Put32(std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
 }
 
 // A BMP in memory with rows given top first as stored bytes; stored bottom-up.
-SourceBitmap BitmapOf(uint16_t depth, uint32_t width,
-                      const std::vector<std::vector<uint8_t>>& rows, uint32_t rowBytes) {
+SourceBitmap BitmapOf(uint16_t depth, uint32_t width, const std::vector<std::vector<uint8_t>>& rows,
+                      uint32_t rowBytes) {
   const uint32_t height = static_cast<uint32_t>(rows.size());
   const uint32_t offset = depth == 1 ? 62 : 54;
   std::vector<uint8_t> b(offset + rowBytes * height, 0);
@@ -206,8 +206,8 @@ TEST(ResampleToRaster, ExtendedPrecisionQuotients) {
   struct Case {
     uint32_t source, target, n, index;
   };
-  for (const Case& c : {Case{279, 146, 73, 140}, Case{323, 338, 169, 162},
-                        Case{371, 394, 197, 186}}) {
+  for (const Case& c :
+       {Case{279, 146, 73, 140}, Case{323, 338, 169, 162}, Case{371, 394, 197, 186}}) {
     EXPECT_EQ(SourceIndexFor(c.n, ResampleRatio(c.target, c.source), true, c.source), c.index);
     std::string row(c.source, '.');
     row[c.index] = 'X';
@@ -225,10 +225,10 @@ TEST(ResampleToRaster, TrueColourBlackRule) {
     std::array<uint8_t, 3> bgr;
     bool invert, black;
   };
-  for (const Case& c : {Case{{0, 0, 0}, false, true}, Case{{0, 0, 0}, true, false},
-                        Case{{1, 0, 0}, false, false}, Case{{1, 0, 0}, true, true},
-                        Case{{0, 1, 0}, true, true}, Case{{0, 0, 1}, true, true},
-                        Case{{200, 200, 200}, false, false}, Case{{200, 200, 200}, true, true}}) {
+  for (const Case& c :
+       {Case{{0, 0, 0}, false, true}, Case{{0, 0, 0}, true, false}, Case{{1, 0, 0}, false, false},
+        Case{{1, 0, 0}, true, true}, Case{{0, 1, 0}, true, true}, Case{{0, 0, 1}, true, true},
+        Case{{200, 200, 200}, false, false}, Case{{200, 200, 200}, true, true}}) {
     // The colour sits in the middle of a 3 x 3 picture of the opposite kind, reached only
     // through the neighbour columns and rows of the corner dot.
     const std::array<uint8_t, 3> other =
@@ -241,8 +241,11 @@ TEST(ResampleToRaster, TrueColourBlackRule) {
       }
     }
     const SourceBitmap s = BitmapOf(24, 3, rows, 12);
-    const ResampleSettings st{.invert = c.invert, .roundingHorizontal = 0, .roundingVertical = 0,
-                              .rowCheckMode = 1, .columnCheckMode = 1};
+    const ResampleSettings st{.invert = c.invert,
+                              .roundingHorizontal = 0,
+                              .roundingVertical = 0,
+                              .rowCheckMode = 1,
+                              .columnCheckMode = 1};
     const MonoRaster r = Resampled(s, 1, 1, st);
     EXPECT_EQ(TestPixel(r.row(0), 0) != 0, c.black)
         << int{c.bgr[0]} << "," << int{c.bgr[1]} << "," << int{c.bgr[2]} << " " << c.invert;
@@ -393,8 +396,8 @@ TEST(ResampleToRaster, RealBoardAtItsOwnSize) {
 TEST(ResampleToRaster, RealBoardAtNineHundredDpiMatchesReference) {
   const std::optional<SourceBitmap> s = LoadBoard();
   if (!s) GTEST_SKIP() << "board artwork not found under " << PCBPRINT_TESTDATA_DIR;
-  for (const ResampleSettings& st :
-       {ResampleSettings{}, ResampleSettings{false, 0, 0, 3, 3}, ResampleSettings{true, 1, 0, 1, 2}}) {
+  for (const ResampleSettings& st : {ResampleSettings{}, ResampleSettings{false, 0, 0, 3, 3},
+                                     ResampleSettings{true, 1, 0, 1, 2}}) {
     EXPECT_EQ(Resampled(*s, 4100, 3838, st), ReferenceResample(*s, 4100, 3838, st))
         << int{st.rowCheckMode} << int{st.columnCheckMode};
   }

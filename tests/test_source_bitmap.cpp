@@ -46,8 +46,13 @@ SourceBitmap Build(const Header& h) {
 }
 
 TEST(SourceBitmap, ReadsTheHeaderFields) {
-  const SourceBitmap s = Build(Header{.width = 1001, .height = -3, .depth = 24, .compression = 3,
-                                      .pixelOffset = 54, .imageSize = 777, .fileSize = 999});
+  const SourceBitmap s = Build(Header{.width = 1001,
+                                      .height = -3,
+                                      .depth = 24,
+                                      .compression = 3,
+                                      .pixelOffset = 54,
+                                      .imageSize = 777,
+                                      .fileSize = 999});
   EXPECT_EQ(s.width(), 1001);
   EXPECT_EQ(s.height(), -3);
   EXPECT_EQ(s.bitsPerPixel(), 24);
@@ -64,8 +69,10 @@ TEST(SourceBitmap, FillInImageSizeOnlyWhenZero) {
   for (const Case& c : {Case{0, 1086, 62, 1024}, Case{500, 1086, 62, 500}, Case{0, 62, 62, 0},
                         // A file size below the offset wraps around.
                         Case{0, 10, 62, 0xFFFFFFCCu}}) {
-    SourceBitmap s = Build(Header{.pixelOffset = c.offset, .imageSize = c.imageSize,
-                                  .fileSize = c.fileSize, .bufferSize = 1086});
+    SourceBitmap s = Build(Header{.pixelOffset = c.offset,
+                                  .imageSize = c.imageSize,
+                                  .fileSize = c.fileSize,
+                                  .bufferSize = 1086});
     FillInImageSize(s);
     EXPECT_EQ(s.imageSize(), c.expected) << c.fileSize << " " << c.offset;
     EXPECT_EQ(s.fileSize(), c.fileSize);
@@ -102,8 +109,8 @@ TEST(SourceBitmap, RowBytesIsImageSizeOverHeight) {
     uint16_t rowBytes;
   };
   // 10 x 20 at 24 bits: 30 bytes of pixels and 2 of padding; the real board: 684.
-  for (const Case& c : {Case{20, 640, 32}, Case{5118, 3500712, 684}, Case{3, 100, 33},
-                        Case{1, 65535, 65535}}) {
+  for (const Case& c :
+       {Case{20, 640, 32}, Case{5118, 3500712, 684}, Case{3, 100, 33}, Case{1, 65535, 65535}}) {
     const SourceBitmap s = Build(Header{.height = c.height, .imageSize = c.imageSize});
     EXPECT_EQ(s.sourceRowBytes(), c.rowBytes) << c.imageSize;
   }
@@ -146,19 +153,22 @@ TEST(SourceBitmap, ReadableSourceGuard) {
        false},
       {"65535 columns", Header{.width = 65535, .imageSize = 4 * 8192, .bufferSize = 62 + 4 * 8192},
        true},
-      {"65536 rows", Header{.width = 8, .height = 65536, .imageSize = 65536, .bufferSize = 62 + 65536}, false},
-      {"65535 rows", Header{.width = 8, .height = 65535, .imageSize = 65535, .bufferSize = 62 + 65535}, true},
+      {"65536 rows",
+       Header{.width = 8, .height = 65536, .imageSize = 65536, .bufferSize = 62 + 65536}, false},
+      {"65535 rows",
+       Header{.width = 8, .height = 65535, .imageSize = 65535, .bufferSize = 62 + 65535}, true},
       {"row bytes above 65535",
        Header{.width = 8, .height = 1, .imageSize = 65536, .bufferSize = 62 + 65536}, false},
-      {"row bytes 65535", Header{.width = 8, .height = 1, .imageSize = 65535, .bufferSize = 62 + 65535},
-       true},
+      {"row bytes 65535",
+       Header{.width = 8, .height = 1, .imageSize = 65535, .bufferSize = 62 + 65535}, true},
       // Buffers large enough that only the row length refuses these.
-      {"row too short for the width", Header{.width = 33, .imageSize = 16, .bufferSize = 200}, false},
+      {"row too short for the width", Header{.width = 33, .imageSize = 16, .bufferSize = 200},
+       false},
       {"row just holds the width", Header{.width = 32, .imageSize = 16}, true},
-      {"24 bits, row holds 5 pixels", Header{.width = 5, .depth = 24, .imageSize = 64,
-                                             .bufferSize = 62 + 64}, true},
-      {"24 bits, row short of 6 pixels", Header{.width = 6, .depth = 24, .imageSize = 64,
-                                                .bufferSize = 200}, false},
+      {"24 bits, row holds 5 pixels",
+       Header{.width = 5, .depth = 24, .imageSize = 64, .bufferSize = 62 + 64}, true},
+      {"24 bits, row short of 6 pixels",
+       Header{.width = 6, .depth = 24, .imageSize = 64, .bufferSize = 200}, false},
       {"compressed", Header{.compression = 1}, false},
       {"depth 8", Header{.depth = 8}, false},
       {"depth 32", Header{.depth = 32}, false},

@@ -188,7 +188,9 @@ void RunCase(SourceBitmap source, const TrimCase& c) {
 TEST(TrimWhiteBorder, PackedCases) {
   const TrimCase cases[] = {
       {"all white", {"..........", "..........", ".........."}, false, {}},
-      {"ink on every edge", {"X.........", "..........", ".........X"}, false,
+      {"ink on every edge",
+       {"X.........", "..........", ".........X"},
+       false,
        {"X.........", "..........", ".........X"}},
       {"single pixel", {"..........", "......X...", ".........."}, false, {"X"}},
       {"width 20, padding bits are no ink",
@@ -205,7 +207,9 @@ TEST(TrimWhiteBorder, PackedCases) {
         ".......X........X..............."},
        false,
        {"X.......................X", ".........................", "....X........X..........."}},
-      {"inverted: white bits are ink", {"XXXXXXXXX", "XXX.XXXXX", "XXXXX.XXX"}, true,
+      {"inverted: white bits are ink",
+       {"XXXXXXXXX", "XXX.XXXXX", "XXXXX.XXX"},
+       true,
        {".XX", "XX."}},
   };
   for (const TrimCase& c : cases) RunCase(PackedBitmap(c.rows, 0), c);
@@ -235,8 +239,7 @@ TEST(TrimWhiteBorder, TrueColourCases) {
       {"a value of 1 is no ink", {"WWWW", "W1WW", "WW2W", "WWW3"}, false, {}},
       {"a value of 1 is ink when inverted", {"KKKK", "K1KK", "KK2K", "KKKK"}, true, {"1K", "K2"}},
       {"pure black is ink", {"WWWW", "WKWW", "WWWK"}, false, {"KWW", "WWK"}},
-      {"artwork on black, inverted", {"KKKKK", "KKcKK", "KcWcK", "KKKKK"}, true,
-       {"KcK", "cWc"}},
+      {"artwork on black, inverted", {"KKKKK", "KKcKK", "KcWcK", "KKKKK"}, true, {"KcK", "cWc"}},
       {"black everywhere, inverted", {"KKK", "KKK"}, true, {}},
   };
   for (const TrimCase& c : cases) RunCase(TrueColourBitmap(c.rows), c);

@@ -83,7 +83,8 @@ class BlackRowBuilder {
     for (; 8 * k + 8 <= pixelBytes_; ++k) out[k] = LoadWordBE(row + 8 * k) ^ flip;
     if (8 * k < pixelBytes_) {
       uint64_t w = 0;
-      for (std::size_t b = 8 * k; b < pixelBytes_; ++b) w |= uint64_t{row[b]} << (56 - 8 * (b - 8 * k));
+      for (std::size_t b = 8 * k; b < pixelBytes_; ++b)
+        w |= uint64_t{row[b]} << (56 - 8 * (b - 8 * k));
       out[k] = w ^ flip;
     }
   }
@@ -144,12 +145,15 @@ void GatherColumns(const std::vector<uint64_t>& black, const std::vector<uint32_
   std::size_t x = 0;
   std::size_t k = 0;
   for (; x + 64 <= count; x += 64, ++k) {
-    uint64_t acc = 0;
-    for (std::size_t t = 0; t < 64; ++t) {
-      const uint32_t n = c[x + t];
-      acc = acc << 1 | (b[n >> 6] >> (~n & 63) & 1);
+    // Four independent chains of 16 dots each keep the shifts from serialising.
+    uint64_t acc[4] = {0, 0, 0, 0};
+    for (std::size_t t = 0; t < 16; ++t) {
+      for (std::size_t q = 0; q < 4; ++q) {
+        const uint32_t n = c[x + 16 * q + t];
+        acc[q] = acc[q] << 1 | (b[n >> 6] >> (~n & 63) & 1);
+      }
     }
-    out[k] = acc;
+    out[k] = acc[0] << 48 | acc[1] << 32 | acc[2] << 16 | acc[3];
   }
   if (x < count) {
     uint64_t acc = 0;
@@ -188,26 +192,24 @@ void ResampleToRaster(const SourceBitmap& source, MonoRaster& raster,
 
   BlackRowBuilder builder(source, settings);
   std::vector<uint64_t> gathered(WordsForBits(std::size_t{stride} * 8), 0);
+  const std::vector<uint64_t>* dots = nullptr;  // the dots of the last row built
   uint32_t cachedRow = 0;
-  bool haveCached = false;
   for (uint32_t j = 0; j < height; ++j) {
-    uint8_t* row = raster.row(j);
     const uint32_t v = SourceIndexFor(j, ratioY, roundRows, sourceHeight);
-    // The sampled rows depend on v alone, so a repeated v repeats the whole raster row.
-    if (haveCached && v == cachedRow) {
-      std::memcpy(row, raster.row(j - 1), stride);
-      continue;
+    // The sampled rows depend on v alone, so a repeated v repeats the dots of the row.
+    if (dots == nullptr || v != cachedRow) {
+      const std::vector<uint64_t>& black = builder.Build(v);
+      if (identity) {
+        dots = &black;
+      } else {
+        GatherColumns(black, columns, gathered);
+        dots = &gathered;
+      }
+      cachedRow = v;
     }
-    const std::vector<uint64_t>& black = builder.Build(v);
-    if (identity) {
-      StoreRow(black, row, stride);
-    } else {
-      GatherColumns(black, columns, gathered);
-      StoreRow(gathered, row, stride);
-    }
+    uint8_t* row = raster.row(j);
+    StoreRow(*dots, row, stride);
     row[stride - 1] &= raster.lastByteMask();
-    cachedRow = v;
-    haveCached = true;
   }
 }
 

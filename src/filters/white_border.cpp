@@ -162,7 +162,8 @@ void TrimWhiteBorder(SourceBitmap& source, bool invert) {
     uint8_t* row = source.pixelRow(y);
     if (depth == 24) {
       if (box->minx != 0) {
-        std::memmove(row, row + 3 * std::size_t{box->minx}, 3 * std::size_t{box->maxx - box->minx + 1});
+        std::memmove(row, row + 3 * std::size_t{box->minx},
+                     3 * std::size_t{box->maxx - box->minx + 1});
       }
     } else {
       ShiftPackedRow(row, box->minx, box->maxx);
