@@ -129,7 +129,7 @@ TEST_F(Fixture, TurnedResultsLeaveTheSizeTextsExchangedOnlyForAnOddCount) {
     fresh.window.setText(Control::BrKorrekturT, "1.5");
     fresh.window.setText(Control::HoKorrekturT, "2.5");
     fresh.ui.openAnswers.push_back(input);
-    if (!c.cancelSave) fresh.ui.saveAnswers.push_back(output);
+    if (!c.cancelSave) fresh.ui.saveAnswers.push_back(dir.file(std::string("turned") + c.loops));
     BMPDruckenClick(fresh.session);
     const bool swapped = fresh.window.text(Control::Breite) == "7";
     EXPECT_EQ(swapped, c.swapped) << c.loops;
@@ -159,7 +159,7 @@ TEST_F(Fixture, StopsBeforeTheSourceWithTheirMessages) {
   std::vector<uint8_t> eightBit = MakeBmp(kArrow);
   eightBit[28] = 8;
   std::vector<uint8_t> cut = MakeBmp(kArrow);
-  cut.resize(cut.size() - 1);
+  cut.resize(cut.size() - 3);  // into the top row's pixel bytes, not only its padding
   const Case cases[] = {
       {std::nullopt, {}, "Keine Datei wurde eingelesen"},
       {dir.file("missing.bmp"), {}, "Datei kann nicht geöffnet werden"},
