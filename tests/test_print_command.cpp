@@ -136,7 +136,9 @@ TEST_F(Fixture, TurnedResultsLeaveTheSizeTextsExchangedOnlyForAnOddCount) {
     EXPECT_EQ(fresh.window.text(Control::Hoehe), c.swapped ? "0" : "7");
     EXPECT_EQ(fresh.window.text(Control::BrKorrekturT), c.swapped ? "2.5" : "1.5");
     EXPECT_EQ(fresh.window.text(Control::HoKorrekturT), c.swapped ? "1.5" : "2.5");
-    if (c.cancelSave) EXPECT_EQ(fresh.lastMessage(), "BMP File wurde nicht erzeugt");
+    if (c.cancelSave) {
+      EXPECT_EQ(fresh.lastMessage(), "BMP File wurde nicht erzeugt");
+    }
   }
 }
 
