@@ -231,7 +231,7 @@ TEST(WidenWhite, MatchesThePlainVersionOnRandomRasters) {
   for (int round = 0; round < 4; ++round) {
     for (uint32_t width : kSides) {
       for (uint32_t height : {uint32_t(1 + rng() % 20), kSides[rng() % std::size(kSides)]}) {
-        const uint32_t minWhite = rng() % 12;
+        const uint32_t minWhite = rng() % 24;
         const uint32_t minBlack = RandomMinBlack(rng);
         const int density = int(rng() % 101);
         const MonoRaster start = round % 2 ? RunRaster(rng, width, height, density, 40)
