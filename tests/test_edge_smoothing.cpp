@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -9,6 +8,8 @@
 #include <vector>
 
 #include "filters/edge_smoothing.h"
+#include "filters/resample.h"
+#include "raster/source_bitmap.h"
 #include "raster_text.h"
 
 namespace pcb {
@@ -336,36 +337,31 @@ TEST(SmoothEdges, HugeCountFinishesWithTheSettledRaster) {
   EXPECT_GT(oscillating, 0);
 }
 
-// ---- Real artwork: the board's copper layer at its own 1200 dpi. ----
+// ---- Real artwork: the board's copper layer, resampled to 900 dpi at its own size. ----
 
-MonoRaster ReadBoard(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
-  const auto u32 = [&b](std::size_t at) {
-    return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
-           uint32_t{b[at + 3]} << 24;
-  };
-  const uint32_t offset = u32(10), width = u32(18), height = u32(22);
-  const uint32_t rowBytes = (width + 31) / 32 * 4;
-  MonoRaster r(width, height);
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* src = b.data() + offset + std::size_t{height - 1 - y} * rowBytes;
-    for (uint32_t i = 0; i < r.stride(); ++i) r.row(y)[i] = static_cast<uint8_t>(~src[i]);
-    r.row(y)[r.stride() - 1] &= r.lastByteMask();  // ink is bit 0
-  }
-  return r;
+// The board as the pass converts it (4100 x 3838 dots); an empty raster without the file.
+MonoRaster Board() {
+  std::ifstream in(std::string(PCBPRINT_TESTDATA_DIR) + "/artwork/interf_u_F_Cu_1200dpi_1bit.bmp",
+                   std::ios::binary);
+  if (!in) return MonoRaster();
+  SourceBitmap source(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  FillInImageSize(source);
+  if (!IsReadableSource(source)) return MonoRaster();
+  MonoRaster raster(4100, 3838);
+  ResampleToRaster(source, raster, ResampleSettings{});
+  return raster;
 }
 
 TEST(SmoothEdges, MatchesThePlainVersionOnTheBoard) {
-  const std::filesystem::path file =
-      std::filesystem::path(PCBPRINT_TESTDATA_DIR) / "artwork/interf_u_F_Cu_1200dpi_1bit.bmp";
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no board artwork at " << file;
-  const MonoRaster board = ReadBoard(file);
+  const MonoRaster board = Board();
+  if (board.width() == 0) GTEST_SKIP() << "no readable board artwork in " << PCBPRINT_TESTDATA_DIR;
   for (const SmoothingOptions& o : {SmoothingOptions{}, Options("1111", false)}) {
-    for (const uint32_t passes : {1u, 3u}) {
-      MonoRaster fast = board, plain = board;
+    MonoRaster plain = board;
+    for (uint32_t passes = 1; passes <= 3; ++passes) {
+      PlainSmoothPass(plain, o);
+      if (passes == 2) continue;
+      MonoRaster fast = board;
       SmoothEdges(fast, passes, o);
-      PlainSmooth(plain, passes, o);
       EXPECT_FALSE(fast == board);
       EXPECT_TRUE(fast == plain) << "passes " << passes;
     }

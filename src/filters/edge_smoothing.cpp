@@ -1,5 +1,6 @@
 #include "filters/edge_smoothing.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -115,7 +116,10 @@ class Smoother {
 
   // From now on, count how many pixels differ from a copy of the current raster.
   void TakeSnapshot() {
-    snapshot_.assign(data_, data_ + std::size_t{stride_} * height_);
+    const std::size_t bytes = std::size_t{stride_} * height_;
+    // Spare bytes as in the raster, for word loads from the last row.
+    snapshot_.resize(bytes + MonoRaster::kSpareBytes, 0);
+    std::copy(data_, data_ + bytes, snapshot_.begin());
     differences_ = 0;
   }
   bool MatchesSnapshot() const { return !snapshot_.empty() && differences_ == 0; }
