@@ -264,6 +264,39 @@ TEST(SmoothEdges, MatchesThePlainVersionOnShapes) {
   }
 }
 
+TEST(SmoothEdges, LaterPassesOnWideRastersMatchThePlainVersion) {
+  // Many words per row and many passes: later passes look only near earlier changes.
+  std::mt19937 rng(2024);
+  for (int round = 0; round < 24; ++round) {
+    const uint32_t width = 250 + rng() % 500, height = 20 + rng() % 40;
+    const SmoothingOptions o = RandomOptions(rng);
+    MonoRaster fast = round % 3 == 0 ? RandomRaster(rng, width, height, int(rng() % 70))
+                                     : ShapeRaster(rng, width, height);
+    MonoRaster plain = fast;
+    const uint32_t passes = 2 + rng() % 10;
+    SmoothEdges(fast, passes, o);
+    PlainSmooth(plain, passes, o);
+    ASSERT_EQ(RowsOf(fast), RowsOf(plain)) << "round " << round << " passes " << passes;
+  }
+}
+
+TEST(SmoothEdges, AFillChainOfALaterPassRunsOnAcrossWords) {
+  // Pass 1 fills the row above the bar up to the notch and then the notch; pass 2 carries the
+  // fill (rule 2) on along the bar, through words that pass 1 left alone.
+  std::vector<std::string> rows(12, std::string(200, '0'));
+  rows[9][0] = '1';
+  rows[10] = std::string(200, '1');
+  rows[10][10] = '0';
+  rows[11] = std::string(200, '1');
+  const SmoothingOptions o = Options("0100", true);
+  MonoRaster fast = RasterFromRows(rows);
+  MonoRaster plain = fast;
+  SmoothEdges(fast, 2, o);
+  PlainSmooth(plain, 2, o);
+  EXPECT_EQ(RowsOf(plain)[9], std::string(200, '1'));
+  EXPECT_EQ(RowsOf(fast), RowsOf(plain));
+}
+
 TEST(SmoothEdges, NeitherReadsNorWritesTheBitsPastTheWidth) {
   std::mt19937 rng(99);
   for (uint32_t width : {1u, 5u, 9u, 63u, 65u, 100u, 130u}) {
