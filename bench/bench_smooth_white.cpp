@@ -130,8 +130,7 @@ BENCHMARK_CAPTURE(BM_SmoothEdges, drawn, false)->Arg(1)->Arg(2)->Unit(benchmark:
 void BM_SmoothEdgesUntilSettled(benchmark::State& state, bool real) {
   pcb::SmoothingOptions options;
   options.closeEnclosed = state.range(0) != 0;
-  RunOnBoard(state, real,
-             [options](MonoRaster& r) { pcb::SmoothEdges(r, 0xFFFFFFFFu, options); });
+  RunOnBoard(state, real, [options](MonoRaster& r) { pcb::SmoothEdges(r, 0xFFFFFFFFu, options); });
 }
 BENCHMARK_CAPTURE(BM_SmoothEdgesUntilSettled, board, true)
     ->ArgName("close")
@@ -152,8 +151,7 @@ void BM_WidenWhiteHorizontal(benchmark::State& state, bool real) {
 }
 void BM_WidenWhiteVertical(benchmark::State& state, bool real) {
   const auto minWhite = static_cast<uint32_t>(state.range(0));
-  RunOnBoard(state, real,
-             [minWhite](MonoRaster& r) { pcb::WidenWhiteVertical(r, minWhite, 24); });
+  RunOnBoard(state, real, [minWhite](MonoRaster& r) { pcb::WidenWhiteVertical(r, minWhite, 24); });
 }
 // Both directions, as the conversion pass calls them.
 void BM_WidenWhite(benchmark::State& state, bool real) {

@@ -56,8 +56,7 @@ uint64_t RowRules(const uint64_t* __restrict above, const uint64_t* __restrict h
     const uint64_t sw = (s >> 1) | (below[i - 1] << 63);
     const uint64_t se = (s << 1) | (below[i + 1] >> 63);
     // W white: a notch of N, S and E, or rule 1 or 3.
-    const uint64_t ifWhiteW =
-        white & ((n & s & e) | (rule1 & e & s & ~nw) | (rule3 & e & n & ~sw));
+    const uint64_t ifWhiteW = white & ((n & s & e) | (rule1 & e & s & ~nw) | (rule3 & e & n & ~sw));
     // W black: two more black orthogonal neighbours (a notch, or enclosed and closed), or
     // rule 2 or 4.
     const uint64_t ifBlackW =
@@ -170,11 +169,10 @@ class Smoother {
     const uint64_t* here = rows_[1].data();
     const uint64_t* below = rows_[2].data();
     const auto& rule = options_.cornerRules;
-    return options_.closeEnclosed
-               ? RowRules<false>(above, here, below, first, last, rule, seed_.data(),
-                                 through_.data(), mayOpen_.data())
-               : RowRules<true>(above, here, below, first, last, rule, seed_.data(),
-                                through_.data(), mayOpen_.data());
+    return options_.closeEnclosed ? RowRules<false>(above, here, below, first, last, rule,
+                                                    seed_.data(), through_.data(), mayOpen_.data())
+                                  : RowRules<true>(above, here, below, first, last, rule,
+                                                   seed_.data(), through_.data(), mayOpen_.data());
   }
 
   // Words first to last − 1 of row y, from masks taken for them; a word where a pixel may open,
@@ -294,9 +292,9 @@ class Smoother {
       const bool inside = yy >= 0 && yy < int64_t{height_};
       const uint8_t* row = inside ? Row(static_cast<uint32_t>(yy)) : nullptr;
       for (uint32_t k = first; k <= last; ++k) {
-        rows_[i][k + kPad] = inside ? LoadWordBE(row + std::size_t{k} * 8) &
-                                          (k + 1 < words_ ? kAll : lastValid_)
-                                    : 0;
+        rows_[i][k + kPad] =
+            inside ? LoadWordBE(row + std::size_t{k} * 8) & (k + 1 < words_ ? kAll : lastValid_)
+                   : 0;
       }
     }
   }

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "raster/bit_words.h"
@@ -178,7 +177,6 @@ bool MayHaveNarrowGap(const uint64_t* line, uint32_t words, uint32_t reach) {
   return MayHaveNarrowGap<6>(line, words);
 }
 
-
 // For each strip of 64 columns, the columns that may hold a gap of at most Reach dots; top bit
 // first, as in the rows. A vertical test needs no shifts, so words are taken in memory order
 // and only the result is turned.
@@ -209,17 +207,17 @@ std::vector<uint64_t> ColumnsWithNarrowGaps(const MonoRaster& raster) {
   return found;
 }
 
-template <uint32_t... Reach>
-std::vector<uint64_t> ColumnsWithNarrowGaps(const MonoRaster& raster, uint32_t reach,
-                                            std::integer_sequence<uint32_t, Reach...>) {
-  std::vector<uint64_t> found;
-  ((reach == Reach + 1 ? (found = ColumnsWithNarrowGaps<Reach + 1>(raster), 0) : 0), ...);
-  return found;
-}
-
 // The widest gap the prefilters look for; above it every line is scanned.
 constexpr uint32_t kRowPrefilterReach = 63;
 constexpr uint32_t kColumnPrefilterReach = 16;
+
+template <uint32_t Reach = 1>
+std::vector<uint64_t> ColumnsWithNarrowGaps(const MonoRaster& raster, uint32_t reach) {
+  if constexpr (Reach < kColumnPrefilterReach) {
+    if (reach > Reach) return ColumnsWithNarrowGaps<Reach + 1>(raster, reach);
+  }
+  return ColumnsWithNarrowGaps<Reach>(raster);
+}
 
 }  // namespace
 
@@ -238,7 +236,8 @@ void WidenWhiteHorizontal(MonoRaster& raster, uint32_t minWhite, uint32_t minBla
     line[words] &= lastValid;
     if (reach <= kRowPrefilterReach && !MayHaveNarrowGap(line.data(), words, reach)) continue;
     const uint64_t* own = line.data() + 1;
-    const uint32_t n = FindRuns(width, [own](uint32_t k) { return own[k]; }, runs.data());
+    const uint32_t n = FindRuns(
+        width, [own](uint32_t k) { return own[k]; }, runs.data());
     if (n < 2) continue;
     WidenLine(runs.data(), n, minWhite, minBlack, [row](uint32_t x) { ClearPixel(row, x); });
   }
@@ -261,11 +260,14 @@ void WidenWhiteVertical(MonoRaster& raster, uint32_t minWhite, uint32_t minBlack
   std::vector<Run> runs(height / 2 + 1);
   std::array<uint64_t, 64> block{};
   const uint32_t reach = minWhite - 1;
-  const std::vector<uint64_t> narrow =
-      reach <= kColumnPrefilterReach
-          ? ColumnsWithNarrowGaps(raster, reach,
-                                  std::make_integer_sequence<uint32_t, kColumnPrefilterReach>{})
-                                           : std::vector<uint64_t>(strips, ~uint64_t{0});
+  std::vector<uint64_t> narrow;
+  if (reach <= kColumnPrefilterReach) {
+    narrow = ColumnsWithNarrowGaps(raster, reach);
+  } else {
+    for (uint32_t strip = 0; strip < strips; ++strip) {
+      narrow.push_back(ValidBitsFrom(strip * 64, width));
+    }
+  }
   for (uint32_t first = 0; first < strips; first += kStripsAtOnce) {
     const uint32_t end = first + kStripsAtOnce < strips ? first + kStripsAtOnce : strips;
     for (uint32_t q = 0; q < blocks; ++q) {
@@ -292,7 +294,8 @@ void WidenWhiteVertical(MonoRaster& raster, uint32_t minWhite, uint32_t minBlack
         const uint32_t x = strip * 64 + 63 - c;
         const uint64_t* line =
             &lines[(std::size_t{strip - first} * 64 + TurnedLine(63 - c)) * blocks];
-        const uint32_t n = FindRuns(height, [line](uint32_t k) { return line[k]; }, runs.data());
+        const uint32_t n = FindRuns(
+            height, [line](uint32_t k) { return line[k]; }, runs.data());
         if (n < 2) continue;
         WidenLine(runs.data(), n, minWhite, minBlack,
                   [&raster, x](uint32_t y) { ClearPixel(raster.row(y), x); });
