@@ -29,15 +29,14 @@ constexpr uint32_t kShortCycle = 64;
 // the neighbours of the first and last words need no test.
 constexpr std::size_t kPad = 1;
 
-// The rules of a row without openings, as two masks per word. With no opening in the row, a
+// The rules of a row without openings, as two masks per word. With no opening in the word, a
 // white pixel's decision depends on the pass so far only through W: the row above is final,
 // and the row below and the pixels to the right are as the pass found them. A pixel fills
 // either when W is white or when W is black (`through`, which holds the first set): `seed` is
 // what fills with W as the row stands, and a fill then runs on to the right through `through`,
 // as a carry does. Words first to last − 1 are done. With Openings, `mayOpen` gets the white
 // pixels whose N, S and E are black (openings if W is black too), and the result is their
-// union. The rows
-// are clear past the width, so those bits, white here, never meet a rule.
+// union. The rows are clear past the width, so those bits, white here, never meet a rule.
 template <bool Openings>
 uint64_t RowRules(const uint64_t* __restrict above, const uint64_t* __restrict here,
                   const uint64_t* __restrict below, uint32_t first, uint32_t last,
@@ -79,9 +78,10 @@ uint64_t RowRules(const uint64_t* __restrict above, const uint64_t* __restrict h
 //    neighbour (a fill makes its W black, an opening clears the pixel itself), so every change
 //    at x also queues x + 1; all other changes clear orthogonal neighbours. The words on either
 //    side are then read again, as openings reach into them.
-//  - In a later pass, a row none of whose pixels saw a change in its 3 x 3 neighbourhood in
-//    the pass before, nor so far in this one, reads what it read last time; then it changed
-//    nothing, and it changes nothing again. Such rows are skipped.
+//  - In a later pass, a pixel that saw no change in its 3 x 3 neighbourhood in the pass
+//    before, nor so far in this one, reads what it read last time; then it changed nothing,
+//    and it changes nothing again. Changes therefore mark the words around them, and a later
+//    pass decides only marked words, and the word after one whose last pixel changed.
 class Smoother {
  public:
   Smoother(MonoRaster& raster, const SmoothingOptions& options, bool manyPasses)
@@ -176,7 +176,8 @@ class Smoother {
   }
 
   // Words first to last − 1 of row y, from masks taken for them; a word where a pixel may open,
-  // pixel by pixel. True when the last of them changed.
+  // pixel by pixel. True when the pixel after them may feel a change: the last one filled, or
+  // the last word went pixel by pixel and changed.
   bool ScanWords(uint32_t y, uint32_t first, uint32_t last) {
     const bool mayOpen = !options_.closeEnclosed;
     uint64_t carry = 0;
