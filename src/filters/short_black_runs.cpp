@@ -1,0 +1,184 @@
+#include "filters/short_black_runs.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "raster/bit_words.h"
+
+namespace pcb {
+namespace {
+
+// Every column (spare bits included) is an independent lane, so the column step works on
+// whole rows with byte-wise logic. Deleting every run of at most `limit` rows is the same as
+// keeping exactly the dots covered by some window of limit + 1 black rows: dot (x, y)
+// survives when it is black and either a window of limit + 1 black rows starts at y or dot
+// (x, y − 1) survives. The window test is a sliding AND over limit + 1 rows, taken per block
+// of limit + 1 rows as (AND from the row to its block's end) & (AND from the next block's
+// start to the window's end), so its cost does not grow with the limit.
+
+// Row-wise logic in blocks of a fixed size, so that the compiler turns them into vector code.
+constexpr std::size_t kBlock = 32;
+
+inline void CopyRow(uint8_t* __restrict dst, const uint8_t* __restrict src, std::size_t n) {
+  std::memcpy(dst, src, n);
+}
+
+inline void AndInto(uint8_t* __restrict acc, const uint8_t* __restrict src, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    for (std::size_t k = 0; k < kBlock; ++k) acc[i + k] &= src[i + k];
+  }
+  for (; i < n; ++i) acc[i] &= src[i];
+}
+
+inline void AndOf(uint8_t* __restrict dst, const uint8_t* __restrict a,
+                  const uint8_t* __restrict b, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    for (std::size_t k = 0; k < kBlock; ++k) dst[i + k] = a[i + k] & b[i + k];
+  }
+  for (; i < n; ++i) dst[i] = a[i] & b[i];
+}
+
+// row &= (suffix & prefix) | above: the run through this dot is kept when a long window
+// starts here or the dot above was kept.
+inline void KeepFromWindowOrAbove(uint8_t* __restrict row, const uint8_t* __restrict suffix,
+                                  const uint8_t* __restrict prefix,
+                                  const uint8_t* __restrict above, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    for (std::size_t k = 0; k < kBlock; ++k) {
+      row[i + k] &= (suffix[i + k] & prefix[i + k]) | above[i + k];
+    }
+  }
+  for (; i < n; ++i) row[i] &= (suffix[i] & prefix[i]) | above[i];
+}
+
+inline void KeepFromWindow(uint8_t* __restrict row, const uint8_t* __restrict suffix,
+                           const uint8_t* __restrict prefix, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    for (std::size_t k = 0; k < kBlock; ++k) row[i + k] &= suffix[i + k] & prefix[i + k];
+  }
+  for (; i < n; ++i) row[i] &= suffix[i] & prefix[i];
+}
+
+// Clears the dots [begin, end) of a row; end − begin is at most 255.
+inline void ClearDots(uint8_t* row, uint32_t begin, uint32_t end) {
+  const uint32_t first = begin >> 3;
+  const uint32_t last = (end - 1) >> 3;
+  const auto head = static_cast<uint8_t>(0xFFu >> (begin & 7u));
+  const auto tail = static_cast<uint8_t>(0xFFu << (7u - ((end - 1) & 7u)));
+  if (first == last) {
+    row[first] &= static_cast<uint8_t>(~(head & tail));
+    return;
+  }
+  row[first] &= static_cast<uint8_t>(~head);
+  for (uint32_t i = first + 1; i < last; ++i) row[i] = 0;
+  row[last] &= static_cast<uint8_t>(~tail);
+}
+
+}  // namespace
+
+void DeleteShortBlackRunsVertical(MonoRaster& raster, uint8_t limit) {
+  const uint32_t height = raster.height();
+  const std::size_t stride = raster.stride();
+  if (limit == 0 || height == 0 || stride == 0) return;
+  if (height <= limit) {
+    // No run can be longer than the column.
+    std::ranges::fill(raster.bytes(), uint8_t{0});
+    return;
+  }
+  const uint32_t window = uint32_t{limit} + 1;
+
+  // prefix: AND of the rows from the current block's start to the current row.
+  // suffix: row i of the last complete block holds the AND from block row i to its end.
+  std::vector<uint8_t> scratch((std::size_t{window} + 1) * stride);
+  uint8_t* prefix = scratch.data();
+  uint8_t* suffix = prefix + stride;
+  auto suffixRow = [&](uint32_t i) { return suffix + std::size_t{i} * stride; };
+
+  for (uint32_t t = 0; t < height; ++t) {
+    const uint8_t* current = raster.row(t);
+    const uint32_t inBlock = t % window;
+    if (inBlock == 0) {
+      CopyRow(prefix, current, stride);
+    } else {
+      AndInto(prefix, current, stride);
+    }
+    if (inBlock == limit) {
+      const uint32_t start = t - limit;
+      CopyRow(suffixRow(limit), current, stride);
+      for (uint32_t i = limit; i-- > 0;) {
+        AndOf(suffixRow(i), raster.row(start + i), suffixRow(i + 1), stride);
+      }
+    }
+    if (t >= limit) {
+      // The window of rows y .. t is complete: row y is final now; rows y + 1 .. t are
+      // still as they came, which the blocks above rely on.
+      const uint32_t y = t - limit;
+      const uint8_t* fromHere = suffixRow(y % window);
+      if (y == 0) {
+        KeepFromWindow(raster.row(0), fromHere, prefix, stride);
+      } else {
+        KeepFromWindowOrAbove(raster.row(y), fromHere, prefix, raster.row(y - 1), stride);
+      }
+    }
+  }
+  // No window of limit + 1 rows starts in the last `limit` rows (the picture ends below).
+  for (uint32_t y = height - limit; y < height; ++y) {
+    AndInto(raster.row(y), raster.row(y - 1), stride);
+  }
+}
+
+void DeleteShortBlackRunsHorizontal(MonoRaster& raster, uint8_t limit) {
+  const uint32_t width = raster.width();
+  if (limit <= 1 || width == 0) return;
+  const uint32_t words = (width + 63) / 64;
+  const uint64_t lastValid = ValidBitsFrom((words - 1) * 64, width);
+
+  for (uint32_t y = 0; y < raster.height(); ++y) {
+    uint8_t* row = raster.row(y);
+    // Loads may reach into the next row or the spare bytes; those dots are masked off as
+    // white, so the runs end at the width and the spare bits are never visited.
+    auto blackWord = [&](uint32_t k) {
+      const uint64_t w = LoadWordBE(row + 8 * std::size_t{k});
+      return k + 1 == words ? w & lastValid : w;
+    };
+    auto whiteWord = [&](uint32_t k) {
+      const uint64_t w = ~LoadWordBE(row + 8 * std::size_t{k});
+      return k + 1 == words ? w | ~lastValid : w;
+    };
+
+    uint32_t k = 0;
+    uint64_t w = blackWord(0);
+    for (;;) {
+      // Next black dot at or after the dots already taken out of w.
+      while (w == 0) {
+        if (++k == words) break;
+        w = blackWord(k);
+      }
+      if (k == words) break;
+      const uint32_t begin = k * 64 + static_cast<uint32_t>(std::countl_zero(w));
+      // First white dot after it, in the complement with the dots before `begin` set.
+      uint64_t white = whiteWord(k) & (~uint64_t{0} >> (begin & 63u));
+      while (white == 0) {
+        if (++k == words) break;
+        white = whiteWord(k);
+      }
+      const uint32_t end =
+          k == words ? width : k * 64 + static_cast<uint32_t>(std::countl_zero(white));
+      const uint32_t length = end - begin;
+      // A run that reaches the last dot is kept at exactly `limit` dots, unlike an inner run.
+      if (end == width ? length < limit : length <= limit) ClearDots(row, begin, end);
+      if (k == words) break;
+      // Dots from `end` on in word k, as they came.
+      w = blackWord(k) & (~uint64_t{0} >> (end & 63u));
+    }
+  }
+}
+
+}  // namespace pcb
