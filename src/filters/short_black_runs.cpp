@@ -134,51 +134,85 @@ void DeleteShortBlackRunsVertical(MonoRaster& raster, uint8_t limit) {
   }
 }
 
+namespace {
+
+// The row step takes a row 64 dots at a time. Dots that differ from their left neighbour
+// mark run starts (black) and the first white dot after each run (white), so a word whose
+// dots all equal their left neighbours holds no run boundary and is passed over. Runs wholly
+// inside a word pair up from the right, the n-th start from the right with the n-th end, so
+// they need no chain of dependent bit scans; only the run that comes in from the left and the
+// one that goes on to the right need state kept between words.
+void RowRuns(uint8_t* row, uint32_t width, uint32_t limit) {
+  const uint32_t words = (width + 63) / 64;
+  const uint64_t lastValid = ValidBitsFrom((words - 1) * 64, width);
+  uint32_t begin = 0;    // first dot of the run that goes on past the word
+  uint64_t leftDot = 0;  // the last dot of the word before, in the top bit
+  uint32_t k = 0;
+  for (; k + 1 < words; ++k) {
+    const uint64_t w = LoadWordBE(row + 8 * std::size_t{k});
+    uint64_t edges = w ^ (w >> 1 | leftDot);
+    if (edges != 0) {
+      uint64_t starts = edges & w;
+      uint64_t afterEnds = edges & ~w;
+      const uint32_t base = k * 64;
+      if (leftDot != 0) {
+        // The run that came in from the left ends before the word's first white dot.
+        const auto at = static_cast<uint32_t>(std::countl_zero(afterEnds));
+        afterEnds &= ~(uint64_t{1} << 63 >> at);
+        if (base + at - begin <= limit) ClearDots(row, begin, base + at);
+      }
+      if ((w & 1) != 0) {
+        // The run that goes on started at the word's last start: a run that came in and went
+        // on through the whole word would have left no edge in it.
+        begin = base + 63 - static_cast<uint32_t>(std::countr_zero(starts));
+        starts &= starts - 1;
+      }
+      while (starts != 0) {
+        const auto s = static_cast<uint32_t>(std::countr_zero(starts));
+        const auto e = static_cast<uint32_t>(std::countr_zero(afterEnds));
+        starts &= starts - 1;
+        afterEnds &= afterEnds - 1;
+        if (s - e <= limit) ClearDots(row, base + 63 - s, base + 63 - e);
+      }
+    }
+    leftDot = w << 63;
+  }
+  // The last word: the load may reach into the next row or the spare bytes, masked off so that
+  // the spare bits are never visited; a run reaching the last dot takes the edge rule.
+  const uint64_t w = LoadWordBE(row + 8 * std::size_t{k}) & lastValid;
+  const uint64_t edges = (w ^ (w >> 1 | leftDot)) & lastValid;
+  uint64_t starts = edges & w;
+  uint64_t afterEnds = edges & ~w;
+  const uint32_t base = k * 64;
+  bool edgeRun = leftDot != 0;
+  if (leftDot != 0 && afterEnds != 0) {
+    const auto at = static_cast<uint32_t>(std::countl_zero(afterEnds));
+    afterEnds &= ~(uint64_t{1} << 63 >> at);
+    if (base + at - begin <= limit) ClearDots(row, begin, base + at);
+    edgeRun = false;
+  }
+  if ((w & lastValid & (~lastValid + 1)) != 0 && starts != 0) {
+    begin = base + 63 - static_cast<uint32_t>(std::countr_zero(starts));
+    starts &= starts - 1;
+    edgeRun = true;
+  }
+  while (starts != 0) {
+    const auto s = static_cast<uint32_t>(std::countr_zero(starts));
+    const auto e = static_cast<uint32_t>(std::countr_zero(afterEnds));
+    starts &= starts - 1;
+    afterEnds &= afterEnds - 1;
+    if (s - e <= limit) ClearDots(row, base + 63 - s, base + 63 - e);
+  }
+  // A run that reaches the last dot is kept at exactly `limit` dots, unlike an inner run.
+  if (edgeRun && width - begin < limit) ClearDots(row, begin, width);
+}
+
+}  // namespace
+
 void DeleteShortBlackRunsHorizontal(MonoRaster& raster, uint8_t limit) {
   const uint32_t width = raster.width();
   if (limit <= 1 || width == 0) return;
-  const uint32_t words = (width + 63) / 64;
-  const uint64_t lastValid = ValidBitsFrom((words - 1) * 64, width);
-
-  for (uint32_t y = 0; y < raster.height(); ++y) {
-    uint8_t* row = raster.row(y);
-    // Loads may reach into the next row or the spare bytes; those dots are masked off as
-    // white, so the runs end at the width and the spare bits are never visited.
-    auto blackWord = [&](uint32_t k) {
-      const uint64_t w = LoadWordBE(row + 8 * std::size_t{k});
-      return k + 1 == words ? w & lastValid : w;
-    };
-    auto whiteWord = [&](uint32_t k) {
-      const uint64_t w = ~LoadWordBE(row + 8 * std::size_t{k});
-      return k + 1 == words ? w | ~lastValid : w;
-    };
-
-    uint32_t k = 0;
-    uint64_t w = blackWord(0);
-    for (;;) {
-      // Next black dot at or after the dots already taken out of w.
-      while (w == 0) {
-        if (++k == words) break;
-        w = blackWord(k);
-      }
-      if (k == words) break;
-      const uint32_t begin = k * 64 + static_cast<uint32_t>(std::countl_zero(w));
-      // First white dot after it, in the complement with the dots before `begin` set.
-      uint64_t white = whiteWord(k) & (~uint64_t{0} >> (begin & 63u));
-      while (white == 0) {
-        if (++k == words) break;
-        white = whiteWord(k);
-      }
-      const uint32_t end =
-          k == words ? width : k * 64 + static_cast<uint32_t>(std::countl_zero(white));
-      const uint32_t length = end - begin;
-      // A run that reaches the last dot is kept at exactly `limit` dots, unlike an inner run.
-      if (end == width ? length < limit : length <= limit) ClearDots(row, begin, end);
-      if (k == words) break;
-      // Dots from `end` on in word k, as they came.
-      w = blackWord(k) & (~uint64_t{0} >> (end & 63u));
-    }
-  }
+  for (uint32_t y = 0; y < raster.height(); ++y) RowRuns(raster.row(y), width, limit);
 }
 
 }  // namespace pcb
