@@ -19,51 +19,109 @@ namespace {
 // of limit + 1 rows as (AND from the row to its block's end) & (AND from the next block's
 // start to the window's end), so its cost does not grow with the limit.
 
-// Row-wise logic in blocks of a fixed size, so that the compiler turns them into vector code.
+// Row-wise logic in blocks of a fixed size, so that the compiler turns it into vector code.
 constexpr std::size_t kBlock = 32;
 
-inline void CopyRow(uint8_t* __restrict dst, const uint8_t* __restrict src, std::size_t n) {
-  std::memcpy(dst, src, n);
-}
-
-inline void AndInto(uint8_t* __restrict acc, const uint8_t* __restrict src, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + kBlock <= n; i += kBlock) {
-    for (std::size_t k = 0; k < kBlock; ++k) acc[i + k] &= src[i + k];
+// `op(i)` for i in [0, n) in blocks, so that the compiler turns it into vector code. The
+// last block is shifted back to end at n and so overlaps the one before: every kernel below
+// gives the same bytes when applied twice, and rows of odd strides then run no byte-wise tail.
+template <class Op>
+inline void ForEachByte(std::size_t n, Op op) {
+  if (n < kBlock) {
+    for (std::size_t i = 0; i < n; ++i) op(i);
+    return;
   }
-  for (; i < n; ++i) acc[i] &= src[i];
-}
-
-inline void AndOf(uint8_t* __restrict dst, const uint8_t* __restrict a,
-                  const uint8_t* __restrict b, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + kBlock <= n; i += kBlock) {
-    for (std::size_t k = 0; k < kBlock; ++k) dst[i + k] = a[i + k] & b[i + k];
+  for (std::size_t i = 0;; i += kBlock) {
+    if (i + kBlock > n) i = n - kBlock;
+    for (std::size_t k = 0; k < kBlock; ++k) op(i + k);
+    if (i + kBlock == n) return;
   }
-  for (; i < n; ++i) dst[i] = a[i] & b[i];
 }
 
-// row &= (suffix & prefix) | above: the run through this dot is kept when a long window
-// starts here or the dot above was kept.
-inline void KeepFromWindowOrAbove(uint8_t* __restrict row, const uint8_t* __restrict suffix,
-                                  const uint8_t* __restrict prefix,
-                                  const uint8_t* __restrict above, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + kBlock <= n; i += kBlock) {
-    for (std::size_t k = 0; k < kBlock; ++k) {
-      row[i + k] &= (suffix[i + k] & prefix[i + k]) | above[i + k];
+// The row kernels; their pointers never overlap. They stay out of line: inlined into the
+// loops over rows, the no-overlap promise of their parameters is lost and with it the vector
+// code.
+[[gnu::noinline]] void AndOf(uint8_t* __restrict to, const uint8_t* __restrict a, const uint8_t* __restrict b,
+           std::size_t n) {
+  ForEachByte(n, [=](std::size_t i) { to[i] = a[i] & b[i]; });
+}
+
+[[gnu::noinline]] void AndInto(uint8_t* __restrict to, const uint8_t* __restrict a, std::size_t n) {
+  ForEachByte(n, [=](std::size_t i) { to[i] &= a[i]; });
+}
+
+[[gnu::noinline]] void AndEither(uint8_t* __restrict to, const uint8_t* __restrict a,
+               const uint8_t* __restrict b, std::size_t n) {
+  ForEachByte(n, [=](std::size_t i) { to[i] &= a[i] | b[i]; });
+}
+
+// Keeps a dot when the window from it is all black (suffix & prefix) or the dot above was
+// kept.
+[[gnu::noinline]] void KeepRow(uint8_t* __restrict row, const uint8_t* __restrict above,
+                               const uint8_t* __restrict suffix,
+                               const uint8_t* __restrict prefix, std::size_t n) {
+  ForEachByte(n, [=](std::size_t i) { row[i] &= (suffix[i] & prefix[i]) | above[i]; });
+}
+
+// Limit 1: a window of two rows starts at y when row y + 1 is black too, and the dot above
+// that survived is black in the picture as it came wherever row y is, so the kept row above
+// serves as well as the original.
+void KeepPairs(MonoRaster& raster) {
+  const std::size_t n = raster.stride();
+  const uint32_t height = raster.height();
+  if (height == 1) {
+    std::ranges::fill(raster.bytes(), uint8_t{0});
+    return;
+  }
+  AndInto(raster.row(0), raster.row(1), n);
+  for (uint32_t y = 1; y + 1 < height; ++y) {
+    AndEither(raster.row(y), raster.row(y - 1), raster.row(y + 1), n);
+  }
+  AndInto(raster.row(height - 1), raster.row(height - 2), n);
+}
+
+void KeepLongWindows(MonoRaster& raster, uint32_t limit) {
+  const uint32_t height = raster.height();
+  const std::size_t n = raster.stride();
+  const uint32_t window = limit + 1;
+  // prefix: AND of the rows from the current block's start to the current row.
+  // suffix row i: AND of the rows from row i of the last complete block to that block's end.
+  // Scratch rows start on cache lines, whatever the raster's stride.
+  const std::size_t pitch = (n + 63) / 64 * 64;
+  std::vector<uint8_t> scratch((std::size_t{window} + 1) * pitch + 64);
+  const auto base = reinterpret_cast<std::uintptr_t>(scratch.data());
+  uint8_t* const prefix = scratch.data() + ((64 - base % 64) % 64);
+  uint8_t* const suffixRows = prefix + pitch;
+  auto suffixRow = [&](uint32_t i) { return suffixRows + std::size_t{i} * pitch; };
+
+  for (uint32_t t = 0; t < height; ++t) {
+    const uint8_t* current = raster.row(t);
+    const uint32_t inBlock = t % window;
+    if (inBlock == limit) {
+      std::memcpy(suffixRow(limit), current, n);
+      for (uint32_t i = limit; i-- > 0;) {
+        AndOf(suffixRow(i), raster.row(t - limit + i), suffixRow(i + 1), n);
+      }
+    }
+    if (inBlock == 0) {
+      std::memcpy(prefix, current, n);
+    } else {
+      AndInto(prefix, current, n);
+    }
+    if (t < limit) continue;
+    // The window of rows y .. t is complete: row y is final now. Rows y + 1 .. t are still
+    // as they came, which the blocks rely on.
+    const uint32_t y = t - limit;
+    const uint8_t* fromHere = suffixRow(y % window);
+    if (y == 0) {
+      // t = limit closes the first block: the window is the block itself.
+      AndInto(raster.row(0), fromHere, n);
+    } else {
+      KeepRow(raster.row(y), raster.row(y - 1), fromHere, prefix, n);
     }
   }
-  for (; i < n; ++i) row[i] &= (suffix[i] & prefix[i]) | above[i];
-}
-
-inline void KeepFromWindow(uint8_t* __restrict row, const uint8_t* __restrict suffix,
-                           const uint8_t* __restrict prefix, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + kBlock <= n; i += kBlock) {
-    for (std::size_t k = 0; k < kBlock; ++k) row[i + k] &= suffix[i + k] & prefix[i + k];
-  }
-  for (; i < n; ++i) row[i] &= suffix[i] & prefix[i];
+  // No window of limit + 1 rows starts in the last `limit` rows (the picture ends below).
+  for (uint32_t y = height - limit; y < height; ++y) AndInto(raster.row(y), raster.row(y - 1), n);
 }
 
 // Clears the dots [begin, end) of a row; end − begin is at most 255.
@@ -84,53 +142,14 @@ inline void ClearDots(uint8_t* row, uint32_t begin, uint32_t end) {
 }  // namespace
 
 void DeleteShortBlackRunsVertical(MonoRaster& raster, uint8_t limit) {
-  const uint32_t height = raster.height();
-  const std::size_t stride = raster.stride();
-  if (limit == 0 || height == 0 || stride == 0) return;
-  if (height <= limit) {
+  if (limit == 0 || raster.height() == 0 || raster.stride() == 0) return;
+  if (raster.height() <= limit) {
     // No run can be longer than the column.
     std::ranges::fill(raster.bytes(), uint8_t{0});
-    return;
-  }
-  const uint32_t window = uint32_t{limit} + 1;
-
-  // prefix: AND of the rows from the current block's start to the current row.
-  // suffix: row i of the last complete block holds the AND from block row i to its end.
-  std::vector<uint8_t> scratch((std::size_t{window} + 1) * stride);
-  uint8_t* prefix = scratch.data();
-  uint8_t* suffix = prefix + stride;
-  auto suffixRow = [&](uint32_t i) { return suffix + std::size_t{i} * stride; };
-
-  for (uint32_t t = 0; t < height; ++t) {
-    const uint8_t* current = raster.row(t);
-    const uint32_t inBlock = t % window;
-    if (inBlock == 0) {
-      CopyRow(prefix, current, stride);
-    } else {
-      AndInto(prefix, current, stride);
-    }
-    if (inBlock == limit) {
-      const uint32_t start = t - limit;
-      CopyRow(suffixRow(limit), current, stride);
-      for (uint32_t i = limit; i-- > 0;) {
-        AndOf(suffixRow(i), raster.row(start + i), suffixRow(i + 1), stride);
-      }
-    }
-    if (t >= limit) {
-      // The window of rows y .. t is complete: row y is final now; rows y + 1 .. t are
-      // still as they came, which the blocks above rely on.
-      const uint32_t y = t - limit;
-      const uint8_t* fromHere = suffixRow(y % window);
-      if (y == 0) {
-        KeepFromWindow(raster.row(0), fromHere, prefix, stride);
-      } else {
-        KeepFromWindowOrAbove(raster.row(y), fromHere, prefix, raster.row(y - 1), stride);
-      }
-    }
-  }
-  // No window of limit + 1 rows starts in the last `limit` rows (the picture ends below).
-  for (uint32_t y = height - limit; y < height; ++y) {
-    AndInto(raster.row(y), raster.row(y - 1), stride);
+  } else if (limit == 1) {
+    KeepPairs(raster);
+  } else {
+    KeepLongWindows(raster, limit);
   }
 }
 
