@@ -287,9 +287,6 @@ void MainWindowTest::editsReachTheModelAndBack() {
 }
 
 void MainWindowTest::saveRightAfterStartWritesTheWholeTable() {
-#ifdef PCBPRINT_PENDING_SETTINGS_COMMANDS
-  QSKIP("the settings commands are not built into this tree yet");
-#endif
   const std::string file = path("start.TXT").toStdString();
   dialogs_->saveAnswers.push_back(file);
   QTest::mouseClick(find<QPushButton>("SaveParameter"), Qt::LeftButton);
@@ -304,9 +301,6 @@ void MainWindowTest::saveRightAfterStartWritesTheWholeTable() {
 }
 
 void MainWindowTest::loadBringsSavedSettingsBack() {
-#ifdef PCBPRINT_PENDING_SETTINGS_COMMANDS
-  QSKIP("the settings commands are not built into this tree yet");
-#endif
   const std::string file = path("saved.TXT").toStdString();
   dialogs_->saveAnswers.push_back(file);
   QTest::mouseClick(find<QPushButton>("SaveParameter"), Qt::LeftButton);
@@ -327,9 +321,6 @@ void MainWindowTest::loadBringsSavedSettingsBack() {
 }
 
 void MainWindowTest::integerErrorShowsErrorBoxAndKeepsSettings() {
-#ifdef PCBPRINT_PENDING_PRINT_COMMAND
-  QSKIP("the print command is not built into this tree yet");
-#endif
   typeInto(find<QLineEdit>("LoopAnzahlE"), QStringLiteral("abc"));
   QString text;
   QString title;
@@ -358,9 +349,6 @@ void MainWindowTest::integerErrorShowsErrorBoxAndKeepsSettings() {
 }
 
 void MainWindowTest::printButtonConvertsASmallBitmap() {
-#ifdef PCBPRINT_PENDING_PRINT_COMMAND
-  QSKIP("the print command is not built into this tree yet");
-#endif
   const std::string source = path("source.bmp").toStdString();
   WriteFile(source, OneBitBmp({
                         "0000000000000000",
@@ -402,9 +390,6 @@ void MainWindowTest::printButtonConvertsASmallBitmap() {
 }
 
 void MainWindowTest::secondClickDuringACommandStartsNothing() {
-#ifdef PCBPRINT_PENDING_SETTINGS_COMMANDS
-  QSKIP("the settings commands are not built into this tree yet");
-#endif
   bool sawBusyCursor = false;
   bool sawRunning = false;
   dialogs_->whileOpen = [&] {

@@ -154,9 +154,6 @@ void QtDialogsTest::questionBoxAnswersYesOnlyForYes() {
 }
 
 void QtDialogsTest::realWindowDialogsReachTheCommands() {
-#ifdef PCBPRINT_PENDING_SETTINGS_COMMANDS
-  QSKIP("the settings commands are not built into this tree yet");
-#endif
   NoPrintSystem printers;
   MainWindow window(printers);
   window.show();

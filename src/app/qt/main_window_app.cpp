@@ -10,8 +10,6 @@
 #include "app/qt/main_window.h"
 #include "output/print_system.h"
 
-namespace pcb {
-
 int RunMainWindow(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("pcbprint"));
@@ -20,9 +18,9 @@ int RunMainWindow(int argc, char** argv) {
   // the layout was made for.
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
 
-  NoPrintSystem printers;
+  pcb::NoPrintSystem printers;
   try {
-    qt::MainWindow window(printers);
+    pcb::qt::MainWindow window(printers);
     window.show();
     return QApplication::exec();
   } catch (const std::exception& e) {
@@ -31,5 +29,3 @@ int RunMainWindow(int argc, char** argv) {
     return 1;
   }
 }
-
-}  // namespace pcb

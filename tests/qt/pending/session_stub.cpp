@@ -1,8 +1,0 @@
-// Temporary: stands in until FormCreate is on main.
-#include "app/session.h"
-namespace pcb {
-void FormCreate(Session& session) {
-  session.lastOutputFile.clear();
-  PutStartValues(session.window());
-}
-}  // namespace pcb
