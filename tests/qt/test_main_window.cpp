@@ -392,7 +392,9 @@ void MainWindowTest::printButtonConvertsASmallBitmap() {
 void MainWindowTest::secondClickDuringACommandStartsNothing() {
   bool sawBusyCursor = false;
   bool sawRunning = false;
+  int opened = 0;
   dialogs_->whileOpen = [&] {
+    if (++opened > 1) return;  // a nested command would get here
     sawRunning = window_->commandRunning();
     const QCursor* cursor = QGuiApplication::overrideCursor();
     sawBusyCursor = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
