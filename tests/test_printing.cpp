@@ -159,7 +159,8 @@ class PrintResultTest : public ::testing::Test {
  protected:
   void choose(std::optional<PrinterDeviceValues> device) {
     printers_ = std::make_unique<ScriptedPrintSystem>(log, device);
-    session_.emplace(Session{UserInterface{window_, dialogs_, questions_, pump_, *printers_}});
+    session_.emplace(
+        Session{UserInterface{window_, dialogs_, questions_, pump_, *printers_}, {}, false});
     PutStartValues(window_);
     window_.setText(Control::Breite, "3.05");
     window_.setText(Control::Hoehe, "3.16");
@@ -269,22 +270,25 @@ TEST_F(PrintResultTest, TallerOrSquarePicturesStayAsTheyAre) {
 TEST_F(PrintResultTest, PrintedBytesAreTheResultBitmap) {
   choose(PrinterDeviceValues{4800, 6600, 600, 600});
   MonoRaster raster = test::RasterFromRows({
-      "1000000001",
-      "0100000010",
-      "0011111100",
+      "1000",
+      "0100",
+      "0010",
+      "0001",
+      "1111",
   });
   EXPECT_EQ(PrintResult(session(), raster, 254), 0);
-  ASSERT_EQ(log.bitmap.size(), 62u + 8u * 3u);
+  ASSERT_EQ(log.bitmap.size(), 62u + 8u * 5u);
   EXPECT_EQ(log.bitmap[0], 'B');
   EXPECT_EQ(log.bitmap[1], 'M');
   EXPECT_EQ(WidthField(log.bitmap), 64u);
   const std::vector<uint8_t> palette(log.bitmap.begin() + 54, log.bitmap.begin() + 62);
   EXPECT_EQ(palette, (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}));
-  const std::vector<std::vector<uint8_t>> rows = {
-      {0xC0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // bottom row "0011111100"
-      {0xBF, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // "0100000010"
-      {0x7F, 0xBF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // top row "1000000001"
-  };
+  // Bottom row first; each byte complemented, the spare bits and the pad bytes white.
+  const std::vector<uint8_t> firstBytes = {0x0F, 0xEF, 0xDF, 0xBF, 0x7F};
+  std::vector<std::vector<uint8_t>> rows;
+  for (uint8_t first : firstBytes) {
+    rows.push_back({first, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+  }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto start = log.bitmap.begin() + 62 + static_cast<std::ptrdiff_t>(8 * i);
     EXPECT_EQ(std::vector<uint8_t>(start, start + 8), rows[i]) << i;
