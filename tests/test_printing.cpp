@@ -54,12 +54,23 @@ TEST(ComputePrintRect, CasesOfTheTable) {
   }
 }
 
-// 600 / 900 rounds up in extended precision, so 2844 dots give 1896 device pixels; the same
-// product with the quotient in double precision falls just short and would truncate to 1895.
-TEST(ComputePrintRect, QuotientInExtendedPrecisionKeepsAnExactProduct) {
-  const PrintRect r = ComputePrintRect({4800, 6600, 600, 600}, 2752, 2844, 900);
-  EXPECT_EQ(r.bottom - r.top, 1896);
-  EXPECT_EQ(r.right - r.left, 1834);
+// The quotient is formed first, in extended precision, and the product truncated: where the
+// exact product is whole, the rounding of the quotient decides. 300 / 7 × 21 stays 900 (in double
+// precision it falls to 899); 300 / 9 × 15 gives 499 (double precision and exact arithmetic give
+// 500). The default board keeps 1834 × 1896 on a 600 dpi printer.
+TEST(ComputePrintRect, QuotientFirstInExtendedPrecision) {
+  struct Case {
+    int32_t perInch;
+    uint32_t dots, dotsPerInch;
+    int32_t length;
+  };
+  for (const Case& c : {Case{300, 21, 7, 900}, Case{300, 15, 9, 499}, Case{600, 2844, 900, 1896},
+                        Case{600, 2752, 900, 1834}, Case{1200, 2844, 900, 3792}}) {
+    const PrintRect r =
+        ComputePrintRect({100000, 100000, c.perInch, c.perInch}, c.dots, c.dots, c.dotsPerInch);
+    EXPECT_EQ(r.right - r.left, c.length) << c.perInch << " / " << c.dotsPerInch << " x " << c.dots;
+    EXPECT_EQ(r.bottom - r.top, c.length) << c.perInch << " / " << c.dotsPerInch << " x " << c.dots;
+  }
 }
 
 // Wherever the exact product logPixels × dots / dpi is not a whole number it lies at least

@@ -154,6 +154,8 @@ QImage ImageFromResultBitmap(std::span<const uint8_t> bmp) {
 }
 
 std::unique_ptr<PrintJob> MakeQtPrintJob(std::unique_ptr<QPrinter> printer) {
+  // The name the spooler shows for the job (and cups-pdf gives its file).
+  printer->setDocName(QStringLiteral("pcbprint"));
   return std::make_unique<QtPrintJob>(std::move(printer));
 }
 
