@@ -129,14 +129,16 @@ TEST_F(Fixture, TurnedResultsLeaveTheSizeTextsExchangedOnlyForAnOddCount) {
     fresh.window.setText(Control::BrKorrekturT, "1.5");
     fresh.window.setText(Control::HoKorrekturT, "2.5");
     fresh.ui.openAnswers.push_back(input);
-    if (!c.cancelSave) fresh.ui.saveAnswers.push_back(output);
+    if (!c.cancelSave) fresh.ui.saveAnswers.push_back(dir.file(std::string("turned") + c.loops));
     BMPDruckenClick(fresh.session);
     const bool swapped = fresh.window.text(Control::Breite) == "7";
     EXPECT_EQ(swapped, c.swapped) << c.loops;
     EXPECT_EQ(fresh.window.text(Control::Hoehe), c.swapped ? "0" : "7");
     EXPECT_EQ(fresh.window.text(Control::BrKorrekturT), c.swapped ? "2.5" : "1.5");
     EXPECT_EQ(fresh.window.text(Control::HoKorrekturT), c.swapped ? "1.5" : "2.5");
-    if (c.cancelSave) EXPECT_EQ(fresh.lastMessage(), "BMP File wurde nicht erzeugt");
+    if (c.cancelSave) {
+      EXPECT_EQ(fresh.lastMessage(), "BMP File wurde nicht erzeugt");
+    }
   }
 }
 
@@ -159,7 +161,7 @@ TEST_F(Fixture, StopsBeforeTheSourceWithTheirMessages) {
   std::vector<uint8_t> eightBit = MakeBmp(kArrow);
   eightBit[28] = 8;
   std::vector<uint8_t> cut = MakeBmp(kArrow);
-  cut.resize(cut.size() - 1);
+  cut.resize(cut.size() - 3);  // into the top row's pixel bytes, not only its padding
   const Case cases[] = {
       {std::nullopt, {}, "Keine Datei wurde eingelesen"},
       {dir.file("missing.bmp"), {}, "Datei kann nicht geöffnet werden"},
