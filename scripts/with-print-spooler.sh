@@ -27,6 +27,7 @@ fi
 
 skip_spooler() {
   echo "with-print-spooler: $1; print tests will skip" >&2
+  shift
   unset PCBPRINT_PDF_OUT PCBPRINT_PDF_QUEUE
   exec "$@"
 }
