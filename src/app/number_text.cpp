@@ -39,7 +39,7 @@ int32_t ParseStrictInteger(std::string_view text) {
   if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
     hex = true;
     ++i;
-  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+  } else if (i + 1 < text.size() && text[i] == '0' && text[i + 1] == 'x') {
     hex = true;
     i += 2;
   }
