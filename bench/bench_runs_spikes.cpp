@@ -1,14 +1,11 @@
-// Spike separation and both steps of the short black run removal, on a board-like raster of
-// the benchmark size (4100 x 3838) and on the real board artwork when it is there.
+// Spike separation and both steps of the short black run removal on the real board at 900 dpi
+// (4100 x 3838 dots) and on a drawn board of that size with more noise and fine detail.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <random>
-#include <string>
 
-#include "app/whole_file.h"
+#include "artwork_fixture.h"
 #include "filters/short_black_runs.h"
 #include "filters/spike_separation.h"
 #include "raster/mono_raster.h"
@@ -84,42 +81,15 @@ MonoRaster SyntheticBoard() {
   return raster;
 }
 
-// The board artwork at its stored 1200 dpi: 1 bit per dot, ink is bit 0, rows bottom-up.
-MonoRaster StoredBoard() {
-  const pcb::WholeFile file = pcb::ReadWholeFile(std::string(PCBPRINT_TESTDATA_DIR) +
-                                                 "/artwork/interf_u_F_Cu_1200dpi_1bit.bmp");
-  if (file.status != pcb::ReadStatus::Ok || file.bytes.size() < 62) return {};
-  auto u32 = [&](std::size_t at) {
-    return uint32_t{file.bytes[at]} | uint32_t{file.bytes[at + 1]} << 8 |
-           uint32_t{file.bytes[at + 2]} << 16 | uint32_t{file.bytes[at + 3]} << 24;
-  };
-  const uint32_t offset = u32(10), width = u32(18), height = u32(22);
-  const uint32_t rowBytes = (width + 31) / 32 * 4;
-  if (file.bytes.size() < offset + std::size_t{rowBytes} * height) return {};
-  MonoRaster raster(width, height);
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* src = file.bytes.data() + offset + std::size_t{height - 1 - y} * rowBytes;
-    uint8_t* dst = raster.row(y);
-    for (uint32_t i = 0; i < raster.stride(); ++i) dst[i] = static_cast<uint8_t>(~src[i]);
-    dst[raster.stride() - 1] &= raster.lastByteMask();
-  }
-  return raster;
-}
-
 const MonoRaster& Synthetic() {
   static const MonoRaster raster = SyntheticBoard();
-  return raster;
-}
-
-const MonoRaster& Stored() {
-  static const MonoRaster raster = StoredBoard();
   return raster;
 }
 
 // Each iteration starts from the untouched picture; the copy is not timed.
 template <class Stage>
 void RunStage(benchmark::State& state, const MonoRaster& source, Stage stage) {
-  if (source.width() == 0) {
+  if (&source == &pcb::bench::ArtworkRaster() && !pcb::bench::ArtworkAvailable()) {
     state.SkipWithError("board artwork not found");
     return;
   }
@@ -136,7 +106,9 @@ void RunStage(benchmark::State& state, const MonoRaster& source, Stage stage) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-const MonoRaster& Source(int which) { return which == 0 ? Synthetic() : Stored(); }
+const MonoRaster& Source(int which) {
+  return which == 0 ? pcb::bench::ArtworkRaster() : Synthetic();
+}
 
 void BM_SeparateSpikes(benchmark::State& state) {
   RunStage(state, Source(static_cast<int>(state.range(0))),
@@ -155,8 +127,8 @@ void BM_DeleteShortBlackRunsHorizontal(benchmark::State& state) {
            [limit](MonoRaster& r) { pcb::DeleteShortBlackRunsHorizontal(r, limit); });
 }
 
-// First argument: 0 the synthetic board at 4100 x 3838, 1 the real board as stored at
-// 1200 dpi (5466 x 5118). Second: the limit (1 and 9 are the defaults of the two calls).
+// First argument: 0 the real board, 1 the drawn one. Second: the limit (1 and 9 are the
+// defaults of the two calls; the row step does nothing at 1).
 BENCHMARK(BM_SeparateSpikes)->ArgNames({"board"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteShortBlackRunsVertical)
     ->ArgNames({"board", "limit"})

@@ -4,9 +4,11 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/whole_file.h"
+#include "filters/resample.h"
 #include "raster_text.h"
 
 namespace pcb {
@@ -151,30 +153,22 @@ TEST(SpikeSeparation, MatchesThePlainFilterOnRandomRasters) {
   EXPECT_GT(changed, 300);
 }
 
-// The board artwork as stored: 1 bit per dot, ink is bit 0, rows bottom-up.
-MonoRaster BoardArtwork() {
-  const WholeFile file =
+// The board as a pass sees it: the 1200 dpi artwork resampled to its own size at 900 dpi
+// (4100 x 3838 dots) with the default settings; empty when the file is not there.
+MonoRaster BoardAt900Dpi() {
+  WholeFile file =
       ReadWholeFile(std::string(PCBPRINT_TESTDATA_DIR) + "/artwork/interf_u_F_Cu_1200dpi_1bit.bmp");
-  if (file.status != ReadStatus::Ok || file.bytes.size() < 62) return {};
-  auto u32 = [&](std::size_t at) {
-    return uint32_t{file.bytes[at]} | uint32_t{file.bytes[at + 1]} << 8 |
-           uint32_t{file.bytes[at + 2]} << 16 | uint32_t{file.bytes[at + 3]} << 24;
-  };
-  const uint32_t offset = u32(10), width = u32(18), height = u32(22);
-  const uint32_t rowBytes = (width + 31) / 32 * 4;
-  if (file.bytes.size() < offset + std::size_t{rowBytes} * height) return {};
-  MonoRaster raster(width, height);
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* src = file.bytes.data() + offset + std::size_t{height - 1 - y} * rowBytes;
-    uint8_t* dst = raster.row(y);
-    for (uint32_t i = 0; i < raster.stride(); ++i) dst[i] = static_cast<uint8_t>(~src[i]);
-    dst[raster.stride() - 1] &= raster.lastByteMask();
-  }
+  if (file.status != ReadStatus::Ok) return {};
+  SourceBitmap source(std::move(file.bytes));
+  FillInImageSize(source);
+  if (!IsReadableSource(source)) return {};
+  MonoRaster raster(4100, 3838);
+  ResampleToRaster(source, raster, ResampleSettings{});
   return raster;
 }
 
 TEST(SpikeSeparation, MatchesThePlainFilterOnTheBoard) {
-  const MonoRaster board = BoardArtwork();
+  const MonoRaster board = BoardAt900Dpi();
   if (board.width() == 0) GTEST_SKIP() << "board artwork not found under PCBPRINT_TESTDATA_DIR";
   MonoRaster fast = board;
   MonoRaster plain = board;
