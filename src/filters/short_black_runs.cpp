@@ -11,6 +11,19 @@
 namespace pcb {
 namespace {
 
+// Row kernels: on x86-64 built for AVX2 as well, the processor's best picked at load time;
+// elsewhere kept out of line, since inlined into the loops over rows their pointers' promise
+// not to overlap is lost and with it the vector code.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define PCB_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef PCB_ROW_KERNEL
+#define PCB_ROW_KERNEL [[gnu::noinline]]
+#endif
+
+
 // Every column (spare bits included) is an independent lane, so the column step works on
 // whole rows with byte-wise logic. Deleting every run of at most `limit` rows is the same as
 // keeping exactly the dots covered by some window of limit + 1 black rows: dot (x, y)
@@ -38,26 +51,24 @@ inline void ForEachByte(std::size_t n, Op op) {
   }
 }
 
-// The row kernels; their pointers never overlap. They stay out of line: inlined into the
-// loops over rows, the no-overlap promise of their parameters is lost and with it the vector
-// code.
-[[gnu::noinline]] void AndOf(uint8_t* __restrict to, const uint8_t* __restrict a, const uint8_t* __restrict b,
+// The row kernels; their pointers never overlap.
+PCB_ROW_KERNEL void AndOf(uint8_t* __restrict to, const uint8_t* __restrict a, const uint8_t* __restrict b,
            std::size_t n) {
   ForEachByte(n, [=](std::size_t i) { to[i] = a[i] & b[i]; });
 }
 
-[[gnu::noinline]] void AndInto(uint8_t* __restrict to, const uint8_t* __restrict a, std::size_t n) {
+PCB_ROW_KERNEL void AndInto(uint8_t* __restrict to, const uint8_t* __restrict a, std::size_t n) {
   ForEachByte(n, [=](std::size_t i) { to[i] &= a[i]; });
 }
 
-[[gnu::noinline]] void AndEither(uint8_t* __restrict to, const uint8_t* __restrict a,
+PCB_ROW_KERNEL void AndEither(uint8_t* __restrict to, const uint8_t* __restrict a,
                const uint8_t* __restrict b, std::size_t n) {
   ForEachByte(n, [=](std::size_t i) { to[i] &= a[i] | b[i]; });
 }
 
 // Keeps a dot when the window from it is all black (suffix & prefix) or the dot above was
 // kept.
-[[gnu::noinline]] void KeepRow(uint8_t* __restrict row, const uint8_t* __restrict above,
+PCB_ROW_KERNEL void KeepRow(uint8_t* __restrict row, const uint8_t* __restrict above,
                                const uint8_t* __restrict suffix,
                                const uint8_t* __restrict prefix, std::size_t n) {
   ForEachByte(n, [=](std::size_t i) { row[i] &= (suffix[i] & prefix[i]) | above[i]; });
@@ -161,59 +172,26 @@ namespace {
 // inside a word pair up from the right, the n-th start from the right with the n-th end, so
 // they need no chain of dependent bit scans; only the run that comes in from the left and the
 // one that goes on to the right need state kept between words.
-void RowRuns(uint8_t* row, uint32_t width, uint32_t limit) {
-  const uint32_t words = (width + 63) / 64;
-  const uint64_t lastValid = ValidBitsFrom((words - 1) * 64, width);
-  uint32_t begin = 0;    // first dot of the run that goes on past the word
-  uint64_t leftDot = 0;  // the last dot of the word before, in the top bit
-  uint32_t k = 0;
-  for (; k + 1 < words; ++k) {
-    const uint64_t w = LoadWordBE(row + 8 * std::size_t{k});
-    uint64_t edges = w ^ (w >> 1 | leftDot);
-    if (edges != 0) {
-      uint64_t starts = edges & w;
-      uint64_t afterEnds = edges & ~w;
-      const uint32_t base = k * 64;
-      if (leftDot != 0) {
-        // The run that came in from the left ends before the word's first white dot.
-        const auto at = static_cast<uint32_t>(std::countl_zero(afterEnds));
-        afterEnds &= ~(uint64_t{1} << 63 >> at);
-        if (base + at - begin <= limit) ClearDots(row, begin, base + at);
-      }
-      if ((w & 1) != 0) {
-        // The run that goes on started at the word's last start: a run that came in and went
-        // on through the whole word would have left no edge in it.
-        begin = base + 63 - static_cast<uint32_t>(std::countr_zero(starts));
-        starts &= starts - 1;
-      }
-      while (starts != 0) {
-        const auto s = static_cast<uint32_t>(std::countr_zero(starts));
-        const auto e = static_cast<uint32_t>(std::countr_zero(afterEnds));
-        starts &= starts - 1;
-        afterEnds &= afterEnds - 1;
-        if (s - e <= limit) ClearDots(row, base + 63 - s, base + 63 - e);
-      }
-    }
-    leftDot = w << 63;
-  }
-  // The last word: the load may reach into the next row or the spare bytes, masked off so that
-  // the spare bits are never visited; a run reaching the last dot takes the edge rule.
-  const uint64_t w = LoadWordBE(row + 8 * std::size_t{k}) & lastValid;
-  const uint64_t edges = (w ^ (w >> 1 | leftDot)) & lastValid;
+
+// The runs of one word (dots base .. base + 63, `lastDot` the bit of its last dot in the row)
+// that end in it. `open` tells whether a run comes in from the left, starting at `begin`;
+// returns whether the run through the last dot goes on, with `begin` then its first dot.
+inline bool WordRuns(uint8_t* row, uint32_t base, uint64_t w, uint64_t edges, uint64_t lastDot,
+                     bool open, uint32_t limit, uint32_t& begin) {
   uint64_t starts = edges & w;
   uint64_t afterEnds = edges & ~w;
-  const uint32_t base = k * 64;
-  bool edgeRun = leftDot != 0;
-  if (leftDot != 0 && afterEnds != 0) {
+  if (open && afterEnds != 0) {
+    // The run that came in ends before the word's first white dot.
     const auto at = static_cast<uint32_t>(std::countl_zero(afterEnds));
     afterEnds &= ~(uint64_t{1} << 63 >> at);
     if (base + at - begin <= limit) ClearDots(row, begin, base + at);
-    edgeRun = false;
+    open = false;
   }
-  if ((w & lastValid & (~lastValid + 1)) != 0 && starts != 0) {
+  if ((w & lastDot) != 0 && starts != 0) {
+    // The run through the last dot started at the word's last start.
     begin = base + 63 - static_cast<uint32_t>(std::countr_zero(starts));
     starts &= starts - 1;
-    edgeRun = true;
+    open = true;
   }
   while (starts != 0) {
     const auto s = static_cast<uint32_t>(std::countr_zero(starts));
@@ -222,8 +200,30 @@ void RowRuns(uint8_t* row, uint32_t width, uint32_t limit) {
     afterEnds &= afterEnds - 1;
     if (s - e <= limit) ClearDots(row, base + 63 - s, base + 63 - e);
   }
+  return open;
+}
+
+void RowRuns(uint8_t* row, uint32_t width, uint32_t limit) {
+  const uint32_t words = (width + 63) / 64;
+  uint32_t begin = 0;
+  bool open = false;
+  uint64_t leftDot = 0;  // the last dot of the word before, in the top bit
+  uint32_t k = 0;
+  for (; k + 1 < words; ++k) {
+    const uint64_t w = LoadWordBE(row + 8 * std::size_t{k});
+    const uint64_t edges = w ^ (w >> 1 | leftDot);
+    if (edges != 0) open = WordRuns(row, k * 64, w, edges, 1, open, limit, begin);
+    leftDot = w << 63;
+  }
+  // The last word: the load may reach into the next row or the spare bytes, masked off so that
+  // the spare bits are never visited and the first white dot after the row is not taken for
+  // the end of a run.
+  const uint64_t valid = ValidBitsFrom(k * 64, width);
+  const uint64_t w = LoadWordBE(row + 8 * std::size_t{k}) & valid;
+  const uint64_t edges = (w ^ (w >> 1 | leftDot)) & valid;
+  open = WordRuns(row, k * 64, w, edges, valid & (0 - valid), open, limit, begin);
   // A run that reaches the last dot is kept at exactly `limit` dots, unlike an inner run.
-  if (edgeRun && width - begin < limit) ClearDots(row, begin, width);
+  if (open && width - begin < limit) ClearDots(row, begin, width);
 }
 
 }  // namespace

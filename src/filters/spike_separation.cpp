@@ -7,6 +7,19 @@
 namespace pcb {
 namespace {
 
+// Row kernels: on x86-64 built for AVX2 as well, the processor's best picked at load time;
+// elsewhere kept out of line, since inlined into the loops over rows their pointers' promise
+// not to overlap is lost and with it the vector code.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define PCB_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef PCB_ROW_KERNEL
+#define PCB_ROW_KERNEL [[gnu::noinline]]
+#endif
+
+
 // The window test for one byte of 8 columns. A window is a corner-only contact exactly when
 // its dots alternate around it (upper left, lower left, lower right, upper right), which is
 // one of the two diagonal patterns; either way the dot of the left column that is black goes.
@@ -31,7 +44,7 @@ constexpr std::size_t kBlock = 32;
 // dots. `right` holds the right neighbours of row y − 1 as it came (the upper right dots) and
 // becomes row y's; `settled` holds row y − 1 after its own windows and becomes row y's. Every
 // byte but the last has all its 8 columns left of the last column.
-inline void WindowRow(const uint8_t* __restrict row, uint8_t* __restrict rowAbove,
+PCB_ROW_KERNEL void WindowRow(const uint8_t* __restrict row, uint8_t* __restrict rowAbove,
                       uint8_t* __restrict right, uint8_t* __restrict settled, std::size_t stride,
                       uint8_t lastChangeable) {
   const std::size_t inner = stride - 1;
