@@ -44,7 +44,8 @@ MonoRaster SyntheticBoard() {
     for (int y = y0; y < y0 + h; ++y) {
       for (int x = x0; x < x0 + w; ++x) paint(x, y, true);
     }
-    for (int k = 0; k < 10; ++k) disc(uniform(x0, x0 + w), uniform(y0, y0 + h), uniform(20, 50), false);
+    for (int k = 0; k < 10; ++k)
+      disc(uniform(x0, x0 + w), uniform(y0, y0 + h), uniform(20, 50), false);
   }
   // Tracks: thick strokes from a start point in one of eight directions.
   for (int n = 0; n < 400; ++n) {

@@ -1,5 +1,3 @@
-#include "filters/short_black_runs.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,6 +7,7 @@
 
 #include "app/whole_file.h"
 #include "filters/resample.h"
+#include "filters/short_black_runs.h"
 #include "raster_text.h"
 
 namespace pcb {
@@ -85,33 +84,54 @@ struct Case {
 
 TEST(ShortBlackRuns, WorkedCases) {
   const std::vector<Case> cases = {
-      {"limit 0 leaves the columns", Step::Vertical, 0, {"010", "111", "010"}, {"010", "111", "010"}},
+      {"limit 0 leaves the columns",
+       Step::Vertical,
+       0,
+       {"010", "111", "010"},
+       {"010", "111", "010"}},
       {"limit 0 leaves the rows", Step::Horizontal, 0, {"0100", "0110"}, {"0100", "0110"}},
-      {"limit 1 deletes one-row lines and specks", Step::Vertical, 1,
+      {"limit 1 deletes one-row lines and specks",
+       Step::Vertical,
+       1,
        {"0000", "1110", "0000", "0001", "0001", "1000"},
        {"0000", "0000", "0000", "0001", "0001", "0000"}},
-      {"limit 1 deletes a single dot on the bottom row", Step::Vertical, 1,
-       {"01", "01", "10"}, {"01", "01", "00"}},
-      {"the row step ignores limit 1", Step::Horizontal, 1, {"0100", "0100", "1011"},
+      {"limit 1 deletes a single dot on the bottom row",
+       Step::Vertical,
+       1,
+       {"01", "01", "10"},
+       {"01", "01", "00"}},
+      {"the row step ignores limit 1",
+       Step::Horizontal,
+       1,
+       {"0100", "0100", "1011"},
        {"0100", "0100", "1011"}},
       {"limit 2 deletes an inner pair", Step::Horizontal, 2, {"0110"}, {"0000"}},
       {"limit 2 keeps an edge pair", Step::Horizontal, 2, {"0011"}, {"0011"}},
       {"limit 2 deletes a single edge dot", Step::Horizontal, 2, {"0001"}, {"0000"}},
       {"limit 2 keeps a triple", Step::Horizontal, 2, {"01110", "11100"}, {"01110", "11100"}},
-      {"limit 2 treats the first column like any other", Step::Horizontal, 2, {"1101"},
-       {"0000"}},
-      {"limit 3 deletes the last three rows", Step::Vertical, 3, {"0", "0", "1", "1", "1"},
+      {"limit 2 treats the first column like any other", Step::Horizontal, 2, {"1101"}, {"0000"}},
+      {"limit 3 deletes the last three rows",
+       Step::Vertical,
+       3,
+       {"0", "0", "1", "1", "1"},
        {"0", "0", "0", "0", "0"}},
-      {"limit 3 keeps four rows", Step::Vertical, 3, {"1", "1", "1", "1", "0"},
+      {"limit 3 keeps four rows",
+       Step::Vertical,
+       3,
+       {"1", "1", "1", "1", "0"},
        {"1", "1", "1", "1", "0"}},
-      {"limit 3 deletes a run from row 0", Step::Vertical, 3, {"1", "1", "1", "0", "1", "1",
-       "1", "1"}, {"0", "0", "0", "0", "1", "1", "1", "1"}},
-      {"a full column goes when the height is at most the limit", Step::Vertical, 3,
-       {"1", "1", "1"}, {"0", "0", "0"}},
-      {"a full row stays when the width equals the limit", Step::Horizontal, 3, {"111"},
-       {"111"}},
-      {"a full row goes when the width is below the limit", Step::Horizontal, 4, {"111"},
-       {"000"}},
+      {"limit 3 deletes a run from row 0",
+       Step::Vertical,
+       3,
+       {"1", "1", "1", "0", "1", "1", "1", "1"},
+       {"0", "0", "0", "0", "1", "1", "1", "1"}},
+      {"a full column goes when the height is at most the limit",
+       Step::Vertical,
+       3,
+       {"1", "1", "1"},
+       {"0", "0", "0"}},
+      {"a full row stays when the width equals the limit", Step::Horizontal, 3, {"111"}, {"111"}},
+      {"a full row goes when the width is below the limit", Step::Horizontal, 4, {"111"}, {"000"}},
   };
   for (const Case& c : cases) {
     MonoRaster raster = RasterFromRows(c.before);
@@ -199,8 +219,8 @@ TEST(ShortBlackRuns, MatchesThePlainStepsOnRandomRasters) {
         const MonoRaster between = fast;
         DeleteShortBlackRunsHorizontal(fast, limit);
         PlainHorizontal(plain, limit);
-        ASSERT_EQ(fast, plain) << "row step, width " << width << " height " << height
-                               << " limit " << int{limit};
+        ASSERT_EQ(fast, plain) << "row step, width " << width << " height " << height << " limit "
+                               << int{limit};
         changedHorizontal += fast != between;
       }
     }
@@ -213,8 +233,8 @@ TEST(ShortBlackRuns, MatchesThePlainStepsOnRandomRasters) {
 TEST(ShortBlackRuns, TallRastersAcrossManyBlocksOfRows) {
   std::mt19937 rng(7);
   for (uint8_t limit : {uint8_t{1}, uint8_t{5}, uint8_t{9}, uint8_t{200}, uint8_t{255}}) {
-    for (uint32_t height : {limit + 0u, limit + 1u, limit + 2u, 2u * limit + 1, 2u * limit + 2,
-                            1500u}) {
+    for (uint32_t height :
+         {limit + 0u, limit + 1u, limit + 2u, 2u * limit + 1, 2u * limit + 2, 1500u}) {
       if (height == 0) continue;
       const MonoRaster original = RandomRaster(rng, 70, height);
       MonoRaster fast = original;
@@ -262,8 +282,9 @@ TEST(ShortBlackRuns, MatchesThePlainStepsOnTheBoard) {
     DeleteShortBlackRunsHorizontal(fast, limit);
     PlainHorizontal(plain, limit);
     ASSERT_EQ(fast, plain) << "row step, limit " << int{limit};
-    if (limit == 40) {
-      EXPECT_NE(fast, board);  // thin tracks of the board go at this limit
+    // Specks and thin tracks of the board go from limit 9 on.
+    if (limit >= 9) {
+      EXPECT_NE(fast, board) << "limit " << int{limit};
     }
   }
 }

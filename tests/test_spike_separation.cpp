@@ -1,5 +1,3 @@
-#include "filters/spike_separation.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,6 +7,7 @@
 
 #include "app/whole_file.h"
 #include "filters/resample.h"
+#include "filters/spike_separation.h"
 #include "raster_text.h"
 
 namespace pcb {
@@ -52,14 +51,17 @@ TEST(SpikeSeparation, WorkedCases) {
       {"all white stays", {"00", "00"}, {"00", "00"}},
       {"three black stay", {"11", "10"}, {"11", "10"}},
       {"three black stay, other corner", {"01", "11"}, {"01", "11"}},
-      {"rising staircase keeps its top", {"0001", "0010", "0100", "1000"},
+      {"rising staircase keeps its top",
+       {"0001", "0010", "0100", "1000"},
        {"0001", "0000", "0000", "0000"}},
-      {"falling staircase keeps its bottom", {"1000", "0100", "0010", "0001"},
+      {"falling staircase keeps its bottom",
+       {"1000", "0100", "0010", "0001"},
        {"0000", "0000", "0000", "0001"}},
       {"one dot touching two on the right goes once", {"01", "10", "01"}, {"01", "00", "01"}},
       {"two dots touching one on the right both go", {"10", "01", "10"}, {"00", "01", "00"}},
       {"no contact across the last column", {"00", "01", "00"}, {"00", "01", "00"}},
-      {"a whitened lower dot is the next window's upper dot", {"01", "10", "11"},
+      {"a whitened lower dot is the next window's upper dot",
+       {"01", "10", "11"},
        {"01", "00", "11"}},
       {"horizontal neighbours protect a contact", {"0110", "1100"}, {"0110", "1100"}},
   };
@@ -170,11 +172,24 @@ MonoRaster BoardAt900Dpi() {
 TEST(SpikeSeparation, MatchesThePlainFilterOnTheBoard) {
   const MonoRaster board = BoardAt900Dpi();
   if (board.width() == 0) GTEST_SKIP() << "board artwork not found under PCBPRINT_TESTDATA_DIR";
-  MonoRaster fast = board;
-  MonoRaster plain = board;
-  SeparateSpikes(fast);
-  PlainSeparateSpikes(plain);
-  EXPECT_EQ(fast, plain);
+  // The board as resampled has no corner contacts; a sparse diagonal grid of toggled dots
+  // gives its track edges plenty.
+  MonoRaster marked = board;
+  for (uint32_t y = 0; y < marked.height(); ++y) {
+    for (uint32_t x = y % 5; x < marked.width(); x += 5) {
+      marked.row(y)[x >> 3] ^= PixelMask(x);
+    }
+  }
+  for (const MonoRaster* input : {&board, static_cast<const MonoRaster*>(&marked)}) {
+    MonoRaster fast = *input;
+    MonoRaster plain = *input;
+    SeparateSpikes(fast);
+    PlainSeparateSpikes(plain);
+    EXPECT_EQ(fast, plain);
+    if (input == &marked) {
+      EXPECT_NE(fast, marked);
+    }
+  }
 }
 
 }  // namespace

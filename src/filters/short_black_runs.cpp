@@ -23,7 +23,6 @@ namespace {
 #define PCB_ROW_KERNEL [[gnu::noinline]]
 #endif
 
-
 // Every column (spare bits included) is an independent lane, so the column step works on
 // whole rows with byte-wise logic. Deleting every run of at most `limit` rows is the same as
 // keeping exactly the dots covered by some window of limit + 1 black rows: dot (x, y)
@@ -32,7 +31,6 @@ namespace {
 // of limit + 1 rows as (AND from the row to its block's end) & (AND from the next block's
 // start to the window's end), so its cost does not grow with the limit.
 
-// Row-wise logic in blocks of a fixed size, so that the compiler turns it into vector code.
 constexpr std::size_t kBlock = 32;
 
 // `op(i)` for i in [0, n) in blocks, so that the compiler turns it into vector code. The
@@ -52,8 +50,8 @@ inline void ForEachByte(std::size_t n, Op op) {
 }
 
 // The row kernels; their pointers never overlap.
-PCB_ROW_KERNEL void AndOf(uint8_t* __restrict to, const uint8_t* __restrict a, const uint8_t* __restrict b,
-           std::size_t n) {
+PCB_ROW_KERNEL void AndOf(uint8_t* __restrict to, const uint8_t* __restrict a,
+                          const uint8_t* __restrict b, std::size_t n) {
   ForEachByte(n, [=](std::size_t i) { to[i] = a[i] & b[i]; });
 }
 
@@ -62,15 +60,15 @@ PCB_ROW_KERNEL void AndInto(uint8_t* __restrict to, const uint8_t* __restrict a,
 }
 
 PCB_ROW_KERNEL void AndEither(uint8_t* __restrict to, const uint8_t* __restrict a,
-               const uint8_t* __restrict b, std::size_t n) {
+                              const uint8_t* __restrict b, std::size_t n) {
   ForEachByte(n, [=](std::size_t i) { to[i] &= a[i] | b[i]; });
 }
 
 // Keeps a dot when the window from it is all black (suffix & prefix) or the dot above was
 // kept.
 PCB_ROW_KERNEL void KeepRow(uint8_t* __restrict row, const uint8_t* __restrict above,
-                               const uint8_t* __restrict suffix,
-                               const uint8_t* __restrict prefix, std::size_t n) {
+                            const uint8_t* __restrict suffix, const uint8_t* __restrict prefix,
+                            std::size_t n) {
   ForEachByte(n, [=](std::size_t i) { row[i] &= (suffix[i] & prefix[i]) | above[i]; });
 }
 

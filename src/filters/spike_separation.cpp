@@ -19,7 +19,6 @@ namespace {
 #define PCB_ROW_KERNEL [[gnu::noinline]]
 #endif
 
-
 // The window test for one byte of 8 columns. A window is a corner-only contact exactly when
 // its dots alternate around it (upper left, lower left, lower right, upper right), which is
 // one of the two diagonal patterns; either way the dot of the left column that is black goes.
@@ -34,9 +33,7 @@ inline Settled Windows(uint8_t a, uint8_t c, uint8_t r, uint8_t u, uint8_t chang
 }
 
 // Byte i's right neighbours: its dots moved one column left, with the next byte's first dot.
-inline uint8_t RightOf(uint8_t b, uint8_t next) {
-  return static_cast<uint8_t>(b << 1 | next >> 7);
-}
+inline uint8_t RightOf(uint8_t b, uint8_t next) { return static_cast<uint8_t>(b << 1 | next >> 7); }
 
 constexpr std::size_t kBlock = 32;
 
@@ -45,8 +42,8 @@ constexpr std::size_t kBlock = 32;
 // becomes row y's; `settled` holds row y − 1 after its own windows and becomes row y's. Every
 // byte but the last has all its 8 columns left of the last column.
 PCB_ROW_KERNEL void WindowRow(const uint8_t* __restrict row, uint8_t* __restrict rowAbove,
-                      uint8_t* __restrict right, uint8_t* __restrict settled, std::size_t stride,
-                      uint8_t lastChangeable) {
+                              uint8_t* __restrict right, uint8_t* __restrict settled,
+                              std::size_t stride, uint8_t lastChangeable) {
   const std::size_t inner = stride - 1;
   std::size_t i = 0;
   for (; i + kBlock <= inner; i += kBlock) {
@@ -69,8 +66,8 @@ PCB_ROW_KERNEL void WindowRow(const uint8_t* __restrict row, uint8_t* __restrict
   // they hold does not matter.
   const uint8_t r = RightOf(row[inner], 0);
   const Settled s = Windows(settled[inner], row[inner], r, right[inner], lastChangeable);
-  rowAbove[inner] = static_cast<uint8_t>((rowAbove[inner] & ~lastChangeable) |
-                                         (s.above & lastChangeable));
+  rowAbove[inner] =
+      static_cast<uint8_t>((rowAbove[inner] & ~lastChangeable) | (s.above & lastChangeable));
   settled[inner] = s.here;
   right[inner] = r;
 }
@@ -90,8 +87,7 @@ void SeparateSpikes(MonoRaster& raster) {
   const std::size_t stride = raster.stride();
   // Columns 8 × (stride − 1) to width − 2 of the last byte are the left column of a window.
   const uint32_t lastCount = width - 1 - 8 * static_cast<uint32_t>(stride - 1);
-  const auto lastChangeable =
-      static_cast<uint8_t>(lastCount == 0 ? 0 : 0xFFu << (8 - lastCount));
+  const auto lastChangeable = static_cast<uint8_t>(lastCount == 0 ? 0 : 0xFFu << (8 - lastCount));
 
   std::vector<uint8_t> scratch(2 * stride);
   uint8_t* right = scratch.data();
