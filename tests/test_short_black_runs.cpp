@@ -16,7 +16,7 @@ namespace {
 using test::RasterFromRows;
 using test::RowsOf;
 
-// Plain versions, dot by dot in the scan orders of the filter's description.
+// Plain versions: dot by dot, run by run, in the steps' own scan orders.
 void PlainVertical(MonoRaster& raster, uint8_t limit) {
   if (limit == 0) return;
   const uint32_t h = raster.height();
@@ -165,13 +165,14 @@ TEST(ShortBlackRuns, SpareBitsBelongToTheColumnStepOnly) {
   EXPECT_EQ(AllBits(edge), (std::vector<std::string>{"00010000"}));
 }
 
-// Random dots with the given chance of black, spare bits included, with runs of random
-// lengths so that long and short runs both occur.
+// Segments of random lengths along the rows or along the columns, each black with a chance
+// drawn per raster, spare bits included, so that runs both shorter and longer than the
+// limits occur.
 MonoRaster RandomRaster(std::mt19937& rng, uint32_t width, uint32_t height) {
   MonoRaster raster(width, height);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const double density = unit(rng);
-  const uint32_t maxRun = 1u + rng() % 40u;
+  const uint32_t maxRun = 1u + rng() % (rng() % 2 == 0 ? 40u : 300u);
   const bool vertical = rng() % 2 == 0;
   const uint32_t bits = 8 * raster.stride();
   if (vertical) {
@@ -228,6 +229,35 @@ TEST(ShortBlackRuns, MatchesThePlainStepsOnRandomRasters) {
   // The comparison means something only if both steps really deleted runs.
   EXPECT_GT(changedVertical, 500);
   EXPECT_GT(changedHorizontal, 300);
+}
+
+// Single runs one shorter than, as long as and one longer than the limit, at every offset
+// across word boundaries (rows) and block boundaries (columns), inside and at the edge.
+TEST(ShortBlackRuns, RunsAroundTheLimitAtEveryOffset) {
+  for (uint8_t limit : {uint8_t{2}, uint8_t{9}, uint8_t{63}, uint8_t{64}, uint8_t{65}, uint8_t{200},
+                        uint8_t{255}}) {
+    const uint32_t side = 3u * limit + 140;
+    for (uint32_t length = limit - 1u; length <= limit + 1u; ++length) {
+      for (uint32_t at = 0; at + length <= side; at += (at % 64 < 2 || at % 64 > 61) ? 1 : 7) {
+        MonoRaster row(side, 1);
+        MonoRaster column(1, side);
+        for (uint32_t i = at; i < at + length; ++i) {
+          SetPixel(row.row(0), i);
+          SetPixel(column.row(i), 0);
+        }
+        MonoRaster plainRow = row;
+        MonoRaster plainColumn = column;
+        DeleteShortBlackRunsHorizontal(row, limit);
+        PlainHorizontal(plainRow, limit);
+        ASSERT_EQ(row, plainRow) << "row, limit " << int{limit} << " length " << length << " at "
+                                 << at;
+        DeleteShortBlackRunsVertical(column, limit);
+        PlainVertical(plainColumn, limit);
+        ASSERT_EQ(column, plainColumn)
+            << "column, limit " << int{limit} << " length " << length << " at " << at;
+      }
+    }
+  }
 }
 
 TEST(ShortBlackRuns, TallRastersAcrossManyBlocksOfRows) {
