@@ -62,7 +62,7 @@ const std::vector<MonoRaster>& StageInputs() {
 
 void SetDotCounter(benchmark::State& state, const MonoRaster& r) {
   state.counters["ns_per_dot"] = benchmark::Counter(
-      1e-9 * r.width() * r.height(),
+      static_cast<double>(r.width()) * r.height(),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
