@@ -8,7 +8,7 @@
 #include <QStyleFactory>
 
 #include "app/qt/main_window.h"
-#include "output/print_system.h"
+#include "app/qt/qt_print_system.h"
 
 int RunMainWindow(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -18,7 +18,7 @@ int RunMainWindow(int argc, char** argv) {
   // the layout was made for.
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
 
-  pcb::NoPrintSystem printers;
+  pcb::QtPrintSystem printers;
   try {
     pcb::qt::MainWindow window(printers);
     window.show();
