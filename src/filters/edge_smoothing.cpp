@@ -25,6 +25,14 @@ constexpr uint32_t kCycleWatchFrom = 16;
 // Cycles up to this length are looked for at this interval during the first 64 intervals.
 constexpr uint32_t kShortCycle = 64;
 
+// The row rules are plain word operations; on x86-64 a second copy for 256-bit vectors is
+// chosen when the program loads, where the processor has them.
+#if defined(__x86_64__) && __has_attribute(target_clones)
+#define PCB_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define PCB_ROW_KERNEL
+#endif
+
 // Rows are held as words with one zero word on either side, so that word k sits at k + 1 and
 // the neighbours of the first and last words need no test.
 constexpr std::size_t kPad = 1;
@@ -38,10 +46,10 @@ constexpr std::size_t kPad = 1;
 // pixels whose N, S and E are black (openings if W is black too), and the result is their
 // union. The rows are clear past the width, so those bits, white here, never meet a rule.
 template <bool Openings>
-uint64_t RowRules(const uint64_t* __restrict above, const uint64_t* __restrict here,
-                  const uint64_t* __restrict below, uint32_t first, uint32_t last,
-                  const std::array<bool, 4>& rule, uint64_t* __restrict seed,
-                  uint64_t* __restrict through, uint64_t* __restrict mayOpen) {
+PCB_ROW_KERNEL uint64_t RowRules(const uint64_t* __restrict above, const uint64_t* __restrict here,
+                                 const uint64_t* __restrict below, uint32_t first, uint32_t last,
+                                 const std::array<bool, 4>& rule, uint64_t* __restrict seed,
+                                 uint64_t* __restrict through, uint64_t* __restrict mayOpen) {
   const uint64_t rule1 = rule[0] ? kAll : 0, rule2 = rule[1] ? kAll : 0;
   const uint64_t rule3 = rule[2] ? kAll : 0, rule4 = rule[3] ? kAll : 0;
   uint64_t anyMayOpen = 0;
@@ -68,6 +76,42 @@ uint64_t RowRules(const uint64_t* __restrict above, const uint64_t* __restrict h
     }
   }
   return anyMayOpen;
+}
+
+// Marks the words first to last − 1 whose fills are more than their seeds: a fill of the word
+// runs on through `through`, or one at the last pixel of the word before may enter it (that
+// pixel and this word's first are both in `through`). Returns the union of the seeds, and in
+// `anyChain` that of the marks.
+PCB_ROW_KERNEL uint64_t MarkChains(const uint64_t* __restrict seed,
+                                   const uint64_t* __restrict through, uint64_t* __restrict chain,
+                                   uint32_t first, uint32_t last, uint64_t& anyChain) {
+  uint64_t anySeed = 0;
+  for (std::size_t i = first + kPad; i < last + kPad; ++i) {
+    chain[i] = (seed[i] >> 1) & through[i] & ~seed[i];
+    anySeed |= seed[i];
+  }
+  uint64_t any = chain[first + kPad];
+  for (std::size_t i = first + kPad + 1; i < last + kPad; ++i) {
+    chain[i] |= (through[i - 1] << 63) & through[i];
+    any |= chain[i];
+  }
+  anyChain = any;
+  return anySeed;
+}
+
+// Adds the fills of words first to last − 1 to the held row and to the raster row.
+PCB_ROW_KERNEL void ApplyFills(const uint64_t* __restrict fill, uint64_t* __restrict here,
+                               uint8_t* __restrict row, uint32_t first, uint32_t last) {
+  for (std::size_t k = first; k < last; ++k) {
+    here[k + kPad] |= fill[k + kPad];
+    StoreWordBE(row + k * 8, LoadWordBE(row + k * 8) | fill[k + kPad]);
+  }
+}
+
+// Words 0 to words − 1 of a raster row into `held`.
+PCB_ROW_KERNEL void LoadRowWords(const uint8_t* __restrict row, uint32_t words,
+                                 uint64_t* __restrict held) {
+  for (std::size_t k = 0; k < words; ++k) held[k] = LoadWordBE(row + k * 8);
 }
 
 // One call of SmoothEdges.
@@ -97,6 +141,7 @@ class Smoother {
     seed_.assign(words_ + 2 * kPad, 0);
     through_.assign(words_ + 2 * kPad, 0);
     mayOpen_.assign(words_ + 2 * kPad, 0);
+    chain_.assign(words_ + 2 * kPad, 0);
     if (manyPasses) {
       marksBefore_.assign(std::size_t{flagWords_} * height_, 0);
       marksNow_.assign(std::size_t{flagWords_} * height_, 0);
@@ -144,10 +189,7 @@ class Smoother {
       for (std::size_t k = 0; k < words_; ++k) rowWords[k + kPad] = 0;
       return;
     }
-    const uint8_t* row = Row(static_cast<uint32_t>(y));
-    for (uint32_t k = 0; k < words_; ++k) {
-      rowWords[k + kPad] = LoadWordBE(row + std::size_t{k} * 8);
-    }
+    LoadRowWords(Row(static_cast<uint32_t>(y)), words_, rowWords.data() + kPad);
     rowWords[words_ - 1 + kPad] &= lastValid_;
   }
 
@@ -180,21 +222,19 @@ class Smoother {
   // the last word went pixel by pixel and changed.
   bool ScanWords(uint32_t y, uint32_t first, uint32_t last) {
     const bool mayOpen = !options_.closeEnclosed;
-    uint64_t carry = 0;
     for (uint32_t k = first;;) {
       uint32_t open = last;
       if (mayOpen) {
         for (open = k; open < last && mayOpen_[open + kPad] == 0;) ++open;
       }
-      const bool filled = FillWords(y, k, open, carry);
-      if (open == last) return filled && carry != 0;
+      const bool lastFilled = k < open && FillWords(y, k, open);
+      if (open == last) return lastFilled;
       const uint64_t changesBefore = pixelChanges_;
       ScanWordPixelByPixel(y, open);
       // Openings reach one pixel into the words on either side, in all three rows; the next
       // word's rules then see the pixel before it as it is now.
       LoadWords(y, open > 0 ? open - 1 : open, open + 1 < words_ ? open + 1 : open);
       if (open + 1 < last) Rules(open + 1, open + 2);
-      carry = 0;
       k = open + 1;
       if (k == last) return pixelChanges_ != changesBefore;
     }
@@ -249,41 +289,43 @@ class Smoother {
     return next < words_ ? next : words_;
   }
 
-  // Words first to last − 1 of row y from their masks. `carry` has its top bit set when the
-  // last pixel before them filled; it comes back for the pixel after them. True when one
-  // filled.
-  bool FillWords(uint32_t y, uint32_t first, uint32_t last, uint64_t& carry) {
-    uint64_t* here = rows_[1].data() + kPad;
-    uint8_t* row = Row(y);
-    bool filled = false;
-    for (uint32_t k = first; k < last; ++k) {
-      const uint64_t through = through_[k + kPad];
-      uint64_t fill = seed_[k + kPad] | (through & carry);
-      if (fill == 0) {
-        carry = 0;
-        continue;
-      }
+  // Words first to last − 1 of row y from their masks, the pixel before them unchanged in this
+  // pass. True when the last pixel of the last word filled.
+  bool FillWords(uint32_t y, uint32_t first, uint32_t last) {
+    uint64_t* seed = seed_.data();
+    const uint64_t* through = through_.data();
+    const uint64_t* chain = chain_.data();
+    uint64_t anyChain = 0;
+    if (MarkChains(seed, through, chain_.data(), first, last, anyChain) == 0) return false;
+    // Only where a fill runs on does the order of the scan matter; elsewhere fill = seed.
+    for (std::size_t i = first + kPad; anyChain != 0 && i < last + kPad; ++i) {
+      if (chain[i] == 0) continue;
+      const uint64_t carry = i > first + kPad ? seed[i - 1] << 63 : 0;
+      uint64_t fill = seed[i] | (through[i] & carry);
       // fill(x) |= through(x) & fill(x − 1); x − 1 is the next higher bit.
-      if ((fill >> 1 & through & ~fill) != 0) {
-        uint64_t chain = through;
-        for (int step = 1; step < 64; step *= 2) {
-          fill |= chain & (fill >> step);
-          chain &= chain >> step;
-        }
+      uint64_t run = through[i];
+      for (int step = 1; step < 64; step *= 2) {
+        fill |= run & (fill >> step);
+        run &= run >> step;
       }
-      carry = fill << 63;
-      here[k] |= fill;
-      uint8_t* at = row + std::size_t{k} * 8;
-      StoreWordBE(at, LoadWordBE(at) | fill);
-      if (!snapshot_.empty()) {
-        const uint64_t was = LoadWordBE(snapshot_.data() + std::size_t{y} * stride_ + k * 8);
-        differences_ += std::popcount(fill & ~was) - std::popcount(fill & was);
-      }
-      if (!rowChanges_.empty()) rowChanges_[k >> 6] |= uint64_t{1} << (k & 63);
-      filled = true;
+      seed[i] = fill;
     }
-    if (filled) changed_ = true;
-    return filled;
+    ApplyFills(seed, rows_[1].data(), Row(y), first, last);
+    changed_ = true;
+    if (!snapshot_.empty() || !rowChanges_.empty()) {
+      const uint8_t* before =
+          snapshot_.empty() ? nullptr : snapshot_.data() + std::size_t{y} * stride_;
+      for (uint32_t k = first; k < last; ++k) {
+        const uint64_t fill = seed[k + kPad];
+        if (fill == 0) continue;
+        if (before != nullptr) {
+          const uint64_t was = LoadWordBE(before + std::size_t{k} * 8);
+          differences_ += std::popcount(fill & ~was) - std::popcount(fill & was);
+        }
+        if (!rowChanges_.empty()) rowChanges_[k >> 6] |= uint64_t{1} << (k & 63);
+      }
+    }
+    return (seed[last - 1 + kPad] & 1) != 0;
   }
 
   // Words first to last of rows y − 1, y and y + 1, held as they are now.
@@ -442,6 +484,7 @@ class Smoother {
   std::vector<uint64_t> seed_;
   std::vector<uint64_t> through_;
   std::vector<uint64_t> mayOpen_;
+  std::vector<uint64_t> chain_;
   // Words near a change of the previous pass, and near a change of this pass; the words of
   // the current row that filled.
   std::vector<uint64_t> marksBefore_;
