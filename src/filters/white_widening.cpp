@@ -12,6 +12,14 @@
 namespace pcb {
 namespace {
 
+// The word kernels below are plain word operations; on x86-64 a second copy for 256-bit
+// vectors is chosen when the program loads, where the processor has them.
+#if defined(__x86_64__) && __has_attribute(target_clones)
+#define PCB_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define PCB_ROW_KERNEL
+#endif
+
 // Positions along a line stay 16 bits wide: a line holds at most 65535 dots, so every start,
 // end (up to the line length itself), length and gap width fits, and nothing wraps.
 struct Run {
@@ -125,13 +133,19 @@ inline void TransposeRound(std::array<uint64_t, 64>& a) {
 }
 
 // Transposes a 64 x 64 block of dots in place: word i bit 63 − j becomes word j bit 63 − i.
-void Transpose64(std::array<uint64_t, 64>& a) {
+PCB_ROW_KERNEL void Transpose64(std::array<uint64_t, 64>& a) {
   TransposeRound<32, 0x00000000FFFFFFFFull>(a);
   TransposeRound<16, 0x0000FFFF0000FFFFull>(a);
   TransposeRound<8, 0x00FF00FF00FF00FFull>(a);
   TransposeRound<4, 0x0F0F0F0F0F0F0F0Full>(a);
   TransposeRound<2, 0x3333333333333333ull>(a);
   TransposeRound<1, 0x5555555555555555ull>(a);
+}
+
+// Words 0 to words − 1 of a raster row into `line`.
+PCB_ROW_KERNEL void LoadRowWords(const uint8_t* __restrict row, uint32_t words,
+                                 uint64_t* __restrict line) {
+  for (std::size_t k = 0; k < words; ++k) line[k] = LoadWordBE(row + k * 8);
 }
 
 uint64_t LoadWordNative(const uint8_t* p) {
@@ -150,7 +164,7 @@ constexpr uint32_t TurnedLine(uint32_t c) { return (7 - c / 8) * 8 + c % 8; }
 // Whether the line may hold a gap of at most 2^Steps dots; it may say yes wrongly. `line`
 // holds the words of the line with a zero word on either side.
 template <int Steps>
-bool MayHaveNarrowGap(const uint64_t* __restrict line, uint32_t words) {
+PCB_ROW_KERNEL bool MayHaveNarrowGap(const uint64_t* __restrict line, uint32_t words) {
   uint64_t found = 0;
   for (std::size_t i = 1; i <= words; ++i) {
     const uint64_t before = line[i - 1], here = line[i], after = line[i + 1];
@@ -181,7 +195,7 @@ bool MayHaveNarrowGap(const uint64_t* line, uint32_t words, uint32_t reach) {
 // first, as in the rows. A vertical test needs no shifts, so words are taken in memory order
 // and only the result is turned.
 template <uint32_t Reach>
-std::vector<uint64_t> ColumnsWithNarrowGaps(const MonoRaster& raster) {
+PCB_ROW_KERNEL std::vector<uint64_t> ColumnsWithNarrowGaps(const MonoRaster& raster) {
   const uint32_t strips = (raster.width() + 63) / 64;
   const uint32_t height = raster.height();
   std::vector<uint64_t> found(strips, 0);
@@ -232,7 +246,7 @@ void WidenWhiteHorizontal(MonoRaster& raster, uint32_t minWhite, uint32_t minBla
   std::vector<Run> runs(width / 2 + 1);
   for (uint32_t y = 0; y < raster.height(); ++y) {
     uint8_t* row = raster.row(y);
-    for (uint32_t k = 0; k < words; ++k) line[k + 1] = LoadWordBE(row + std::size_t{k} * 8);
+    LoadRowWords(row, words, line.data() + 1);
     line[words] &= lastValid;
     if (reach <= kRowPrefilterReach && !MayHaveNarrowGap(line.data(), words, reach)) continue;
     const uint64_t* own = line.data() + 1;
@@ -278,24 +292,32 @@ void WidenWhiteVertical(MonoRaster& raster, uint32_t minWhite, uint32_t minBlack
         const uint64_t valid = __builtin_bswap64(ValidBitsFrom(strip * 64, width));
         const uint8_t* at = raster.data() + std::size_t{strip} * 8;
         uint64_t seen = 0;
+        uint64_t full = valid;
         for (uint32_t i = 0; i < 64; ++i) {
           const uint32_t y = q * 64 + i;
           block[i] = y < height ? LoadWordNative(at + std::size_t{y} * stride) & valid : 0;
           seen |= block[i];
+          full &= block[i];
         }
-        if (seen != 0) Transpose64(block);
-        uint64_t* strided = &lines[std::size_t{strip - first} * 64 * blocks + q];
-        for (uint32_t c = 0; c < 64; ++c) strided[std::size_t{c} * blocks] = block[c];
+        uint64_t* turned = &lines[(std::size_t{strip - first} * blocks + q) * 64];
+        if (seen == 0 || full == ~uint64_t{0}) {
+          // All white, or all black: the block is its own turn.
+          for (uint32_t c = 0; c < 64; ++c) turned[c] = seen;
+        } else {
+          Transpose64(block);
+          std::memcpy(turned, block.data(), sizeof block);
+        }
       }
     }
     for (uint32_t strip = first; strip < end; ++strip) {
       for (uint64_t columns = narrow[strip]; columns != 0; columns &= columns - 1) {
         const auto c = static_cast<uint32_t>(std::countr_zero(columns));
         const uint32_t x = strip * 64 + 63 - c;
+        // Word k of the column is a word of the k-th turned block.
         const uint64_t* line =
-            &lines[(std::size_t{strip - first} * 64 + TurnedLine(63 - c)) * blocks];
+            &lines[std::size_t{strip - first} * blocks * 64 + TurnedLine(63 - c)];
         const uint32_t n = FindRuns(
-            height, [line](uint32_t k) { return line[k]; }, runs.data());
+            height, [line](uint32_t k) { return line[std::size_t{k} * 64]; }, runs.data());
         if (n < 2) continue;
         WidenLine(runs.data(), n, minWhite, minBlack,
                   [&raster, x](uint32_t y) { ClearPixel(raster.row(y), x); });
