@@ -257,6 +257,32 @@ TEST(WidenWhite, MatchesThePlainVersionOnRandomRasters) {
   }
 }
 
+TEST(WidenWhite, ColumnsThroughSolidBlocks) {
+  // Copper fills cover whole 64 x 64 blocks; narrow gaps cut across them.
+  std::mt19937 rng(64);
+  for (int round = 0; round < 6; ++round) {
+    const uint32_t width = 130 + rng() % 100, height = 150 + rng() % 150;
+    MonoRaster start(width, height);
+    for (uint32_t y = 5; y + 5 < height; ++y) {
+      for (uint32_t x = 3; x + 3 < width; ++x) SetPixel(start.row(y), x);
+    }
+    for (int cut = 0; cut < 12; ++cut) {
+      const uint32_t y = 6 + rng() % (height - 20), gap = 1 + rng() % 4;
+      for (uint32_t x = 0; x < width; ++x) {
+        if (rng() % 3 == 0) continue;
+        for (uint32_t i = 0; i < gap; ++i) ClearPixel(start.row(y + i), x);
+      }
+    }
+    for (const uint32_t minWhite : {3u, 6u, 30u}) {
+      MonoRaster fast = start, plain = start;
+      WidenWhiteVertical(fast, minWhite, 20);
+      PlainWidenVertical(plain, minWhite, 20);
+      EXPECT_FALSE(plain == start);
+      ASSERT_TRUE(fast == plain) << "round " << round << " M " << minWhite;
+    }
+  }
+}
+
 TEST(WidenWhite, NeitherReadsNorWritesTheBitsPastTheWidth) {
   std::mt19937 rng(5);
   for (uint32_t width : {1u, 5u, 9u, 63u, 65u, 100u, 130u}) {
