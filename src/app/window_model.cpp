@@ -54,4 +54,13 @@ void PutStartValues(WindowModel& model) {
   }
 }
 
+void SwapSizeTexts(WindowModel& model) {
+  const std::string breite = model.text(Control::Breite);
+  const std::string brKorrektur = model.text(Control::BrKorrekturT);
+  model.setText(Control::Breite, model.text(Control::Hoehe));
+  model.setText(Control::Hoehe, breite);
+  model.setText(Control::BrKorrekturT, model.text(Control::HoKorrekturT));
+  model.setText(Control::HoKorrekturT, brKorrektur);
+}
+
 }  // namespace pcb

@@ -57,4 +57,8 @@ class WindowModel {
 // captions, and both status labels empty.
 void PutStartValues(WindowModel& model);
 
+// After a quarter turn the window describes the turned picture: Breite and Hoehe exchange
+// their texts, and so do BrKorrekturT and HoKorrekturT.
+void SwapSizeTexts(WindowModel& model);
+
 }  // namespace pcb

@@ -17,6 +17,13 @@ struct ResampleSettings {
   uint8_t columnCheckMode = 0;  // 1: column right too, 2: column left too, 3: both
 };
 
+// target / source, divided in extended precision and stored as a double.
+double ResampleRatio(uint32_t target, uint32_t source);
+// The source row or column that dot n samples: n / ratio (extended precision, stored as a
+// double), truncated, plus 1 when rounding and the fraction is at least 0.5, at most
+// sourceSize − 1.
+uint32_t SourceIndexFor(uint32_t n, double ratio, bool roundHalfUp, uint32_t sourceSize);
+
 // Fills every byte of `raster` from `source`, which must satisfy IsReadableSource.
 void ResampleToRaster(const SourceBitmap& source, MonoRaster& raster,
                       const ResampleSettings& settings);

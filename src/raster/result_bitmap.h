@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "raster/mono_raster.h"
 
@@ -33,5 +34,23 @@ uint32_t PixelsPerMetre(uint32_t dotsPerInch);
 // fileStride bytes per row, bottom row first (3 + height writes). Stops after the first
 // row write the sink did not take whole; true when every row write was taken whole.
 bool EncodeResultBitmap(const MonoRaster& raster, uint32_t dotsPerInch, ByteSink& sink);
+
+// Fills a block allocated beforehand at its final size, front to back. A run that would go
+// past the end of the block is cut there and reported short.
+class MemorySink : public ByteSink {
+ public:
+  explicit MemorySink(std::span<uint8_t> block) : block_(block) {}
+  std::size_t write(std::span<const uint8_t> bytes) override;
+  // Bytes filled so far.
+  std::size_t position() const { return cursor_; }
+
+ private:
+  std::span<uint8_t> block_;
+  std::size_t cursor_ = 0;
+};
+
+// The whole result in one block of exactly ResultBitmapSize bytes, as handed to the next pass
+// or to the printer. Throws std::bad_alloc when the block cannot be had.
+std::vector<uint8_t> EncodeResultBitmapToMemory(const MonoRaster& raster, uint32_t dotsPerInch);
 
 }  // namespace pcb

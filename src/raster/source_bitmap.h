@@ -41,6 +41,16 @@ class SourceBitmap {
     return static_cast<uint16_t>(imageSize() / static_cast<uint32_t>(height()));
   }
 
+  // Row v counted from the top (0 to height − 1); only for a source that IsReadableSource.
+  const uint8_t* pixelRow(uint32_t v) const {
+    return bytes_.data() + pixelOffset() +
+           std::size_t{static_cast<uint32_t>(height()) - 1 - v} * sourceRowBytes();
+  }
+  uint8_t* pixelRow(uint32_t v) {
+    return bytes_.data() + pixelOffset() +
+           std::size_t{static_cast<uint32_t>(height()) - 1 - v} * sourceRowBytes();
+  }
+
  private:
   uint32_t u32(std::size_t at) const {
     return uint32_t{bytes_[at]} | uint32_t{bytes_[at + 1]} << 8 | uint32_t{bytes_[at + 2]} << 16 |
@@ -66,5 +76,8 @@ void CutWidthToMultipleOf8(SourceBitmap& source);
 // header present, 1 or 24 bits per pixel, uncompressed, width and height 1 to 65535, row
 // length at most 65535 bytes and holding the width, and every row inside the loaded bytes.
 bool IsReadableSource(const SourceBitmap& source);
+
+// Bytes that `width` pixels occupy at 1 or 24 bits per pixel (any other depth counts as 1).
+uint32_t BytesForPixels(uint32_t width, uint16_t bitsPerPixel);
 
 }  // namespace pcb

@@ -1,0 +1,51 @@
+#pragma once
+// The real board every benchmark runs on: the 1200 dpi front copper artwork, converted at its
+// own size at 900 dpi (4100 x 3838 dots) with the default resampling settings.
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "filters/resample.h"
+#include "raster/mono_raster.h"
+#include "raster/source_bitmap.h"
+
+namespace pcb::bench {
+
+inline constexpr uint32_t kArtworkWidth = 4100;
+inline constexpr uint32_t kArtworkHeight = 3838;
+
+inline std::string ArtworkPath() {
+  return std::string(PCBPRINT_TESTDATA_DIR) + "/artwork/interf_u_F_Cu_1200dpi_1bit.bmp";
+}
+
+// The board file as loaded, with its image size filled in; empty when the file is absent or
+// cannot be read.
+inline const std::optional<SourceBitmap>& ArtworkSource() {
+  static const std::optional<SourceBitmap> source = []() -> std::optional<SourceBitmap> {
+    std::ifstream in(ArtworkPath(), std::ios::binary);
+    if (!in) return std::nullopt;
+    SourceBitmap s(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    FillInImageSize(s);
+    if (!IsReadableSource(s)) return std::nullopt;
+    return s;
+  }();
+  return source;
+}
+
+inline bool ArtworkAvailable() { return ArtworkSource().has_value(); }
+
+// The board at 4100 x 3838 dots; an all-white raster of that size when the file is absent.
+inline const MonoRaster& ArtworkRaster() {
+  static const MonoRaster raster = [] {
+    MonoRaster r(kArtworkWidth, kArtworkHeight);
+    if (ArtworkAvailable()) ResampleToRaster(*ArtworkSource(), r, ResampleSettings{});
+    return r;
+  }();
+  return raster;
+}
+
+}  // namespace pcb::bench

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs one for a while.
+# Usage: fuzz/run-fuzz.sh conversion|settings SECONDS [JOBS]
+# New crashing inputs land in fuzz/findings/; keep each as a regression input in
+# fuzz/regressions/TARGET/ once it is fixed.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+target=$1; seconds=${2:-60}; jobs=${3:-1}
+build="$top/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPCBPRINT_BUILD_FUZZ=ON -DPCBPRINT_WITH_QT=OFF -DPCBPRINT_BUILD_TESTS=OFF \
+  -DPCBPRINT_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --target "fuzz_$target" -j"$(nproc)" >/dev/null
+corpus="$build/corpus-$target"; findings="$top/fuzz/findings"
+mkdir -p "$corpus" "$findings"
+seeds=("$top/fuzz/regressions/$target")
+if [ "$target" = conversion ] && [ -d "$top/../shared/testdata/bmpsuite" ]; then
+  # A leading settings byte before each suite file makes it a seed for the conversion target.
+  seeddir="$build/seeds-conversion"; mkdir -p "$seeddir"
+  for f in "$top"/../shared/testdata/bmpsuite/*/*.bmp; do
+    { printf '\x03'; cat "$f"; } >"$seeddir/$(basename "$f")"
+  done
+  seeds+=("$seeddir")
+fi
+cd "$findings"
+"$build/fuzz/fuzz_$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" \
+  -max_len=70000 -timeout=20 -rss_limit_mb=4096 -jobs="$jobs" -workers="$jobs" \
+  -artifact_prefix="$findings/$target-"

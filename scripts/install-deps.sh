@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages pcbprint needs, only those that are missing.
+# Usage: install-deps.sh build|test
+set -euo pipefail
+build=(g++ cmake make pkg-config qt6-base-dev libcups2-dev fonts-dejavu-core)
+test_only=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+           cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils imagemagick)
+wanted=("${build[@]}")
+[ "${1:-build}" = test ] && wanted+=("${test_only[@]}")
+missing=()
+for p in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages: ${missing[*]} (run as root to install them)" >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]}"
+apt-get update -qq
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

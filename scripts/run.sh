@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds pcbprint if needed (installing missing packages) and runs it with the given arguments:
+# no arguments open the window, `convert ...` and `print ...` work without one.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+bash "$top/scripts/install-deps.sh" build
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release -DPCBPRINT_BUILD_TESTS=OFF \
+      -DPCBPRINT_BUILD_BENCH=OFF >/dev/null
+cmake --build "$top/build" --target pcbprint -j"$(nproc)" >/dev/null
+exec "$top/build/src/pcbprint" "$@"

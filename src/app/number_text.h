@@ -1,0 +1,31 @@
+#pragma once
+// The two rules by which setting texts become numbers.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace pcb {
+
+// A setting text that must be an integer and is not. It ends the whole command; the window
+// shows message() in an error box, the command line prints it.
+class IntegerConversionError : public std::runtime_error {
+ public:
+  explicit IntegerConversionError(std::string_view text);
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// The strict integer rule: leading blanks, an optional sign, then decimal digits or
+// hexadecimal digits after "$", "x", "X" or "0x"; nothing after the digits; the value must
+// fit a signed 32-bit integer. Throws IntegerConversionError otherwise.
+int32_t ParseStrictInteger(std::string_view text);
+
+// The lenient decimal rule: the C library's text-to-double conversion in the C locale,
+// whatever locale the process runs in; text that does not begin with a number gives 0.
+double ParseDecimal(const std::string& text);
+
+}  // namespace pcb

@@ -1,0 +1,129 @@
+#include "filters/mirror_turn.h"
+
+#include <array>
+#include <cstring>
+
+#include "raster/bit_words.h"
+
+namespace pcb {
+namespace {
+
+// Reverses the order of all 64 bits of a word held in memory order: the first byte's top bit
+// becomes the last byte's bottom bit, which is a mirror of the 8 bytes as dots.
+inline uint64_t ReverseWordInMemory(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  w = (w & 0xF0F0F0F0F0F0F0F0u) >> 4 | (w & 0x0F0F0F0F0F0F0F0Fu) << 4;
+  w = (w & 0xCCCCCCCCCCCCCCCCu) >> 2 | (w & 0x3333333333333333u) << 2;
+  w = (w & 0xAAAAAAAAAAAAAAAAu) >> 1 | (w & 0x5555555555555555u) << 1;
+  return __builtin_bswap64(w);
+}
+
+inline void StoreWordInMemory(uint8_t* p, uint64_t w) { std::memcpy(p, &w, sizeof w); }
+
+// Reverses the row's dots end for end, spare bits included: pairs of 8-byte blocks from both
+// ends while they do not overlap, then pairs of bytes for the middle.
+void ReverseRowBits(uint8_t* row, std::size_t stride) {
+  std::size_t front = 0;
+  std::size_t back = stride;
+  while (back - front >= 16) {
+    back -= 8;
+    const uint64_t head = ReverseWordInMemory(row + front);
+    const uint64_t tail = ReverseWordInMemory(row + back);
+    StoreWordInMemory(row + front, tail);
+    StoreWordInMemory(row + back, head);
+    front += 8;
+  }
+  while (back - front >= 2) {
+    --back;
+    const uint8_t head = row[front];
+    row[front] = ReverseBits(row[back]);
+    row[back] = ReverseBits(head);
+    ++front;
+  }
+  if (back - front == 1) row[front] = ReverseBits(row[front]);
+}
+
+// Moves the row's dots `spare` places to the left; the last byte takes zeros. Each word reads
+// only bytes that are still ahead of it, so the shift can run front to back in place; stores
+// never go past the row.
+void ShiftRowLeft(uint8_t* row, std::size_t stride, unsigned spare) {
+  const unsigned carry = 8u - spare;
+  std::size_t i = 0;
+  for (; i + 8 < stride; i += 8) {
+    StoreWordBE(row + i, LoadWordBE(row + i) << spare | uint64_t{row[i + 8]} >> carry);
+  }
+  for (; i + 1 < stride; ++i) {
+    row[i] = static_cast<uint8_t>(row[i] << spare | row[i + 1] >> carry);
+  }
+  row[i] = static_cast<uint8_t>(row[i] << spare);
+}
+
+// Transposes a 64 x 64 block of dots in place: word t, dot i (counted from the top bit) goes
+// to word i, dot t. Swaps ever smaller off-diagonal sub-blocks.
+void Transpose64(std::array<uint64_t, 64>& a) {
+  uint64_t m = 0x00000000FFFFFFFFu;
+  for (unsigned j = 32; j != 0; j >>= 1, m ^= m << j) {
+    for (unsigned k = 0; k < 64; k = (k + j + 1) & ~j) {
+      const uint64_t t = (a[k] ^ (a[k + j] >> j)) & m;
+      a[k] ^= t;
+      a[k + j] ^= t << j;
+    }
+  }
+}
+
+}  // namespace
+
+void MirrorRows(MonoRaster& raster) {
+  const std::size_t stride = raster.stride();
+  if (stride == 0) return;
+  const auto spare = static_cast<unsigned>(8u * stride - raster.width());
+  for (uint32_t y = 0; y < raster.height(); ++y) {
+    uint8_t* row = raster.row(y);
+    ReverseRowBits(row, stride);
+    if (spare != 0) ShiftRowLeft(row, stride, spare);
+  }
+}
+
+MonoRaster QuarterTurn(const MonoRaster& raster) {
+  const uint32_t oldWidth = raster.width();
+  const uint32_t oldHeight = raster.height();
+  MonoRaster turned(oldHeight, oldWidth);
+  const uint32_t newStride = turned.stride();
+
+  // Blocks of 64 old columns (64 new rows) by 64 old rows (64 new columns). New column j is old
+  // row oldHeight - 1 - j, so each block reads its old rows from the bottom up; rows above the
+  // picture read as white, which leaves the new bits beyond the new width 0.
+  std::array<uint64_t, 64> block{};
+  for (uint32_t column = 0; column < oldWidth; column += 64) {
+    const uint32_t byteColumn = column / 8;
+    const uint64_t valid = ValidBitsFrom(column, oldWidth);
+    const uint32_t newRows = oldWidth - column < 64 ? oldWidth - column : 64;
+    for (uint32_t newByte = 0; newByte < newStride; newByte += 8) {
+      const uint32_t firstNewColumn = newByte * 8;
+      for (uint32_t t = 0; t < 64; ++t) {
+        const uint32_t j = firstNewColumn + t;
+        // A load of 8 bytes from inside a row stays inside the buffer thanks to its spare bytes;
+        // the bytes past the row's end are masked off.
+        block[t] =
+            j < oldHeight ? LoadWordBE(raster.row(oldHeight - 1 - j) + byteColumn) & valid : 0;
+      }
+      Transpose64(block);
+      const uint32_t bytesLeft = newStride - newByte;
+      if (bytesLeft >= 8) {
+        for (uint32_t i = 0; i < newRows; ++i)
+          StoreWordBE(turned.row(column + i) + newByte, block[i]);
+      } else {
+        // A whole word would run into the next new row, which may be written already.
+        for (uint32_t i = 0; i < newRows; ++i) {
+          std::array<uint8_t, 8> bytes;
+          StoreWordBE(bytes.data(), block[i]);
+          std::memcpy(turned.row(column + i) + newByte, bytes.data(), bytesLeft);
+        }
+      }
+    }
+  }
+  return turned;
+}
+
+}  // namespace pcb

@@ -1,0 +1,216 @@
+#include "filters/resample.h"
+
+#include <cstring>
+#include <vector>
+
+#include "raster/bit_words.h"
+
+namespace pcb {
+
+double ResampleRatio(uint32_t target, uint32_t source) {
+  // The quotient is formed in extended precision and only then rounded to a double.
+  return static_cast<double>(static_cast<long double>(target) / static_cast<long double>(source));
+}
+
+uint32_t SourceIndexFor(uint32_t n, double ratio, bool roundHalfUp, uint32_t sourceSize) {
+  const double s =
+      static_cast<double>(static_cast<long double>(n) / static_cast<long double>(ratio));
+  // s is at most about 8 × 65535² / 65535, so 64 bits hold its integer part.
+  uint64_t index = static_cast<uint64_t>(s);
+  if (roundHalfUp && s - static_cast<double>(index) >= 0.5) ++index;
+  return index > sourceSize - 1 ? sourceSize - 1 : static_cast<uint32_t>(index);
+}
+
+namespace {
+
+constexpr std::size_t WordsForBits(std::size_t bits) { return (bits + 63) / 64; }
+
+// Keeps bits 0 to width − 1 of a row of words whose bit 63 of word 0 is column 0.
+void ClearBitsFrom(std::vector<uint64_t>& words, uint32_t width) {
+  const std::size_t full = width / 64;
+  if (full >= words.size()) return;
+  words[full] &= (width % 64) == 0 ? 0 : ~uint64_t{0} << (64 - width % 64);
+  for (std::size_t k = full + 1; k < words.size(); ++k) words[k] = 0;
+}
+
+// The "counts as black" bits of every sampled source row, ORed together, then widened by the
+// neighbour columns; one bit per source column, nothing past the source width.
+class BlackRowBuilder {
+ public:
+  BlackRowBuilder(const SourceBitmap& source, const ResampleSettings& settings)
+      : source_(source),
+        width_(static_cast<uint32_t>(source.width())),
+        height_(static_cast<uint32_t>(source.height())),
+        pixelBytes_(BytesForPixels(width_, source.bitsPerPixel())),
+        trueColour_(source.bitsPerPixel() == 24),
+        invert_(settings.invert),
+        rowBelow_(settings.rowCheckMode == 1 || settings.rowCheckMode == 3),
+        rowAbove_(settings.rowCheckMode == 2 || settings.rowCheckMode == 3),
+        columnRight_(settings.columnCheckMode == 1 || settings.columnCheckMode == 3),
+        columnLeft_(settings.columnCheckMode == 2 || settings.columnCheckMode == 3),
+        combined_(WordsForBits(width_) + 1, 0),
+        scratch_(combined_.size(), 0) {}
+
+  // Builds the row for source row v and its neighbour rows.
+  const std::vector<uint64_t>& Build(uint32_t v) {
+    LoadBlack(v, combined_);
+    if (rowBelow_ && v < height_ - 1) OrBlack(v + 1);
+    if (rowAbove_ && v > 0) OrBlack(v - 1);
+    if (columnRight_ || columnLeft_) WidenByColumns();
+    return combined_;
+  }
+
+ private:
+  void OrBlack(uint32_t v) {
+    LoadBlack(v, scratch_);
+    for (std::size_t k = 0; k < combined_.size(); ++k) combined_[k] |= scratch_[k];
+  }
+
+  void LoadBlack(uint32_t v, std::vector<uint64_t>& out) const {
+    const uint8_t* row = source_.pixelRow(v);
+    if (trueColour_) {
+      LoadTrueColour(row, out);
+    } else {
+      LoadPacked(row, out);
+    }
+    ClearBitsFrom(out, width_);
+  }
+
+  void LoadPacked(const uint8_t* row, std::vector<uint64_t>& out) const {
+    // Black is a 0 bit unless inverted. The row may end the buffer: no load passes its pixels.
+    const uint64_t flip = invert_ ? 0 : ~uint64_t{0};
+    std::size_t k = 0;
+    for (; 8 * k + 8 <= pixelBytes_; ++k) out[k] = LoadWordBE(row + 8 * k) ^ flip;
+    if (8 * k < pixelBytes_) {
+      uint64_t w = 0;
+      for (std::size_t b = 8 * k; b < pixelBytes_; ++b)
+        w |= uint64_t{row[b]} << (56 - 8 * (b - 8 * k));
+      out[k] = w ^ flip;
+    }
+  }
+
+  void LoadTrueColour(const uint8_t* row, std::vector<uint64_t>& out) const {
+    for (uint64_t& w : out) w = 0;
+    for (uint32_t n = 0; n < width_; ++n) {
+      const uint8_t* p = row + 3 * std::size_t{n};
+      const bool black = ((p[0] | p[1] | p[2]) == 0) != invert_;
+      out[n / 64] |= uint64_t{black} << (63 - n % 64);
+    }
+  }
+
+  // Column c + 1 and c − 1 join column c. The zero bits past the width and before column 0
+  // stand for the neighbours that do not exist at the two edges.
+  void WidenByColumns() {
+    const std::size_t n = combined_.size();
+    for (std::size_t k = 0; k < n; ++k) scratch_[k] = combined_[k];
+    for (std::size_t k = 0; k < n; ++k) {
+      const uint64_t w = scratch_[k];
+      if (columnRight_) {
+        const uint64_t next = k + 1 < n ? scratch_[k + 1] : 0;
+        combined_[k] |= w << 1 | next >> 63;
+      }
+      if (columnLeft_) {
+        const uint64_t previous = k > 0 ? scratch_[k - 1] : 0;
+        combined_[k] |= w >> 1 | previous << 63;
+      }
+    }
+    ClearBitsFrom(combined_, width_);
+  }
+
+  const SourceBitmap& source_;
+  uint32_t width_;
+  uint32_t height_;
+  std::size_t pixelBytes_;
+  bool trueColour_;
+  bool invert_;
+  bool rowBelow_, rowAbove_, columnRight_, columnLeft_;
+  std::vector<uint64_t> combined_;
+  std::vector<uint64_t> scratch_;
+};
+
+// Writes the first `stride` bytes of a row of words (bit 63 of word 0 first) into a raster row.
+void StoreRow(const std::vector<uint64_t>& words, uint8_t* row, uint32_t stride) {
+  uint32_t k = 0;
+  for (; 8 * k + 8 <= stride; ++k) StoreWordBE(row + 8 * k, words[k]);
+  for (uint32_t b = 8 * k; b < stride; ++b) {
+    row[b] = static_cast<uint8_t>(words[k] >> (56 - 8 * (b - 8 * k)));
+  }
+}
+
+void GatherColumns(const std::vector<uint64_t>& black, const std::vector<uint32_t>& columns,
+                   std::vector<uint64_t>& out) {
+  const std::size_t count = columns.size();
+  const uint32_t* c = columns.data();
+  const uint64_t* b = black.data();
+  std::size_t x = 0;
+  std::size_t k = 0;
+  for (; x + 64 <= count; x += 64, ++k) {
+    // Four independent chains of 16 dots each keep the shifts from serialising.
+    uint64_t acc[4] = {0, 0, 0, 0};
+    for (std::size_t t = 0; t < 16; ++t) {
+      for (std::size_t q = 0; q < 4; ++q) {
+        const uint32_t n = c[x + 16 * q + t];
+        acc[q] = acc[q] << 1 | (b[n >> 6] >> (~n & 63) & 1);
+      }
+    }
+    out[k] = acc[0] << 48 | acc[1] << 32 | acc[2] << 16 | acc[3];
+  }
+  if (x < count) {
+    uint64_t acc = 0;
+    const std::size_t rest = count - x;
+    for (std::size_t t = 0; t < rest; ++t) {
+      const uint32_t n = c[x + t];
+      acc = acc << 1 | (b[n >> 6] >> (~n & 63) & 1);
+    }
+    out[k] = acc << (64 - rest);
+  }
+}
+
+}  // namespace
+
+void ResampleToRaster(const SourceBitmap& source, MonoRaster& raster,
+                      const ResampleSettings& settings) {
+  if (!IsReadableSource(source) || raster.width() == 0 || raster.height() == 0) return;
+  const uint32_t width = raster.width();
+  const uint32_t height = raster.height();
+  const uint32_t stride = raster.stride();
+  const uint32_t sourceWidth = static_cast<uint32_t>(source.width());
+  const uint32_t sourceHeight = static_cast<uint32_t>(source.height());
+  const double ratioX = ResampleRatio(width, sourceWidth);
+  const double ratioY = ResampleRatio(height, sourceHeight);
+  const bool roundColumns = settings.roundingHorizontal == 1;
+  const bool roundRows = settings.roundingVertical == 1;
+
+  // Dots past the width are masked off after every row, so only the first `width` columns
+  // are looked up; the column depends on x alone and is the same for every row.
+  std::vector<uint32_t> columns(width);
+  bool identity = width <= sourceWidth;
+  for (uint32_t x = 0; x < width; ++x) {
+    columns[x] = SourceIndexFor(x, ratioX, roundColumns, sourceWidth);
+    identity = identity && columns[x] == x;
+  }
+
+  BlackRowBuilder builder(source, settings);
+  std::vector<uint64_t> gathered(WordsForBits(std::size_t{stride} * 8), 0);
+  const std::vector<uint64_t>* dots = nullptr;  // the dots of the last row built
+  uint32_t cachedRow = 0;
+  for (uint32_t j = 0; j < height; ++j) {
+    const uint32_t v = SourceIndexFor(j, ratioY, roundRows, sourceHeight);
+    // The sampled rows depend on v alone, so a repeated v repeats the dots of the row.
+    if (dots == nullptr || v != cachedRow) {
+      const std::vector<uint64_t>& black = builder.Build(v);
+      if (identity) {
+        dots = &black;
+      } else {
+        GatherColumns(black, columns, gathered);
+        dots = &gathered;
+      }
+      cachedRow = v;
+    }
+    uint8_t* row = raster.row(j);
+    StoreRow(*dots, row, stride);
+    row[stride - 1] &= raster.lastByteMask();
+  }
+}
+
+}  // namespace pcb

@@ -1,0 +1,100 @@
+#pragma once
+// Source BMP files drawn in code, and a scratch folder for files a test writes.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace pcb::test {
+
+inline void Put32(std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline void Put16(std::vector<uint8_t>& b, std::size_t at, uint16_t v) {
+  b[at] = static_cast<uint8_t>(v);
+  b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+// A bottom-up BMP of the rows ('1' black, row 0 on top) at 1 or 24 bits per pixel, rows
+// padded to 4 bytes. Black is bit 0 (palette black, white) or the colour 0,0,0.
+inline std::vector<uint8_t> MakeBmp(const std::vector<std::string>& rows, int bitsPerPixel = 1) {
+  const uint32_t width = static_cast<uint32_t>(rows.at(0).size());
+  const uint32_t height = static_cast<uint32_t>(rows.size());
+  const uint32_t rowBytes = ((width * bitsPerPixel + 31) / 32) * 4;
+  const uint32_t palette = bitsPerPixel == 1 ? 8 : 0;
+  const uint32_t offset = 54 + palette;
+  std::vector<uint8_t> b(offset + std::size_t{rowBytes} * height, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  Put32(b, 2, static_cast<uint32_t>(b.size()));
+  Put32(b, 10, offset);
+  Put32(b, 14, 40);
+  Put32(b, 18, width);
+  Put32(b, 22, height);
+  Put16(b, 26, 1);
+  Put16(b, 28, static_cast<uint16_t>(bitsPerPixel));
+  Put32(b, 34, rowBytes * height);
+  if (bitsPerPixel == 1) {
+    b[58] = b[59] = b[60] = 0xFF;
+  }
+  for (uint32_t y = 0; y < height; ++y) {
+    uint8_t* row = b.data() + offset + std::size_t{height - 1 - y} * rowBytes;
+    for (uint32_t x = 0; x < width; ++x) {
+      const bool black = rows[y].at(x) == '1';
+      if (bitsPerPixel == 1) {
+        if (!black) row[x / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
+      } else if (!black) {
+        row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = 0xFF;
+      }
+    }
+  }
+  return b;
+}
+
+inline std::vector<std::string> Blank(uint32_t width, uint32_t height) {
+  return std::vector<std::string>(height, std::string(width, '0'));
+}
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "pcbprint-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline uint32_t Get32(const std::vector<uint8_t>& b, std::size_t at) {
+  return uint32_t{b.at(at)} | uint32_t{b.at(at + 1)} << 8 | uint32_t{b.at(at + 2)} << 16 |
+         uint32_t{b.at(at + 3)} << 24;
+}
+
+}  // namespace pcb::test

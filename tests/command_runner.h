@@ -1,0 +1,42 @@
+#pragma once
+// Runs the pcbprint program as a user would, capturing its output and exit status.
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bmp_fixture.h"
+
+namespace pcb::test {
+
+struct CommandResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+inline CommandResult RunPcbprint(const std::vector<std::string>& args, const ScratchDir& dir) {
+  std::string command = ShellQuote(PCBPRINT_EXECUTABLE);
+  for (const std::string& a : args) command += " " + ShellQuote(a);
+  const std::string out = dir.file(".stdout");
+  const std::string err = dir.file(".stderr");
+  command += " >" + ShellQuote(out) + " 2>" + ShellQuote(err) + " </dev/null";
+  CommandResult r;
+  const int raw = std::system(command.c_str());
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  const auto o = ReadFile(out);
+  const auto e = ReadFile(err);
+  r.out.assign(o.begin(), o.end());
+  r.err.assign(e.begin(), e.end());
+  return r;
+}
+
+}  // namespace pcb::test

@@ -1,0 +1,119 @@
+// `pcbprint convert` as a user runs it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "bmp_fixture.h"
+#include "command_runner.h"
+
+namespace pcb {
+namespace {
+
+using test::MakeBmp;
+using test::ReadFile;
+using test::RunPcbprint;
+using test::ScratchDir;
+using test::WriteFile;
+
+struct CommandLine : ::testing::Test {
+  ScratchDir dir;
+  std::string input = dir.file("in.bmp");
+  std::string output = dir.file("out.bmp");
+  void SetUp() override {
+    std::vector<std::string> rows = test::Blank(40, 30);
+    for (int y = 5; y < 25; ++y) rows[y].replace(8, 12, std::string(12, '1'));
+    WriteFile(input, MakeBmp(rows));
+  }
+  std::vector<std::string> plain(std::vector<std::string> extra = {}) {
+    std::vector<std::string> a{"convert", input, output, "--set", "Breite=0", "--set",
+                               "LoopAnzahlE=1", "--set", "Dreh90Grad=0"};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  }
+};
+
+TEST_F(CommandLine, HelpExplainsTheVerbs) {
+  const auto r = RunPcbprint({"--help"}, dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("convert EINGABE AUSGABE"), std::string::npos);
+  EXPECT_NE(r.out.find("--save-settings"), std::string::npos);
+}
+
+TEST_F(CommandLine, UsageErrorsExitWithTwo) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"wandeln"}, {"convert", input},
+        {"convert", input, output, "--set", "Unbekannt=1"},
+        {"convert", input, output, "--set", "Breite"},
+        {"convert", input, output, "--set", "Invers=ja"},
+        {"convert", input, output, "--set", "MM_INCH=eins"},
+        {"convert", input, output, "--set", "Meldung1=x"},
+        {"convert", input, output, "--settings"}, {"convert", input, output, "--frei"}}) {
+    const auto r = RunPcbprint(args, dir);
+    EXPECT_EQ(r.status, 2) << args.back();
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+}
+
+TEST_F(CommandLine, ConvertsAndReportsEveryMessageOnItsOwnLine) {
+  const auto r = RunPcbprint(plain(), dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "BMP Bild wurde gespeichert im File " + output + "\n");
+  // The white border is trimmed: 12 x 20 dots of ink remain, in rows of 64 dots.
+  const auto bmp = ReadFile(output);
+  EXPECT_EQ(test::Get32(bmp, 18), 64u);
+  EXPECT_EQ(test::Get32(bmp, 22), 20u);
+}
+
+TEST_F(CommandLine, AnExistingOutputNeedsYes) {
+  WriteFile(output, {7});
+  auto r = RunPcbprint(plain(), dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "BMP wurde nicht abgespeichert\n");
+  EXPECT_EQ(ReadFile(output), std::vector<uint8_t>{7});
+  r = RunPcbprint(plain({"--yes"}), dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_GT(ReadFile(output).size(), 62u);
+}
+
+TEST_F(CommandLine, FailuresExitWithOneAndIntegerErrorsWithTwo) {
+  auto r = RunPcbprint({"convert", dir.file("fehlt.bmp"), output}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Datei kann nicht geöffnet werden\n");
+
+  r = RunPcbprint(plain({"--set", "LoopAnzahlE=abc"}), dir);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "'abc' ist kein gültiger Integerwert.\n");
+  EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(CommandLine, DefaultSettingsGiveTheDefaultBoardAndSaveTheStartFile) {
+  const std::string settings = dir.file("start.txt");
+  const auto r = RunPcbprint({"convert", input, output, "--save-settings", settings}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Four passes, each turned: the result is upright again at 3.05 x 3.16 inches, 900 dpi.
+  const auto bmp = ReadFile(output);
+  EXPECT_EQ(test::Get32(bmp, 18), 2752u);
+  EXPECT_EQ(test::Get32(bmp, 22), 2844u);
+  EXPECT_EQ(test::Get32(bmp, 38), 35433u);
+  EXPECT_EQ(ReadFile(settings).size(), 1217u);
+}
+
+TEST_F(CommandLine, SettingsFileAndSetsApplyInOrder) {
+  const std::string settings = dir.file("job.txt");
+  auto r = RunPcbprint(plain({"--set", "DotProInch=300", "--save-settings", settings}), dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunPcbprint({"convert", input, dir.file("again.bmp"), "--settings", settings, "--set",
+                   "Breite=1", "--set", "Hoehe=1"},
+                  dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto bmp = ReadFile(dir.file("again.bmp"));
+  EXPECT_EQ(test::Get32(bmp, 22), 300u);  // one inch at 300 dpi, as loaded
+  EXPECT_EQ(test::Get32(bmp, 38), 11811u);
+
+  r = RunPcbprint({"convert", input, output, "--settings", dir.file("fehlt.txt")}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Konfig Datei kann nicht geöffnet werden\n");
+}
+
+}  // namespace
+}  // namespace pcb

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/settings_commands.h"
+#include "output/print_system.h"
+#include "settings/settings_file.h"
+#include "settings_test_support.h"
+
+namespace pcb {
+namespace {
+
+using test::Bytes;
+using test::ReadFileBytes;
+using test::Snapshot;
+using test::WriteFileBytes;
+using Names = std::vector<std::string>;
+
+// Answers the dialogs and the question from a script and records how they were asked.
+class ScriptedUser final : public FileDialogs, public QuestionBox, public MessagePump {
+ public:
+  std::optional<std::string> openAnswer;
+  std::optional<std::string> saveAnswer;
+  bool answerYes = true;
+
+  std::vector<FileDialogSetup> openDialogs;
+  std::vector<FileDialogSetup> saveDialogs;
+  std::vector<std::pair<std::string, std::string>> questions;
+  int pumps = 0;
+  std::vector<int> pumpsBeforeDialog;  // pumps so far, at each dialog
+
+  std::optional<std::string> runOpenDialog(const FileDialogSetup& setup) override {
+    openDialogs.push_back(setup);
+    pumpsBeforeDialog.push_back(pumps);
+    return openAnswer;
+  }
+  std::optional<std::string> runSaveDialog(const FileDialogSetup& setup) override {
+    saveDialogs.push_back(setup);
+    pumpsBeforeDialog.push_back(pumps);
+    return saveAnswer;
+  }
+  bool askYesNo(std::string_view text, std::string_view caption) override {
+    questions.emplace_back(text, caption);
+    return answerYes;
+  }
+  void processPendingMessages() override { ++pumps; }
+};
+
+class SettingsCommands : public ::testing::Test {
+ protected:
+  SettingsCommands() { PutStartValues(model); }
+
+  std::string meldung1() const { return model.text(Control::Meldung1); }
+  std::string meldung2() const { return model.text(Control::Meldung2); }
+  std::vector<uint8_t> startFile() const {
+    WindowModel start;
+    PutStartValues(start);
+    return FormatSettingsFile(start).bytes;
+  }
+
+  WindowModel model;
+  ScriptedUser user;
+  NoPrintSystem printers;
+  Session session{{model, user, user, user, printers}, {}, false};
+  test::ScratchFolder folder;
+};
+
+TEST_F(SettingsCommands, SaveAfterStartWritesTheWholeTable) {
+  const std::string path = folder.file("konfig.TXT");
+  user.saveAnswer = path;
+  SaveParameterClick(session);
+
+  ASSERT_EQ(user.saveDialogs.size(), 1u);
+  EXPECT_EQ(user.saveDialogs[0].fileName, "*.TXT");
+  EXPECT_EQ(user.saveDialogs[0].defaultExtension, "TXT");
+  EXPECT_EQ(user.saveDialogs[0].title, "Konfiguration in Datei abspeichern");
+  EXPECT_EQ(user.pumpsBeforeDialog, std::vector<int>{1});
+  EXPECT_TRUE(user.questions.empty()) << "a new file needs no question";
+
+  const std::vector<uint8_t> written = ReadFileBytes(path);
+  EXPECT_EQ(written.size(), 1217u);
+  EXPECT_EQ(written, startFile());
+  EXPECT_EQ(meldung2(), "Konfiguration wurde  abgespeichert in " + path);
+  EXPECT_EQ(meldung1(), "");
+  EXPECT_EQ(folder.entries(), Names{"konfig.TXT"});
+}
+
+TEST_F(SettingsCommands, SaveCancelledWritesNothing) {
+  SaveParameterClick(session);
+  EXPECT_EQ(meldung2(), "Konfiguration wurde nicht abgespeichert");
+  EXPECT_EQ(folder.entries(), Names{});
+}
+
+TEST_F(SettingsCommands, OverwriteQuestionDecides) {
+  const std::string path = folder.file("alt.txt");
+  const std::vector<uint8_t> old(5000, 'o');
+  WriteFileBytes(path, old);
+  user.saveAnswer = path;
+
+  user.answerYes = false;
+  SaveParameterClick(session);
+  ASSERT_EQ(user.questions.size(), 1u);
+  EXPECT_EQ(user.questions[0].first, "Soll das File überschrieben werden...");
+  EXPECT_EQ(user.questions[0].second, "Das File existiert schon!");
+  EXPECT_EQ(meldung2(), "Konfiguration wurde nicht abgespeichert");
+  EXPECT_EQ(ReadFileBytes(path), old);
+
+  user.answerYes = true;
+  SaveParameterClick(session);
+  EXPECT_EQ(ReadFileBytes(path), startFile()) << "the longer old file is gone whole";
+  EXPECT_EQ(meldung2(), "Konfiguration wurde  abgespeichert in " + path);
+  EXPECT_EQ(folder.entries(), Names{"alt.txt"});
+}
+
+TEST_F(SettingsCommands, FileThatCannotBeCreated) {
+  const std::string path = folder.file("fehlt/konfig.txt");
+  user.saveAnswer = path;
+  SaveParameterClick(session);
+  EXPECT_EQ(meldung1(), path + "kann nicht geöffnet werden");
+  EXPECT_EQ(meldung2(), "");
+  EXPECT_EQ(folder.entries(), Names{});
+}
+
+TEST_F(SettingsCommands, ShortWriteKeepsTheOldFile) {
+  const std::string path = folder.file("konfig.txt");
+  const std::vector<uint8_t> old(2000, 'o');
+  WriteFileBytes(path, old);
+  user.saveAnswer = path;
+  {
+    test::FileSizeLimit limit(500);
+    SaveParameterClick(session);
+  }
+  EXPECT_EQ(meldung1(), "Konfiguration wurde nicht abgespeichert - Ziel zerstört??");
+  EXPECT_EQ(meldung2(), "");
+  EXPECT_EQ(ReadFileBytes(path), old);
+  EXPECT_EQ(folder.entries(), Names{"konfig.txt"});
+}
+
+TEST_F(SettingsCommands, TextTheFileCannotCarryIsRefusedBeforeTheDialog) {
+  const std::string path = folder.file("konfig.txt");
+  WriteFileBytes(path, Bytes("old"));
+  user.saveAnswer = path;
+  struct Case {
+    Control control;
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {Control::Breite, "3.05\r\n",
+       "Konfiguration wurde nicht abgespeichert - Text von Breite enthält Zeilenende oder "
+       "Trennzeichen"},
+      {Control::DotProInch, "9\x0F",
+       "Konfiguration wurde nicht abgespeichert - Text von DotProInch enthält Zeilenende oder "
+       "Trennzeichen"},
+      {Control::MinimumWeissT, std::string(20000, '0'),
+       "Konfiguration wurde nicht abgespeichert - Text von MinimumWeissT ist zu lang"},
+  };
+  for (const Case& c : cases) {
+    PutStartValues(model);
+    model.setText(c.control, c.text);
+    SaveParameterClick(session);
+    EXPECT_EQ(meldung2(), c.message);
+  }
+  EXPECT_TRUE(user.saveDialogs.empty());
+  EXPECT_EQ(ReadFileBytes(path), Bytes("old"));
+}
+
+TEST_F(SettingsCommands, LoadDialogAndItsCancel) {
+  LoadParameterClick(session);
+  ASSERT_EQ(user.openDialogs.size(), 1u);
+  EXPECT_EQ(user.openDialogs[0].fileName, "*.txt");
+  EXPECT_EQ(user.openDialogs[0].defaultExtension, "");
+  EXPECT_EQ(user.openDialogs[0].title, "Datei öffnen");
+  EXPECT_EQ(user.pumpsBeforeDialog, std::vector<int>{1});
+  EXPECT_EQ(meldung2(), "Keine Konfig Datei wurde eingelesen");
+}
+
+TEST_F(SettingsCommands, SavedFileLoadsBack) {
+  const std::string path = folder.file("rund.txt");
+  model.setText(Control::Breite, "2,5 \xC3\xA4");
+  model.setText(Control::LoopAnzahlE, "");
+  model.setChecked(Control::Spiegeln, true);
+  model.setItemIndex(Control::MM_INCH, -1);
+  model.setItemIndex(Control::PixelSetMode, 2);
+  user.saveAnswer = path;
+  SaveParameterClick(session);
+  const auto saved = Snapshot(model);
+
+  PutStartValues(model);
+  model.setChecked(Control::Invers, true);  // not in the file: stays
+  user.openAnswer = path;
+  LoadParameterClick(session);
+  EXPECT_EQ(meldung2(), "Konfiguration " + path + "wurde  geladen ");
+
+  auto expected = saved;
+  for (const Control c : {Control::Invers, Control::Meldung2}) {
+    expected[static_cast<std::size_t>(c)] = Snapshot(model)[static_cast<std::size_t>(c)];
+  }
+  EXPECT_EQ(Snapshot(model), expected);
+  EXPECT_TRUE(model.checked(Control::Invers));
+  EXPECT_EQ(model.text(Control::Breite), "2,5 \xC3\xA4");
+  EXPECT_EQ(model.itemIndex(Control::MM_INCH), -1);
+}
+
+TEST_F(SettingsCommands, LoadMessages) {
+  std::filesystem::create_directory(folder.file("ordner"));
+  WriteFileBytes(folder.file("leer.txt"), {});
+  WriteFileBytes(folder.file("ohne.txt"), Bytes("[Form1->Breite->Text]9\r\n"));
+  WriteFileBytes(folder.file("breite.txt"), Bytes("\r\n  [Form1->Breite->Text]9\x0F\r\n"));
+  struct Case {
+    std::string name;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"fehlt.txt", "Konfig Datei kann nicht geöffnet werden"},
+      {"ordner", "Konfig Datei kann nicht geöffnet werden"},
+      {"leer.txt", "Keine Konfig  Daten im File"},
+      {"ohne.txt", "Keine Daten für die Konfiguration gefunden"},
+      {"breite.txt", "Konfiguration " + folder.file("breite.txt") + "wurde  geladen "},
+  };
+  for (const Case& c : cases) {
+    PutStartValues(model);
+    const auto before = Snapshot(model);
+    user.openAnswer = folder.file(c.name);
+    LoadParameterClick(session);
+    EXPECT_EQ(meldung2(), c.message) << c.name;
+    EXPECT_EQ(meldung1(), "");
+
+    auto expected = before;
+    expected[static_cast<std::size_t>(Control::Meldung2)].text = c.message;
+    if (c.name == "breite.txt") expected[static_cast<std::size_t>(Control::Breite)].text = "9";
+    EXPECT_EQ(Snapshot(model), expected) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace pcb
