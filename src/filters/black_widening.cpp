@@ -18,6 +18,8 @@ struct Widening {
   uint32_t minWidth;
   uint32_t minGap;
   bool exact;
+  // The other direction adds pixels between passes (the alternating driver).
+  bool crossed;
 };
 
 // Rows and columns share the scheme of a line scan but differ at the ends of a line.
@@ -38,6 +40,7 @@ struct WordLine {
   uint64_t Word(uint32_t j) const { return words[j]; }
   bool Test(uint32_t p) const { return ((words[p >> 6] >> (63 - (p & 63))) & 1u) != 0; }
   void Set(uint32_t p) const { words[p >> 6] |= uint64_t{1} << (63 - (p & 63)); }
+  void Clear(uint32_t p) const { words[p >> 6] &= ~(uint64_t{1} << (63 - (p & 63))); }
 };
 
 // First black position in [from, end), or end.
@@ -69,145 +72,228 @@ uint32_t NextWhite(const Line& line, uint32_t from, uint32_t end) {
   return std::min<uint32_t>(j * 64 + static_cast<uint32_t>(std::countl_zero(w)), end);
 }
 
-// The diagonal contact test for a new pixel at p with its outer position q. Neighbour lines
-// that do not exist are null; an outer position that does not exist makes both outer pixels
-// white, and then nothing can refuse. (Whenever the outer position exists the side one does.)
+// Start of the black stretch that holds c, searching no lower than `low`.
 template <class Line>
-bool DiagonalContactAllows(const Line* prev, const Line* next, uint32_t p, bool outerExists,
+uint32_t StretchStart(const Line& line, uint32_t c, uint32_t low) {
+  if (c <= low) return low;
+  uint32_t j = c >> 6;
+  const uint32_t lowWord = low >> 6;
+  // The white positions below c in its word.
+  uint64_t w = (c & 63) != 0 ? ~line.Word(j) & (~uint64_t{0} << (64 - (c & 63))) : 0;
+  while (w == 0) {
+    if (j == lowWord) return low;
+    w = ~line.Word(--j);
+  }
+  return std::max<uint32_t>(j * 64 + 64 - static_cast<uint32_t>(std::countr_zero(w)), low);
+}
+
+template <class Line>
+bool AnyBlack(const Line& line, uint32_t from, uint32_t end) {
+  return NextBlack(line, from, end) < end;
+}
+
+// The diagonal contact test for a new pixel at p with its outer position q. Lines that do not
+// exist are all white; an outer position that does not exist makes both outer pixels white,
+// and then nothing can refuse. (Whenever the outer position exists the side one does.)
+template <class Line>
+bool DiagonalContactAllows(const Line& prev, const Line& next, uint32_t p, bool outerExists,
                            uint32_t q) {
   if (!outerExists) return true;
-  if (prev != nullptr && prev->Test(q) && !prev->Test(p)) return false;
-  if (next != nullptr && next->Test(q) && !next->Test(p)) return false;
-  return true;
+  return !((prev.Test(q) && !prev.Test(p)) || (next.Test(q) && !next.Test(p)));
 }
 
 // The rule for the before pixel of a row's end run: only an outer contact with both side
 // pixels white refuses.
 template <class Line>
-bool RightEdgeAllows(const Line* prev, const Line* next, uint32_t p, bool outerExists,
+bool RightEdgeAllows(const Line& prev, const Line& next, uint32_t p, bool outerExists,
                      uint32_t q) {
   if (!outerExists) return true;
-  const bool outer = (prev != nullptr && prev->Test(q)) || (next != nullptr && next->Test(q));
-  if (!outer) return true;
-  return (prev != nullptr && prev->Test(p)) || (next != nullptr && next->Test(p));
+  if (!prev.Test(q) && !next.Test(q)) return true;
+  return prev.Test(p) || next.Test(p);
 }
 
-// One scan of one line over the positions [0, end). `resume` is where the scan may start: the
-// first run of a line that is short, and the run before it, are the first that can change, and
-// runs only ever grow, so everything before the run preceding the first short one stays as it
-// is for the rest of the call. `onSet(p)` hears of every pixel added. Returns whether the line
-// changed.
+// One scan of one line over the positions [0, end), visiting only the runs that hold a
+// candidate mark. Runs only ever grow, so a run that is as long as the minimum, or whose
+// gaps on both usable sides are no wider than the minimum distance, never changes again; a
+// run is marked while it may still grow, and a run that merges with others keeps a mark
+// inside it. The scan sees the line as it was when the pass began (pixels are only added
+// behind it), and a gap is measured against the current pixels, which gives exactly the
+// previous end of the rules: one past the last black pixel before the run. `onSet(p)` hears
+// of every pixel added. Returns whether the line changed; `marksLeft` tells whether any run of
+// the line stays marked.
 template <LineKind kKind, class Line, class OnSet>
-bool WidenLine(const Line& line, const Line* prev, const Line* next, uint32_t end,
-               const Widening& w, bool preferBefore, uint32_t& resume, OnSet&& onSet) {
-  uint32_t s = NextBlack(line, resume, end);
-  if (s >= end) {
-    resume = end;
-    return false;
-  }
+bool WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t end,
+               const Widening& w, bool preferBefore, const WordLine& marks, bool& marksLeft,
+               OnSet&& onSet) {
+  const uint32_t d = w.minGap;  // below end: the caller skips passes that can add nothing
   bool changed = false;
-  // A column's first run has one more pixel of gap before it than a row's.
-  int64_t e = kKind == LineKind::Row ? 0 : -1;
-  const int64_t minGap = w.minGap;
-  uint32_t nextResume = end;
-  uint32_t prevStart = resume;
-
+  bool left = false;
   auto add = [&](uint32_t p) {
     line.Set(p);
     onSet(p);
     changed = true;
   };
+  auto beforeAllows = [&](uint32_t s) {
+    return DiagonalContactAllows(prev, next, s - 1, s >= 2, s >= 2 ? s - 2 : 0);
+  };
+  auto afterAllows = [&](uint32_t g) {
+    return DiagonalContactAllows(prev, next, g, g + 1 < end, g + 1);
+  };
   // The before pixel of a column run in row 0 would lie above the raster: its choice stands
-  // (the run takes no after pixel) but nothing is written.
-  auto addBefore = [&](uint32_t start) {
-    if (start > 0) add(start - 1);
+  // (the run takes no after pixel) but nothing is written. Returns whether a pixel was set.
+  auto addBefore = [&](uint32_t s) {
+    if (s == 0) return false;
+    add(s - 1);
+    return true;
   };
-  auto beforeAllows = [&](uint32_t start) {
-    return DiagonalContactAllows(prev, next, start - 1, start >= 2, start - 2);
-  };
-  auto afterAllows = [&](uint32_t stop) {
-    return DiagonalContactAllows(prev, next, stop, stop + 1 < end, stop + 1);
-  };
-  // The choice of an inner run (and of a row's trailing run); true when the after pixel was
-  // added.
-  auto settle = [&](uint32_t start, uint32_t stop, int64_t gapAfter) {
-    const bool beforeGap = int64_t{start} - e > minGap;
-    const bool afterGap = gapAfter > minGap;
-    if (preferBefore) {
-      if (beforeGap && beforeAllows(start)) {
-        addBefore(start);
-        return false;
-      }
-      if (!w.exact && afterGap && afterAllows(stop)) {
-        add(stop);
-        return true;
-      }
-    } else {
-      if (afterGap && afterAllows(stop)) {
-        add(stop);
-        return true;
-      }
-      if (!w.exact && beforeGap && beforeAllows(start)) addBefore(start);
-    }
-    return false;
+  // Grown runs that are still short stay marked, at their new start.
+  auto keep = [&](uint32_t start, uint32_t length) {
+    if (length >= w.minWidth) return;
+    marks.Set(start);
+    left = true;
   };
 
+  int64_t scanned = -1;  // end of the last run dealt with (its first white pixel)
+  uint32_t from = 0;
   for (;;) {
-    const uint32_t g = NextWhite(line, s + 1, end);
-    const bool isShort = g - s < w.minWidth;
-    if (isShort && nextResume == end) nextResume = prevStart;
-    if (g == end) {
-      // An end run; for a column its length excludes the unexamined last row by construction.
-      if (isShort && int64_t{s} - e > minGap) {
-        const bool allowed =
-            kKind == LineKind::Row
-                ? RightEdgeAllows(prev, next, s - 1, s >= 2, s - 2)
-                : beforeAllows(s);
-        if (allowed) addBefore(s);
-      }
-      break;
+    const uint32_t c = NextBlack(marks, from, end);
+    if (c >= end) break;
+    marks.Clear(c);
+    from = c + 1;
+    if (int64_t{c} < scanned) continue;  // inside the run just dealt with
+    // The pixel at `scanned` may have been added in this pass; the scan saw it white.
+    const uint32_t s = StretchStart(line, c, static_cast<uint32_t>(scanned + 1));
+    const uint32_t g = NextWhite(line, c + 1, end);
+    scanned = g;
+    if (g - s >= w.minWidth) continue;
+    // Gap before > d: no black pixel among the d + 1 positions before s; a column's first run
+    // counts one pixel more.
+    const uint32_t firstStart = kKind == LineKind::Row ? d + 1 : d;
+    const bool beforeGap = s >= firstStart && !AnyBlack(line, s >= d + 1 ? s - d - 1 : 0, s);
+
+    if (g == end) {  // end run: only the before pixel
+      if (!beforeGap) continue;
+      const bool allowed = kKind == LineKind::Row
+                               ? RightEdgeAllows(prev, next, s - 1, s >= 2, s >= 2 ? s - 2 : 0)
+                               : beforeAllows(s);
+      const bool grew = allowed && addBefore(s);
+      keep(grew ? s - 1 : s, g - s + (grew ? 1 : 0));
+      continue;
     }
-    const uint32_t n = NextBlack(line, g + 1, end);
-    if (n == end) {
-      // A trailing run: only white follows up to the end of the line.
-      if (!isShort) break;
-      if constexpr (kKind == LineKind::Row) {
-        settle(s, g, int64_t{end} - 1 - g);
-      } else {
-        if (!(preferBefore && beforeAllows(s)) && int64_t{end} - g > minGap && afterAllows(g)) {
-          add(g);
-        }
-      }
-      break;
-    }
-    if (isShort) {
-      e = settle(s, g, int64_t{n} - g) ? int64_t{g} + 1 : int64_t{g};
+
+    bool afterGap;
+    bool trailing = false;
+    if constexpr (kKind == LineKind::Row) {
+      // Inner and trailing runs of a row follow one rule; the trailing gap after is
+      // (width - 1) - g, so the last position never counts as room.
+      afterGap = g + d + 1 < end && !AnyBlack(line, g + 1, g + d + 1);
     } else {
-      e = g;
+      const uint32_t n = NextBlack(line, g + 1, end);
+      trailing = n == end;
+      afterGap = (trailing ? end : n) - g > d;
     }
-    prevStart = s;
-    s = n;
+
+    if (trailing) {
+      // A column's trailing run only ever grows downwards, and not when the pass prefers the
+      // before pixel and the contact rule would allow it.
+      if (!afterGap) {
+        // A pixel that the rows add below it would make it an inner run, free to grow
+        // upwards; such a pixel marks only its own run.
+        if (w.crossed && beforeGap) keep(s, g - s);
+        continue;
+      }
+      const bool grew = !(preferBefore && beforeAllows(s)) && afterAllows(g);
+      if (grew) add(g);
+      keep(s, g - s + (grew ? 1 : 0));
+      continue;
+    }
+
+    if (!beforeGap && !afterGap) continue;
+    bool grewBefore = false;
+    bool grewAfter = false;
+    if (preferBefore) {
+      if (beforeGap && beforeAllows(s)) {
+        grewBefore = addBefore(s);
+      } else if (!w.exact && afterGap && afterAllows(g)) {
+        add(g);
+        grewAfter = true;
+      }
+    } else {
+      if (afterGap && afterAllows(g)) {
+        add(g);
+        grewAfter = true;
+      } else if (!w.exact && beforeGap && beforeAllows(s)) {
+        grewBefore = addBefore(s);
+      }
+    }
+    keep(grewBefore ? s - 1 : s, g - s + (grewBefore ? 1 : 0) + (grewAfter ? 1 : 0));
   }
-  resume = nextResume;
+  marksLeft = left;
   return changed;
 }
 
+// One mark line per line of the raster (or of its turned copy), one bit per position.
+class RunMarks {
+ public:
+  RunMarks(uint32_t lines, uint32_t length)
+      : length_(length),
+        wordsPerLine_((length + 63) / 64),
+        words_(std::size_t{lines} * wordsPerLine_, 0),
+        pending_(lines, 0) {}
+
+  WordLine Line(uint32_t k) {
+    return WordLine{words_.data() + std::size_t{k} * wordsPerLine_};
+  }
+  bool Pending(uint32_t k) const { return pending_[k] != 0; }
+  void SetPending(uint32_t k, bool pending) { pending_[k] = pending ? 1 : 0; }
+  // A pixel set by the other direction: the run that holds it must be looked at again. (The
+  // last row, set by the rows, is no position of a column.)
+  void Add(uint32_t k, uint32_t p) {
+    if (p >= length_) return;
+    Line(k).Set(p);
+    pending_[k] = 1;
+  }
+
+  // Marks every run start of a line at the beginning of a call.
+  template <class Bits>
+  void Seed(uint32_t k, const Bits& line, uint32_t end) {
+    const WordLine marks = Line(k);
+    uint64_t carry = 0;  // the pixel before the word
+    uint64_t any = 0;
+    for (uint32_t j = 0; j * 64 < end; ++j) {
+      const uint64_t b = line.Word(j) & ValidBitsFrom(j * 64, end);
+      const uint64_t starts = b & ~((b >> 1) | (carry << 63));
+      marks.words[j] = starts;
+      any |= starts;
+      carry = b & 1;
+    }
+    pending_[k] = any != 0 ? 1 : 0;
+  }
+
+ private:
+  uint32_t length_;
+  uint32_t wordsPerLine_;
+  std::vector<uint64_t> words_;
+  std::vector<uint8_t> pending_;
+};
+
 template <class OnSet>
-bool HorizontalPass(MonoRaster& raster, const Widening& w, bool preferBefore,
-                    std::span<uint32_t> resume, OnSet&& onSet) {
+bool HorizontalPass(MonoRaster& raster, const Widening& w, bool preferBefore, RunMarks& marks,
+                    uint8_t* whiteRow, OnSet&& onSet) {
   const uint32_t width = raster.width();
   const uint32_t height = raster.height();
+  if (w.minGap >= width) return false;  // no gap can be wide enough
   bool changed = false;
   // Row by row downwards: a row's tests see the rows above as this pass left them.
   for (uint32_t y = 0; y < height; ++y) {
-    if (resume[y] >= width) continue;
+    if (!marks.Pending(y)) continue;
     const RowLine line{raster.row(y)};
-    const RowLine above{y >= 1 ? raster.row(y - 1) : nullptr};
-    const RowLine below{y + 1 < height ? raster.row(y + 1) : nullptr};
-    changed |= WidenLine<LineKind::Row>(line, y >= 1 ? &above : nullptr,
-                                        y + 1 < height ? &below : nullptr, width, w,
-                                        preferBefore, resume[y],
-                                        [&](uint32_t x) { onSet(y, x); });
+    const RowLine above{y >= 1 ? raster.row(y - 1) : whiteRow};
+    const RowLine below{y + 1 < height ? raster.row(y + 1) : whiteRow};
+    bool left = false;
+    changed |= WidenLine<LineKind::Row>(line, above, below, width, w, preferBefore,
+                                        marks.Line(y), left, [&](uint32_t x) { onSet(y, x); });
+    marks.SetPending(y, left);
   }
   return changed;
 }
@@ -238,7 +324,8 @@ class ColumnCopy {
       : lines_(raster.stride() * 8),
         blockCols_((lines_ + 63) / 64),
         wordsPerLine_((raster.height() + 63) / 64),
-        words_(std::size_t{blockCols_} * 64 * wordsPerLine_, 0),
+        // One more line, always white, stands for the neighbours outside the picture.
+        words_((std::size_t{blockCols_} * 64 + 1) * wordsPerLine_, 0),
         changedHere_(std::size_t{blockCols_} * wordsPerLine_, 0),
         changedThere_(changedHere_.size(), 0) {
     for (uint32_t by = 0; by < wordsPerLine_; ++by) {
@@ -248,6 +335,7 @@ class ColumnCopy {
 
   uint32_t lines() const { return lines_; }
   WordLine Line(uint32_t x) { return WordLine{words_.data() + std::size_t{x} * wordsPerLine_}; }
+  WordLine White() { return Line(blockCols_ * 64); }
   void MarkHere(uint32_t x, uint32_t y) { changedHere_[Block(x, y)] = 1; }
   void MarkRaster(uint32_t x, uint32_t y) { changedThere_[Block(x, y)] = 1; }
 
@@ -322,27 +410,43 @@ class ColumnCopy {
 
 template <class OnSet>
 bool VerticalPass(ColumnCopy& columns, uint32_t width, uint32_t height, const Widening& w,
-                  bool preferBefore, std::span<uint32_t> resume, OnSet&& onSet) {
+                  bool preferBefore, RunMarks& marks, OnSet&& onSet) {
   // The last row is never examined: it only ends every column.
   const uint32_t end = height - 1;
+  if (w.minGap >= end) return false;  // no gap can be wide enough
   const uint32_t lines = columns.lines();
+  const WordLine white = columns.White();
   bool changed = false;
   // Columns left to right: a column's tests see the column to its left as this pass left it.
   for (uint32_t x = 0; x < lines; ++x) {
-    if (resume[x] >= end) continue;
+    if (!marks.Pending(x)) continue;
     const WordLine line = columns.Line(x);
-    const WordLine left = x >= 1 ? columns.Line(x - 1) : WordLine{nullptr};
+    const WordLine left = x >= 1 ? columns.Line(x - 1) : white;
     // The right neighbour counts only inside the picture, never a spare column.
-    const bool hasRight = x + 2 <= width;
-    const WordLine right = hasRight ? columns.Line(x + 1) : WordLine{nullptr};
-    changed |= WidenLine<LineKind::Column>(line, x >= 1 ? &left : nullptr,
-                                           hasRight ? &right : nullptr, end, w, preferBefore,
-                                           resume[x], [&](uint32_t y) {
+    const WordLine right = x + 2 <= width ? columns.Line(x + 1) : white;
+    bool marksLeft = false;
+    changed |= WidenLine<LineKind::Column>(line, left, right, end, w, preferBefore,
+                                           marks.Line(x), marksLeft, [&](uint32_t y) {
                                              columns.MarkHere(x, y);
                                              onSet(x, y);
                                            });
+    marks.SetPending(x, marksLeft);
   }
   return changed;
+}
+
+RunMarks RowMarks(const MonoRaster& raster) {
+  RunMarks marks(raster.height(), raster.width());
+  for (uint32_t y = 0; y < raster.height(); ++y) {
+    marks.Seed(y, RowLine{const_cast<uint8_t*>(raster.row(y))}, raster.width());
+  }
+  return marks;
+}
+
+RunMarks ColumnMarks(ColumnCopy& columns, uint32_t height) {
+  RunMarks marks(columns.lines(), height - 1);
+  for (uint32_t x = 0; x < columns.lines(); ++x) marks.Seed(x, columns.Line(x), height - 1);
+  return marks;
 }
 
 // Runs the passes of one routine call. Passes alternate their preference, and a pass depends
@@ -380,10 +484,11 @@ void WidenBlackHorizontal(MonoRaster& raster, uint32_t minWidth, uint32_t minGap
                           bool off, WideningSide side) {
   if (minWidth < 2 || off) return;
   if (raster.width() == 0 || raster.height() == 0) return;
-  const Widening w{minWidth, minGap, exact};
-  std::vector<uint32_t> resume(raster.height(), 0);
+  const Widening w{minWidth, minGap, exact, false};
+  RunMarks marks = RowMarks(raster);
+  std::vector<uint8_t> whiteRow(raster.stride() + MonoRaster::kSpareBytes, 0);
   RunPasses(minWidth, side, [&](bool preferBefore) {
-    return HorizontalPass(raster, w, preferBefore, resume, NoNotice{});
+    return HorizontalPass(raster, w, preferBefore, marks, whiteRow.data(), NoNotice{});
   });
 }
 
@@ -392,11 +497,11 @@ void WidenBlackVertical(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, 
   if (minWidth < 2 || off) return;
   // With one row there is no examined position.
   if (raster.width() == 0 || raster.height() < 2) return;
-  const Widening w{minWidth, minGap, exact};
+  const Widening w{minWidth, minGap, exact, false};
   ColumnCopy columns(raster);
-  std::vector<uint32_t> resume(columns.lines(), 0);
+  RunMarks marks = ColumnMarks(columns, raster.height());
   RunPasses(minWidth, side, [&](bool preferBefore) {
-    return VerticalPass(columns, raster.width(), raster.height(), w, preferBefore, resume,
+    return VerticalPass(columns, raster.width(), raster.height(), w, preferBefore, marks,
                         NoNotice{});
   });
   columns.WriteBack(raster);
@@ -407,34 +512,36 @@ void WidenBlackHV(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, bool h
   // Every routine call of the cycles would return at once.
   if (minWidth < 2 || (horizontalOff && verticalOff)) return;
   if (raster.width() == 0 || raster.height() == 0) return;
-  const Widening w{minWidth, minGap, false};
+  const Widening w{minWidth, minGap, false, true};
   const bool vertical = !verticalOff && raster.height() >= 2;
   const bool horizontal = !horizontalOff;
   if (!vertical && !horizontal) return;
 
-  std::vector<uint32_t> rowResume(raster.height(), 0);
+  RunMarks rowMarks = RowMarks(raster);
+  std::vector<uint8_t> whiteRow(raster.stride() + MonoRaster::kSpareBytes, 0);
   std::optional<ColumnCopy> columns;  // only when the vertical routine runs
-  std::vector<uint32_t> columnResume;
+  std::optional<RunMarks> columnMarks;
   if (vertical) {
     columns.emplace(raster);
-    columnResume.assign(columns->lines(), 0);
+    columnMarks.emplace(ColumnMarks(*columns, raster.height()));
   }
 
-  // A resume point depends only on its own line, so a line changed by the other direction
-  // starts again from its beginning.
+  // A pixel added by one direction marks its run for the other.
   auto verticalPass = [&](bool preferBefore) {
     const bool changed =
-        VerticalPass(*columns, raster.width(), raster.height(), w, preferBefore, columnResume,
-                     [&](uint32_t, uint32_t y) { rowResume[y] = 0; });
+        VerticalPass(*columns, raster.width(), raster.height(), w, preferBefore, *columnMarks,
+                     [&](uint32_t x, uint32_t y) { rowMarks.Add(y, x); });
     if (changed && horizontal) columns->WriteBack(raster);
     return changed;
   };
   auto horizontalPass = [&](bool preferBefore) {
-    if (!vertical) return HorizontalPass(raster, w, preferBefore, rowResume, NoNotice{});
-    const bool changed = HorizontalPass(raster, w, preferBefore, rowResume,
+    if (!vertical) {
+      return HorizontalPass(raster, w, preferBefore, rowMarks, whiteRow.data(), NoNotice{});
+    }
+    const bool changed = HorizontalPass(raster, w, preferBefore, rowMarks, whiteRow.data(),
                                         [&](uint32_t y, uint32_t x) {
                                           columns->MarkRaster(x, y);
-                                          columnResume[x] = 0;
+                                          columnMarks->Add(x, y);
                                         });
     if (changed) columns->Refresh(raster);
     return changed;
