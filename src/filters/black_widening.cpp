@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "raster/bit_words.h"
@@ -25,22 +24,35 @@ struct Widening {
 // Rows and columns share the scheme of a line scan but differ at the ends of a line.
 enum class LineKind : uint8_t { Row, Column };
 
-// A raster row: bytes, leftmost dot in the most significant bit.
+constexpr uint64_t kTopBit = uint64_t{1} << 63;
+
+// The fewest dots a Bits() window holds.
+constexpr uint32_t kWindow = 57;
+
+// A raster row: bytes, leftmost dot in the most significant bit. Loads past the row end read
+// the next row or the spare bytes; callers mask or clip by position.
 struct RowLine {
   uint8_t* bytes;
-  // Loads past the row end read the next row or the spare bytes; callers mask by position.
   uint64_t Word(uint32_t j) const { return LoadWordBE(bytes + std::size_t{j} * 8); }
-  bool Test(uint32_t p) const { return TestPixel(bytes, p) != 0; }
-  void Set(uint32_t p) const { SetPixel(bytes, p); }
+  // At least kWindow dots from p on, p in the top bit.
+  uint64_t Bits(uint32_t p) const { return LoadWordBE(bytes + (p >> 3)) << (p & 7); }
+  void Or(uint32_t j, uint64_t dots) const {
+    uint8_t* at = bytes + std::size_t{j} * 8;
+    StoreWordBE(at, LoadWordBE(at) | dots);
+  }
 };
 
-// A column of the transposed copy: native words, row 0 in the most significant bit.
+// A column of the turned copy, or a line of marks: native words, position 0 in the top bit.
+// Bits() reads one word past the one it starts in; the buffers hold a spare word.
 struct WordLine {
   uint64_t* words;
   uint64_t Word(uint32_t j) const { return words[j]; }
-  bool Test(uint32_t p) const { return ((words[p >> 6] >> (63 - (p & 63))) & 1u) != 0; }
-  void Set(uint32_t p) const { words[p >> 6] |= uint64_t{1} << (63 - (p & 63)); }
-  void Clear(uint32_t p) const { words[p >> 6] &= ~(uint64_t{1} << (63 - (p & 63))); }
+  uint64_t Bits(uint32_t p) const {
+    const uint32_t j = p >> 6;
+    const uint32_t r = p & 63;
+    return (words[j] << r) | ((words[j + 1] >> 1) >> (63 - r));
+  }
+  void Or(uint32_t j, uint64_t dots) const { words[j] |= dots; }
 };
 
 // First black position in [from, end), or end.
@@ -72,200 +84,230 @@ uint32_t NextWhite(const Line& line, uint32_t from, uint32_t end) {
   return std::min<uint32_t>(j * 64 + static_cast<uint32_t>(std::countl_zero(w)), end);
 }
 
-// Start of the black stretch that holds c, searching no lower than `low`.
+// Start of the black stretch that holds the black position c.
 template <class Line>
-uint32_t StretchStart(const Line& line, uint32_t c, uint32_t low) {
-  if (c <= low) return low;
+uint32_t StretchStart(const Line& line, uint32_t c) {
   uint32_t j = c >> 6;
-  const uint32_t lowWord = low >> 6;
   // The white positions below c in its word.
   uint64_t w = (c & 63) != 0 ? ~line.Word(j) & (~uint64_t{0} << (64 - (c & 63))) : 0;
   while (w == 0) {
-    if (j == lowWord) return low;
+    if (j == 0) return 0;
     w = ~line.Word(--j);
   }
-  return std::max<uint32_t>(j * 64 + 64 - static_cast<uint32_t>(std::countr_zero(w)), low);
+  return j * 64 + 64 - static_cast<uint32_t>(std::countr_zero(w));
 }
 
+// End (first white position, at most end) of the black stretch that holds c.
 template <class Line>
-bool AnyBlack(const Line& line, uint32_t from, uint32_t end) {
-  return NextBlack(line, from, end) < end;
+uint32_t StretchEnd(const Line& line, uint32_t c, uint32_t end) {
+  const uint32_t lead = static_cast<uint32_t>(std::countl_zero(~line.Bits(c)));
+  if (lead < kWindow) return std::min(c + lead, end);
+  return NextWhite(line, c + kWindow, end);
 }
 
-// The diagonal contact test for a new pixel at p with its outer position q. Lines that do not
-// exist are all white; an outer position that does not exist makes both outer pixels white,
-// and then nothing can refuse. (Whenever the outer position exists the side one does.)
+// Whether the `count` positions from `from` on are all white.
 template <class Line>
-bool DiagonalContactAllows(const Line& prev, const Line& next, uint32_t p, bool outerExists,
-                           uint32_t q) {
-  if (!outerExists) return true;
-  return !((prev.Test(q) && !prev.Test(p)) || (next.Test(q) && !next.Test(p)));
+bool WhiteAhead(const Line& line, uint32_t from, uint32_t count) {
+  if (count <= kWindow) return ((line.Bits(from) >> 1) >> (63 - count)) == 0;
+  return NextBlack(line, from, from + count) == from + count;
 }
 
-// The rule for the before pixel of a row's end run: only an outer contact with both side
-// pixels white refuses.
+// Two neighbour dots at p and p + 1, p in bit 1.
 template <class Line>
-bool RightEdgeAllows(const Line& prev, const Line& next, uint32_t p, bool outerExists,
-                     uint32_t q) {
-  if (!outerExists) return true;
-  if (!prev.Test(q) && !next.Test(q)) return true;
-  return prev.Test(p) || next.Test(p);
+uint32_t Pair(const Line& line, uint32_t p) {
+  return static_cast<uint32_t>(line.Bits(p) >> 62);
 }
 
-// One scan of one line over the positions [0, end), visiting only the runs that hold a
-// candidate mark. Runs only ever grow, so a run that is as long as the minimum, or whose
-// gaps on both usable sides are no wider than the minimum distance, never changes again; a
-// run is marked while it may still grow, and a run that merges with others keeps a mark
-// inside it. The scan sees the line as it was when the pass began (pixels are only added
-// behind it), and a gap is measured against the current pixels, which gives exactly the
-// previous end of the rules: one past the last black pixel before the run. `onSet(p)` hears
-// of every pixel added. Returns whether the line changed; `marksLeft` tells whether any run of
-// the line stays marked.
-template <LineKind kKind, class Line, class OnSet>
-bool WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t end,
-               const Widening& w, bool preferBefore, const WordLine& marks, bool& marksLeft,
-               OnSet&& onSet) {
+// The line scan keeps its additions apart until the line is done: the scan then reads only
+// the line as the pass found it, and the stores do not stall the loads that follow.
+struct Additions {
+  uint64_t* words;
+  uint32_t first = ~uint32_t{0};
+  uint32_t last = 0;
+  void Add(uint32_t p, bool really) {
+    const uint32_t j = p >> 6;
+    words[j] |= uint64_t{really} << (63 - (p & 63));
+    if (really) {
+      first = std::min(first, j);
+      last = std::max(last, j);
+    }
+  }
+  bool Any() const { return first <= last; }
+};
+
+// One scan of one line over the positions [0, end), visiting only the runs that hold a mark.
+//
+// Runs only ever grow, so a run that is as long as the minimum, or whose gaps on both usable
+// sides are no wider than the minimum distance, never changes again. A run stays marked while
+// it may still grow, and a run that merges with others keeps a mark inside it; a pixel added
+// by the other direction marks its own run.
+//
+// The scan sees the line as it was when the pass began (pixels are only added behind it).
+// The previous end of the rules is one past the last black pixel before the run as the line
+// now is, which is the pass-start line plus the after pixel just added to the run before.
+//
+// `onWord(j, dots)` hears of the dots added in word j. Returns whether the line changed and
+// whether any run of it stays marked.
+template <LineKind kKind, class Line, class OnWord>
+void WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t end,
+               const Widening& w, bool preferBefore, uint64_t* marks, Additions& adds,
+               uint32_t lastBlack, bool& changed, bool& marked, OnWord&& onWord) {
   const uint32_t d = w.minGap;  // below end: the caller skips passes that can add nothing
-  bool changed = false;
-  bool left = false;
-  auto add = [&](uint32_t p) {
-    line.Set(p);
-    onSet(p);
-    changed = true;
+  const uint32_t lineWords = (end + 63) / 64;
+  // A column's first run counts one pixel more of gap before it than a row's.
+  const uint32_t firstStart = kKind == LineKind::Row ? d + 1 : d;
+  uint64_t kept = 0;
+  int64_t scanned = -1;                       // end of the last run dealt with
+  int64_t lastAfter = -int64_t{d} - 2;        // the last after pixel added in this scan
+
+  auto keep = [&](uint32_t start, uint32_t length, bool canGrow) {
+    const bool k = canGrow && length < w.minWidth;
+    marks[start >> 6] |= uint64_t{k} << (63 - (start & 63));
+    kept |= uint64_t{k};
   };
   auto beforeAllows = [&](uint32_t s) {
-    return DiagonalContactAllows(prev, next, s - 1, s >= 2, s >= 2 ? s - 2 : 0);
+    // DiagonalContactRule at s - 1 with the outer position s - 2: refused by "10".
+    const uint32_t q = s >= 2 ? s - 2 : 0;
+    return s < 2 || (Pair(prev, q) != 2 && Pair(next, q) != 2);
   };
   auto afterAllows = [&](uint32_t g) {
-    return DiagonalContactAllows(prev, next, g, g + 1 < end, g + 1);
-  };
-  // The before pixel of a column run in row 0 would lie above the raster: its choice stands
-  // (the run takes no after pixel) but nothing is written. Returns whether a pixel was set.
-  auto addBefore = [&](uint32_t s) {
-    if (s == 0) return false;
-    add(s - 1);
-    return true;
-  };
-  // Grown runs that are still short stay marked, at their new start.
-  auto keep = [&](uint32_t start, uint32_t length) {
-    if (length >= w.minWidth) return;
-    marks.Set(start);
-    left = true;
+    // At g with the outer position g + 1: refused by "01".
+    return g + 1 >= end || (Pair(prev, g) != 1 && Pair(next, g) != 1);
   };
 
-  int64_t scanned = -1;  // end of the last run dealt with (its first white pixel)
-  uint32_t from = 0;
-  for (;;) {
-    const uint32_t c = NextBlack(marks, from, end);
-    if (c >= end) break;
-    marks.Clear(c);
-    from = c + 1;
-    if (int64_t{c} < scanned) continue;  // inside the run just dealt with
-    // The pixel at `scanned` may have been added in this pass; the scan saw it white.
-    const uint32_t s = StretchStart(line, c, static_cast<uint32_t>(scanned + 1));
-    const uint32_t g = NextWhite(line, c + 1, end);
-    scanned = g;
-    if (g - s >= w.minWidth) continue;
-    // Gap before > d: no black pixel among the d + 1 positions before s; a column's first run
-    // counts one pixel more.
-    const uint32_t firstStart = kKind == LineKind::Row ? d + 1 : d;
-    const bool beforeGap = s >= firstStart && !AnyBlack(line, s >= d + 1 ? s - d - 1 : 0, s);
+  for (uint32_t j = 0; j < lineWords; ++j) {
+    uint64_t pending = marks[j];
+    if (pending == 0) continue;
+    marks[j] = 0;
+    do {
+      const uint32_t lead = static_cast<uint32_t>(std::countl_zero(pending));
+      pending &= ~(kTopBit >> lead);
+      const uint32_t c = j * 64 + lead;
+      if (int64_t{c} < scanned) continue;  // inside the run just dealt with
+      const uint32_t s = StretchStart(line, c);
+      const uint32_t g = StretchEnd(line, c, end);
+      scanned = g;
+      if (g - s >= w.minWidth) continue;
 
-    if (g == end) {  // end run: only the before pixel
-      if (!beforeGap) continue;
-      const bool allowed = kKind == LineKind::Row
-                               ? RightEdgeAllows(prev, next, s - 1, s >= 2, s >= 2 ? s - 2 : 0)
-                               : beforeAllows(s);
-      const bool grew = allowed && addBefore(s);
-      keep(grew ? s - 1 : s, g - s + (grew ? 1 : 0));
-      continue;
-    }
+      // Gap before > d: none of the d + 1 positions before s is black.
+      const uint32_t from = s >= d + 1 ? s - d - 1 : 0;
+      const bool beforeGap = s >= firstStart && int64_t{from} > lastAfter &&
+                             WhiteAhead(line, from, s - from);
 
-    bool afterGap;
-    bool trailing = false;
-    if constexpr (kKind == LineKind::Row) {
-      // Inner and trailing runs of a row follow one rule; the trailing gap after is
-      // (width - 1) - g, so the last position never counts as room.
-      afterGap = g + d + 1 < end && !AnyBlack(line, g + 1, g + d + 1);
-    } else {
-      const uint32_t n = NextBlack(line, g + 1, end);
-      trailing = n == end;
-      afterGap = (trailing ? end : n) - g > d;
-    }
-
-    if (trailing) {
-      // A column's trailing run only ever grows downwards, and not when the pass prefers the
-      // before pixel and the contact rule would allow it.
-      if (!afterGap) {
-        // A pixel that the rows add below it would make it an inner run, free to grow
-        // upwards; such a pixel marks only its own run.
-        if (w.crossed && beforeGap) keep(s, g - s);
+      if (g == end) {  // an end run takes only its before pixel
+        bool allowed;
+        if constexpr (kKind == LineKind::Row) {
+          // RightEdgeRule: refused only by an outer contact with both side pixels white.
+          const uint32_t q = s >= 2 ? s - 2 : 0;
+          const uint32_t both = Pair(prev, q) | Pair(next, q);
+          allowed = s < 2 || both != 2;
+        } else {
+          allowed = beforeAllows(s);
+        }
+        // A column run from row 0 would take row -1, which the raster lacks: nothing is
+        // written. (A row's first run has no gap before it there.)
+        const bool wrote = beforeGap && allowed && s > 0;
+        adds.Add(wrote ? s - 1 : s, wrote);
+        keep(wrote ? s - 1 : s, g - s + (wrote ? 1 : 0), beforeGap);
         continue;
       }
-      const bool grew = !(preferBefore && beforeAllows(s)) && afterAllows(g);
-      if (grew) add(g);
-      keep(s, g - s + (grew ? 1 : 0));
-      continue;
-    }
 
-    if (!beforeGap && !afterGap) continue;
-    bool grewBefore = false;
-    bool grewAfter = false;
-    if (preferBefore) {
-      if (beforeGap && beforeAllows(s)) {
-        grewBefore = addBefore(s);
-      } else if (!w.exact && afterGap && afterAllows(g)) {
-        add(g);
-        grewAfter = true;
+      bool afterGap;
+      bool trailing = false;
+      if constexpr (kKind == LineKind::Row) {
+        // Inner and trailing runs follow one rule; a trailing gap after is (width - 1) - g.
+        afterGap = g + d + 1 < end && WhiteAhead(line, g + 1, d);
+      } else {
+        trailing = lastBlack < g;
+        afterGap = g + d < end && WhiteAhead(line, g + 1, d);
       }
-    } else {
-      if (afterGap && afterAllows(g)) {
-        add(g);
-        grewAfter = true;
-      } else if (!w.exact && beforeGap && beforeAllows(s)) {
-        grewBefore = addBefore(s);
+
+      if (trailing) {
+        // A column's trailing run only grows downwards, and not when the pass prefers the
+        // before pixel and the contact rule would allow that one.
+        const bool grew = afterGap && !(preferBefore && beforeAllows(s)) && afterAllows(g);
+        adds.Add(g, grew);
+        lastAfter = grew ? g : lastAfter;
+        // Rows adding a pixel below it would make it an inner run, free to grow upwards.
+        keep(s, g - s + (grew ? 1 : 0), afterGap || (w.crossed && beforeGap));
+        continue;
       }
-    }
-    keep(grewBefore ? s - 1 : s, g - s + (grewBefore ? 1 : 0) + (grewAfter ? 1 : 0));
+
+      const bool canBefore = beforeGap && beforeAllows(s);
+      const bool canAfter = afterGap && afterAllows(g);
+      bool before;
+      bool after;
+      if (preferBefore) {
+        before = canBefore;
+        after = !canBefore && !w.exact && canAfter;
+      } else {
+        after = canAfter;
+        before = !canAfter && !w.exact && canBefore;
+      }
+      // The before pixel of a column run from row 0 is chosen but not written, as above.
+      const bool wrote = before && s > 0;
+      adds.Add(wrote ? s - 1 : s, wrote);
+      adds.Add(g, after);
+      lastAfter = after ? g : lastAfter;
+      keep(wrote ? s - 1 : s, g - s + (wrote ? 1 : 0) + (after ? 1 : 0), beforeGap || afterGap);
+    } while (pending != 0);
   }
-  marksLeft = left;
-  return changed;
+
+  marked = kept != 0;
+  if (!adds.Any()) return;
+  changed = true;
+  for (uint32_t j = adds.first; j <= adds.last; ++j) {
+    const uint64_t dots = adds.words[j];
+    if (dots == 0) continue;
+    adds.words[j] = 0;
+    line.Or(j, dots);
+    onWord(j, dots);
+  }
+  adds.first = ~uint32_t{0};
+  adds.last = 0;
 }
 
-// One mark line per line of the raster (or of its turned copy), one bit per position.
+// One mark line per line of the raster (or of its turned copy), one bit per position, and for
+// every line the last black position (columns use it to tell a trailing run).
 class RunMarks {
  public:
   RunMarks(uint32_t lines, uint32_t length)
       : length_(length),
         wordsPerLine_((length + 63) / 64),
         words_(std::size_t{lines} * wordsPerLine_, 0),
-        pending_(lines, 0) {}
+        pending_(lines, 0),
+        lastBlack_(lines, 0),
+        additions_(wordsPerLine_ + 1, 0) {}
 
-  WordLine Line(uint32_t k) {
-    return WordLine{words_.data() + std::size_t{k} * wordsPerLine_};
-  }
+  uint64_t* Line(uint32_t k) { return words_.data() + std::size_t{k} * wordsPerLine_; }
   bool Pending(uint32_t k) const { return pending_[k] != 0; }
   void SetPending(uint32_t k, bool pending) { pending_[k] = pending ? 1 : 0; }
+  uint32_t LastBlack(uint32_t k) const { return lastBlack_[k]; }
+  void SeeBlack(uint32_t k, uint32_t p) { lastBlack_[k] = std::max(lastBlack_[k], p); }
+  Additions NewAdditions() { return Additions{additions_.data()}; }
+
   // A pixel set by the other direction: the run that holds it must be looked at again. (The
   // last row, set by the rows, is no position of a column.)
   void Add(uint32_t k, uint32_t p) {
     if (p >= length_) return;
-    Line(k).Set(p);
+    Line(k)[p >> 6] |= kTopBit >> (p & 63);
     pending_[k] = 1;
+    SeeBlack(k, p);
   }
 
   // Marks every run start of a line at the beginning of a call.
   template <class Bits>
-  void Seed(uint32_t k, const Bits& line, uint32_t end) {
-    const WordLine marks = Line(k);
+  void Seed(uint32_t k, const Bits& line) {
+    uint64_t* marks = Line(k);
     uint64_t carry = 0;  // the pixel before the word
     uint64_t any = 0;
-    for (uint32_t j = 0; j * 64 < end; ++j) {
-      const uint64_t b = line.Word(j) & ValidBitsFrom(j * 64, end);
+    for (uint32_t j = 0; j < wordsPerLine_; ++j) {
+      const uint64_t b = line.Word(j) & ValidBitsFrom(j * 64, length_);
       const uint64_t starts = b & ~((b >> 1) | (carry << 63));
-      marks.words[j] = starts;
+      marks[j] = starts;
       any |= starts;
       carry = b & 1;
+      if (b != 0) lastBlack_[k] = j * 64 + 63 - static_cast<uint32_t>(std::countr_zero(b));
     }
     pending_[k] = any != 0 ? 1 : 0;
   }
@@ -275,6 +317,8 @@ class RunMarks {
   uint32_t wordsPerLine_;
   std::vector<uint64_t> words_;
   std::vector<uint8_t> pending_;
+  std::vector<uint32_t> lastBlack_;
+  std::vector<uint64_t> additions_;
 };
 
 template <class OnSet>
@@ -284,16 +328,24 @@ bool HorizontalPass(MonoRaster& raster, const Widening& w, bool preferBefore, Ru
   const uint32_t height = raster.height();
   if (w.minGap >= width) return false;  // no gap can be wide enough
   bool changed = false;
+  Additions adds = marks.NewAdditions();
   // Row by row downwards: a row's tests see the rows above as this pass left them.
   for (uint32_t y = 0; y < height; ++y) {
     if (!marks.Pending(y)) continue;
     const RowLine line{raster.row(y)};
     const RowLine above{y >= 1 ? raster.row(y - 1) : whiteRow};
     const RowLine below{y + 1 < height ? raster.row(y + 1) : whiteRow};
-    bool left = false;
-    changed |= WidenLine<LineKind::Row>(line, above, below, width, w, preferBefore,
-                                        marks.Line(y), left, [&](uint32_t x) { onSet(y, x); });
-    marks.SetPending(y, left);
+    bool marked = false;
+    WidenLine<LineKind::Row>(line, above, below, width, w, preferBefore, marks.Line(y), adds,
+                             0, changed, marked, [&](uint32_t j, uint64_t dots) {
+                               while (dots != 0) {
+                                 const uint32_t lead =
+                                     static_cast<uint32_t>(std::countl_zero(dots));
+                                 dots &= ~(kTopBit >> lead);
+                                 onSet(y, j * 64 + lead);
+                               }
+                             });
+    marks.SetPending(y, marked);
   }
   return changed;
 }
@@ -324,8 +376,9 @@ class ColumnCopy {
       : lines_(raster.stride() * 8),
         blockCols_((lines_ + 63) / 64),
         wordsPerLine_((raster.height() + 63) / 64),
-        // One more line, always white, stands for the neighbours outside the picture.
-        words_((std::size_t{blockCols_} * 64 + 1) * wordsPerLine_, 0),
+        // One more line, always white, stands for the neighbours outside the picture, and a
+        // spare word ends the buffer for the window loads.
+        words_((std::size_t{blockCols_} * 64 + 1) * wordsPerLine_ + 1, 0),
         changedHere_(std::size_t{blockCols_} * wordsPerLine_, 0),
         changedThere_(changedHere_.size(), 0) {
     for (uint32_t by = 0; by < wordsPerLine_; ++by) {
@@ -336,8 +389,13 @@ class ColumnCopy {
   uint32_t lines() const { return lines_; }
   WordLine Line(uint32_t x) { return WordLine{words_.data() + std::size_t{x} * wordsPerLine_}; }
   WordLine White() { return Line(blockCols_ * 64); }
-  void MarkHere(uint32_t x, uint32_t y) { changedHere_[Block(x, y)] = 1; }
-  void MarkRaster(uint32_t x, uint32_t y) { changedThere_[Block(x, y)] = 1; }
+  // Word j of column x changed here, or dot (x, y) of the raster changed there.
+  void MarkHere(uint32_t x, uint32_t j) {
+    changedHere_[std::size_t{j} * blockCols_ + (x >> 6)] = 1;
+  }
+  void MarkRaster(uint32_t x, uint32_t y) {
+    changedThere_[std::size_t{y >> 6} * blockCols_ + (x >> 6)] = 1;
+  }
 
   // Adds the pixels set in this copy to the raster (pixels are only ever added).
   void WriteBack(MonoRaster& raster) {
@@ -364,10 +422,6 @@ class ColumnCopy {
   }
 
  private:
-  std::size_t Block(uint32_t x, uint32_t y) const {
-    return std::size_t{y >> 6} * blockCols_ + (x >> 6);
-  }
-
   void Load(const MonoRaster& raster, uint32_t bx, uint32_t by, bool skipWhite) {
     const uint32_t y0 = by * 64;
     const uint32_t rows = std::min<uint32_t>(64, raster.height() - y0);
@@ -417,6 +471,7 @@ bool VerticalPass(ColumnCopy& columns, uint32_t width, uint32_t height, const Wi
   const uint32_t lines = columns.lines();
   const WordLine white = columns.White();
   bool changed = false;
+  Additions adds = marks.NewAdditions();
   // Columns left to right: a column's tests see the column to its left as this pass left it.
   for (uint32_t x = 0; x < lines; ++x) {
     if (!marks.Pending(x)) continue;
@@ -424,13 +479,19 @@ bool VerticalPass(ColumnCopy& columns, uint32_t width, uint32_t height, const Wi
     const WordLine left = x >= 1 ? columns.Line(x - 1) : white;
     // The right neighbour counts only inside the picture, never a spare column.
     const WordLine right = x + 2 <= width ? columns.Line(x + 1) : white;
-    bool marksLeft = false;
-    changed |= WidenLine<LineKind::Column>(line, left, right, end, w, preferBefore,
-                                           marks.Line(x), marksLeft, [&](uint32_t y) {
-                                             columns.MarkHere(x, y);
-                                             onSet(x, y);
-                                           });
-    marks.SetPending(x, marksLeft);
+    bool marked = false;
+    WidenLine<LineKind::Column>(
+        line, left, right, end, w, preferBefore, marks.Line(x), adds, marks.LastBlack(x),
+        changed, marked, [&](uint32_t j, uint64_t dots) {
+          columns.MarkHere(x, j);
+          marks.SeeBlack(x, j * 64 + 63 - static_cast<uint32_t>(std::countr_zero(dots)));
+          while (dots != 0) {
+            const uint32_t lead = static_cast<uint32_t>(std::countl_zero(dots));
+            dots &= ~(kTopBit >> lead);
+            onSet(x, j * 64 + lead);
+          }
+        });
+    marks.SetPending(x, marked);
   }
   return changed;
 }
@@ -438,14 +499,14 @@ bool VerticalPass(ColumnCopy& columns, uint32_t width, uint32_t height, const Wi
 RunMarks RowMarks(const MonoRaster& raster) {
   RunMarks marks(raster.height(), raster.width());
   for (uint32_t y = 0; y < raster.height(); ++y) {
-    marks.Seed(y, RowLine{const_cast<uint8_t*>(raster.row(y))}, raster.width());
+    marks.Seed(y, RowLine{const_cast<uint8_t*>(raster.row(y))});
   }
   return marks;
 }
 
 RunMarks ColumnMarks(ColumnCopy& columns, uint32_t height) {
   RunMarks marks(columns.lines(), height - 1);
-  for (uint32_t x = 0; x < columns.lines(); ++x) marks.Seed(x, columns.Line(x), height - 1);
+  for (uint32_t x = 0; x < columns.lines(); ++x) marks.Seed(x, columns.Line(x));
   return marks;
 }
 
