@@ -118,22 +118,59 @@ uint32_t Pair(const Line& line, uint32_t p) {
   return static_cast<uint32_t>(line.Bits(p) >> 62);
 }
 
-// The line scan keeps its additions apart until the line is done: the scan then reads only
-// the line as the pass found it, and the stores do not stall the loads that follow.
-struct Additions {
+// Word j of a line of bits with a summary bit per word, so that empty words cost nothing.
+struct SummedLine {
   uint64_t* words;
-  uint32_t first = ~uint32_t{0};
-  uint32_t last = 0;
-  void Add(uint32_t p, bool really) {
+  uint64_t* summary;
+  void Add(uint32_t p, bool really) const {
     const uint32_t j = p >> 6;
     words[j] |= uint64_t{really} << (63 - (p & 63));
-    if (really) {
-      first = std::min(first, j);
-      last = std::max(last, j);
-    }
+    summary[j >> 6] |= uint64_t{really} << (63 - (j & 63));
   }
-  bool Any() const { return first <= last; }
 };
+
+// Collects bits at non-decreasing positions in a register, a word at a time, so that
+// neighbouring additions do not wait on each other's stores.
+class Collector {
+ public:
+  explicit Collector(const SummedLine& line) : line_(line) {}
+  ~Collector() { Flush(); }
+  void Add(uint32_t p, bool really) {
+    const uint32_t j = p >> 6;
+    if (j != word_) {
+      Flush();
+      word_ = j;
+    }
+    bits_ |= uint64_t{really} << (63 - (p & 63));
+  }
+  void Flush() {
+    if (bits_ == 0) return;
+    line_.words[word_] |= bits_;
+    line_.summary[word_ >> 6] |= kTopBit >> (word_ & 63);
+    bits_ = 0;
+  }
+
+ private:
+  SummedLine line_;
+  uint32_t word_ = 0;
+  uint64_t bits_ = 0;
+};
+
+// Calls visit(j) for every word whose summary bit is set, clearing the summary bits first;
+// visit may set summary bits of words before or at j again.
+template <class Visit>
+void ForSummedWords(const SummedLine& line, uint32_t summaryWords, Visit&& visit) {
+  for (uint32_t sj = 0; sj < summaryWords; ++sj) {
+    uint64_t pending = line.summary[sj];
+    if (pending == 0) continue;
+    line.summary[sj] = 0;
+    do {
+      const uint32_t lead = static_cast<uint32_t>(std::countl_zero(pending));
+      pending &= ~(kTopBit >> lead);
+      visit(sj * 64 + lead);
+    } while (pending != 0);
+  }
+}
 
 // One scan of one line over the positions [0, end), visiting only the runs that hold a mark.
 //
@@ -142,129 +179,131 @@ struct Additions {
 // it may still grow, and a run that merges with others keeps a mark inside it; a pixel added
 // by the other direction marks its own run.
 //
-// The scan sees the line as it was when the pass began (pixels are only added behind it).
-// The previous end of the rules is one past the last black pixel before the run as the line
-// now is, which is the pass-start line plus the after pixel just added to the run before.
+// The scan sees the line as it was when the pass began (pixels are only added behind it), so
+// additions are kept apart until the line is done; that also keeps their stores from
+// stalling the loads that follow. The previous end of the rules is one past the last black
+// pixel before the run as the line now is: the pass-start line plus the after pixel just
+// added to the run before. The tests of a run are evaluated without branches, as their
+// outcomes follow no pattern.
 //
-// `onWord(j, dots)` hears of the dots added in word j. Returns whether the line changed and
-// whether any run of it stays marked.
+// `onWord(j, dots)` hears of the dots added in word j. Sets `changed` when the line changed;
+// returns whether any run of it stays marked.
 template <LineKind kKind, class Line, class OnWord>
-void WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t end,
-               const Widening& w, bool preferBefore, uint64_t* marks, Additions& adds,
-               uint32_t lastBlack, bool& changed, bool& marked, OnWord&& onWord) {
+bool WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t end,
+               const Widening& w, bool preferBefore, const SummedLine& marks,
+               const SummedLine& adds, uint32_t lastBlack, bool& changed, OnWord&& onWord) {
   const uint32_t d = w.minGap;  // below end: the caller skips passes that can add nothing
-  const uint32_t lineWords = (end + 63) / 64;
+  const uint32_t summaryWords = ((end + 63) / 64 + 63) / 64;
   // A column's first run counts one pixel more of gap before it than a row's.
   const uint32_t firstStart = kKind == LineKind::Row ? d + 1 : d;
+  const bool shortGap = d < kWindow;
   uint64_t kept = 0;
-  int64_t scanned = -1;                       // end of the last run dealt with
-  int64_t lastAfter = -int64_t{d} - 2;        // the last after pixel added in this scan
+  // Additions and kept marks come at non-decreasing positions, and a kept mark never lies
+  // after the mark being visited, so both can be collected a word at a time.
+  Collector added(adds);
+  Collector keptMarks(marks);
+  int64_t scanned = -1;                 // end of the last run dealt with
+  int64_t lastAfter = -int64_t{d} - 2;  // the last after pixel added in this scan
 
   auto keep = [&](uint32_t start, uint32_t length, bool canGrow) {
-    const bool k = canGrow && length < w.minWidth;
-    marks[start >> 6] |= uint64_t{k} << (63 - (start & 63));
+    const bool k = canGrow & (length < w.minWidth);
+    keptMarks.Add(start, k);
     kept |= uint64_t{k};
   };
+  // DiagonalContactRule at s - 1 with the outer position s - 2: refused by "10".
   auto beforeAllows = [&](uint32_t s) {
-    // DiagonalContactRule at s - 1 with the outer position s - 2: refused by "10".
     const uint32_t q = s >= 2 ? s - 2 : 0;
-    return s < 2 || (Pair(prev, q) != 2 && Pair(next, q) != 2);
+    return (s < 2) | ((Pair(prev, q) != 2) & (Pair(next, q) != 2));
   };
+  // At g with the outer position g + 1: refused by "01".
   auto afterAllows = [&](uint32_t g) {
-    // At g with the outer position g + 1: refused by "01".
-    return g + 1 >= end || (Pair(prev, g) != 1 && Pair(next, g) != 1);
+    return (g + 1 >= end) | ((Pair(prev, g) != 1) & (Pair(next, g) != 1));
+  };
+  // Whether the count positions from `from` on, all inside the line, are white.
+  auto whiteAhead = [&](uint32_t from, uint32_t count) {
+    if (shortGap) return ((line.Bits(from) >> 1) >> (63 - count)) == 0;
+    return NextBlack(line, from, from + count) == from + count;
   };
 
-  for (uint32_t j = 0; j < lineWords; ++j) {
-    uint64_t pending = marks[j];
-    if (pending == 0) continue;
-    marks[j] = 0;
-    do {
+  auto visitRun = [&](uint32_t c) {
+    if (int64_t{c} < scanned) return;  // inside the run just dealt with
+    // A mark usually sits on the first pixel of its run.
+    const uint32_t s = c == 0 || (line.Bits(c - 1) >> 63) == 0 ? c : StretchStart(line, c);
+    const uint32_t g = StretchEnd(line, c, end);
+    scanned = g;
+    const bool isShort = g - s < w.minWidth;
+
+    // Gap before > d: none of the d + 1 positions before s is black.
+    const uint32_t from = s >= d + 1 ? s - d - 1 : 0;
+    const bool beforeGap =
+        isShort & (s >= firstStart) & (int64_t{from} > lastAfter) && whiteAhead(from, s - from);
+
+    if (g == end) {  // an end run takes only its before pixel
+      bool allowed;
+      if constexpr (kKind == LineKind::Row) {
+        // RightEdgeRule: refused only by an outer contact with both side pixels white.
+        const uint32_t q = s >= 2 ? s - 2 : 0;
+        allowed = (s < 2) | ((Pair(prev, q) | Pair(next, q)) != 2);
+      } else {
+        allowed = beforeAllows(s);
+      }
+      // A column run from row 0 would take row -1, which the raster lacks: nothing is
+      // written. (A row's first run has no gap before it there.)
+      const bool wrote = beforeGap & allowed & (s > 0);
+      added.Add(wrote ? s - 1 : s, wrote);
+      keep(wrote ? s - 1 : s, g - s + (wrote ? 1 : 0), beforeGap);
+      return;
+    }
+
+    // Inner and trailing runs of a row follow one rule; a trailing gap after is
+    // (width - 1) - g. A column's gap after is n - g, or (height - 1) - g when trailing.
+    const uint32_t room = kKind == LineKind::Row ? g + d + 1 : g + d;
+    const bool afterGap = isShort & (room < end) && whiteAhead(g + 1, d);
+
+    if (kKind == LineKind::Column && lastBlack < g) {
+      // A column's trailing run only grows downwards, and not when the pass prefers the
+      // before pixel and the contact rule would allow that one.
+      const bool grew = afterGap & !(preferBefore & beforeAllows(s)) & afterAllows(g);
+      added.Add(g, grew);
+      lastAfter = grew ? g : lastAfter;
+      // Rows adding a pixel below it would make it an inner run, free to grow upwards.
+      keep(s, g - s + (grew ? 1 : 0), afterGap | (w.crossed & beforeGap));
+      return;
+    }
+
+    const bool canBefore = beforeGap & beforeAllows(s);
+    const bool canAfter = afterGap & afterAllows(g);
+    const bool loose = !w.exact;
+    const bool before = preferBefore ? canBefore : !canAfter & loose & canBefore;
+    const bool after = preferBefore ? !canBefore & loose & canAfter : canAfter;
+    // The before pixel of a column run from row 0 is chosen but not written, as above.
+    const bool wrote = before & (s > 0);
+    added.Add(wrote ? s - 1 : s, wrote);
+    added.Add(g, after);
+    lastAfter = after ? g : lastAfter;
+    keep(wrote ? s - 1 : s, g - s + (wrote ? 1 : 0) + (after ? 1 : 0), beforeGap | afterGap);
+  };
+
+  ForSummedWords(marks, summaryWords, [&](uint32_t j) {
+    uint64_t pending = marks.words[j];
+    marks.words[j] = 0;
+    while (pending != 0) {
       const uint32_t lead = static_cast<uint32_t>(std::countl_zero(pending));
       pending &= ~(kTopBit >> lead);
-      const uint32_t c = j * 64 + lead;
-      if (int64_t{c} < scanned) continue;  // inside the run just dealt with
-      const uint32_t s = StretchStart(line, c);
-      const uint32_t g = StretchEnd(line, c, end);
-      scanned = g;
-      if (g - s >= w.minWidth) continue;
+      visitRun(j * 64 + lead);
+    }
+  });
+  keptMarks.Flush();
+  added.Flush();
 
-      // Gap before > d: none of the d + 1 positions before s is black.
-      const uint32_t from = s >= d + 1 ? s - d - 1 : 0;
-      const bool beforeGap = s >= firstStart && int64_t{from} > lastAfter &&
-                             WhiteAhead(line, from, s - from);
-
-      if (g == end) {  // an end run takes only its before pixel
-        bool allowed;
-        if constexpr (kKind == LineKind::Row) {
-          // RightEdgeRule: refused only by an outer contact with both side pixels white.
-          const uint32_t q = s >= 2 ? s - 2 : 0;
-          const uint32_t both = Pair(prev, q) | Pair(next, q);
-          allowed = s < 2 || both != 2;
-        } else {
-          allowed = beforeAllows(s);
-        }
-        // A column run from row 0 would take row -1, which the raster lacks: nothing is
-        // written. (A row's first run has no gap before it there.)
-        const bool wrote = beforeGap && allowed && s > 0;
-        adds.Add(wrote ? s - 1 : s, wrote);
-        keep(wrote ? s - 1 : s, g - s + (wrote ? 1 : 0), beforeGap);
-        continue;
-      }
-
-      bool afterGap;
-      bool trailing = false;
-      if constexpr (kKind == LineKind::Row) {
-        // Inner and trailing runs follow one rule; a trailing gap after is (width - 1) - g.
-        afterGap = g + d + 1 < end && WhiteAhead(line, g + 1, d);
-      } else {
-        trailing = lastBlack < g;
-        afterGap = g + d < end && WhiteAhead(line, g + 1, d);
-      }
-
-      if (trailing) {
-        // A column's trailing run only grows downwards, and not when the pass prefers the
-        // before pixel and the contact rule would allow that one.
-        const bool grew = afterGap && !(preferBefore && beforeAllows(s)) && afterAllows(g);
-        adds.Add(g, grew);
-        lastAfter = grew ? g : lastAfter;
-        // Rows adding a pixel below it would make it an inner run, free to grow upwards.
-        keep(s, g - s + (grew ? 1 : 0), afterGap || (w.crossed && beforeGap));
-        continue;
-      }
-
-      const bool canBefore = beforeGap && beforeAllows(s);
-      const bool canAfter = afterGap && afterAllows(g);
-      bool before;
-      bool after;
-      if (preferBefore) {
-        before = canBefore;
-        after = !canBefore && !w.exact && canAfter;
-      } else {
-        after = canAfter;
-        before = !canAfter && !w.exact && canBefore;
-      }
-      // The before pixel of a column run from row 0 is chosen but not written, as above.
-      const bool wrote = before && s > 0;
-      adds.Add(wrote ? s - 1 : s, wrote);
-      adds.Add(g, after);
-      lastAfter = after ? g : lastAfter;
-      keep(wrote ? s - 1 : s, g - s + (wrote ? 1 : 0) + (after ? 1 : 0), beforeGap || afterGap);
-    } while (pending != 0);
-  }
-
-  marked = kept != 0;
-  if (!adds.Any()) return;
-  changed = true;
-  for (uint32_t j = adds.first; j <= adds.last; ++j) {
+  ForSummedWords(adds, summaryWords, [&](uint32_t j) {
     const uint64_t dots = adds.words[j];
-    if (dots == 0) continue;
     adds.words[j] = 0;
     line.Or(j, dots);
     onWord(j, dots);
-  }
-  adds.first = ~uint32_t{0};
-  adds.last = 0;
+    changed = true;
+  });
+  return kept != 0;
 }
 
 // One mark line per line of the raster (or of its turned copy), one bit per position, and for
@@ -274,23 +313,31 @@ class RunMarks {
   RunMarks(uint32_t lines, uint32_t length)
       : length_(length),
         wordsPerLine_((length + 63) / 64),
+        summaryPerLine_((wordsPerLine_ + 63) / 64),
         words_(std::size_t{lines} * wordsPerLine_, 0),
+        summary_(std::size_t{lines} * summaryPerLine_, 0),
         pending_(lines, 0),
         lastBlack_(lines, 0),
-        additions_(wordsPerLine_ + 1, 0) {}
+        additions_(wordsPerLine_ + summaryPerLine_, 0) {}
 
-  uint64_t* Line(uint32_t k) { return words_.data() + std::size_t{k} * wordsPerLine_; }
+  SummedLine Line(uint32_t k) {
+    return SummedLine{words_.data() + std::size_t{k} * wordsPerLine_,
+                      summary_.data() + std::size_t{k} * summaryPerLine_};
+  }
+  // The buffer a line scan collects its additions in.
+  SummedLine Additions() {
+    return SummedLine{additions_.data(), additions_.data() + wordsPerLine_};
+  }
   bool Pending(uint32_t k) const { return pending_[k] != 0; }
   void SetPending(uint32_t k, bool pending) { pending_[k] = pending ? 1 : 0; }
   uint32_t LastBlack(uint32_t k) const { return lastBlack_[k]; }
   void SeeBlack(uint32_t k, uint32_t p) { lastBlack_[k] = std::max(lastBlack_[k], p); }
-  Additions NewAdditions() { return Additions{additions_.data()}; }
 
   // A pixel set by the other direction: the run that holds it must be looked at again. (The
   // last row, set by the rows, is no position of a column.)
   void Add(uint32_t k, uint32_t p) {
     if (p >= length_) return;
-    Line(k)[p >> 6] |= kTopBit >> (p & 63);
+    Line(k).Add(p, true);
     pending_[k] = 1;
     SeeBlack(k, p);
   }
@@ -298,24 +345,35 @@ class RunMarks {
   // Marks every run start of a line at the beginning of a call.
   template <class Bits>
   void Seed(uint32_t k, const Bits& line) {
-    uint64_t* marks = Line(k);
-    uint64_t carry = 0;  // the pixel before the word
+    const SummedLine marks = Line(k);
     uint64_t any = 0;
+    uint64_t carry = 0;  // the pixel before the word
+    uint64_t summary = 0;
+    uint32_t last = 0;
     for (uint32_t j = 0; j < wordsPerLine_; ++j) {
       const uint64_t b = line.Word(j) & ValidBitsFrom(j * 64, length_);
       const uint64_t starts = b & ~((b >> 1) | (carry << 63));
-      marks[j] = starts;
-      any |= starts;
+      marks.words[j] = starts;
+      summary |= uint64_t{starts != 0} << (63 - (j & 63));
+      if ((j & 63) == 63 || j + 1 == wordsPerLine_) {
+        marks.summary[j >> 6] = summary;
+        any |= summary;
+        summary = 0;
+      }
       carry = b & 1;
-      if (b != 0) lastBlack_[k] = j * 64 + 63 - static_cast<uint32_t>(std::countr_zero(b));
+      const uint32_t lastHere = j * 64 + 63 - static_cast<uint32_t>(std::countr_zero(b));
+      last = b != 0 ? lastHere : last;
     }
+    lastBlack_[k] = last;
     pending_[k] = any != 0 ? 1 : 0;
   }
 
  private:
   uint32_t length_;
   uint32_t wordsPerLine_;
+  uint32_t summaryPerLine_;
   std::vector<uint64_t> words_;
+  std::vector<uint64_t> summary_;
   std::vector<uint8_t> pending_;
   std::vector<uint32_t> lastBlack_;
   std::vector<uint64_t> additions_;
@@ -328,16 +386,16 @@ bool HorizontalPass(MonoRaster& raster, const Widening& w, bool preferBefore, Ru
   const uint32_t height = raster.height();
   if (w.minGap >= width) return false;  // no gap can be wide enough
   bool changed = false;
-  Additions adds = marks.NewAdditions();
+  const SummedLine adds = marks.Additions();
   // Row by row downwards: a row's tests see the rows above as this pass left them.
   for (uint32_t y = 0; y < height; ++y) {
     if (!marks.Pending(y)) continue;
     const RowLine line{raster.row(y)};
     const RowLine above{y >= 1 ? raster.row(y - 1) : whiteRow};
     const RowLine below{y + 1 < height ? raster.row(y + 1) : whiteRow};
-    bool marked = false;
-    WidenLine<LineKind::Row>(line, above, below, width, w, preferBefore, marks.Line(y), adds,
-                             0, changed, marked, [&](uint32_t j, uint64_t dots) {
+    const bool marked = WidenLine<LineKind::Row>(
+        line, above, below, width, w, preferBefore, marks.Line(y), adds, 0, changed,
+        [&](uint32_t j, uint64_t dots) {
                                while (dots != 0) {
                                  const uint32_t lead =
                                      static_cast<uint32_t>(std::countl_zero(dots));
@@ -471,7 +529,7 @@ bool VerticalPass(ColumnCopy& columns, uint32_t width, uint32_t height, const Wi
   const uint32_t lines = columns.lines();
   const WordLine white = columns.White();
   bool changed = false;
-  Additions adds = marks.NewAdditions();
+  const SummedLine adds = marks.Additions();
   // Columns left to right: a column's tests see the column to its left as this pass left it.
   for (uint32_t x = 0; x < lines; ++x) {
     if (!marks.Pending(x)) continue;
@@ -479,10 +537,9 @@ bool VerticalPass(ColumnCopy& columns, uint32_t width, uint32_t height, const Wi
     const WordLine left = x >= 1 ? columns.Line(x - 1) : white;
     // The right neighbour counts only inside the picture, never a spare column.
     const WordLine right = x + 2 <= width ? columns.Line(x + 1) : white;
-    bool marked = false;
-    WidenLine<LineKind::Column>(
+    const bool marked = WidenLine<LineKind::Column>(
         line, left, right, end, w, preferBefore, marks.Line(x), adds, marks.LastBlack(x),
-        changed, marked, [&](uint32_t j, uint64_t dots) {
+        changed, [&](uint32_t j, uint64_t dots) {
           columns.MarkHere(x, j);
           marks.SeeBlack(x, j * 64 + 63 - static_cast<uint32_t>(std::countr_zero(dots)));
           while (dots != 0) {
