@@ -188,7 +188,7 @@ void ForSummedWords(const SummedLine& line, uint32_t summaryWords, Visit&& visit
 //
 // `onWord(j, dots)` hears of the dots added in word j. Sets `changed` when the line changed;
 // returns whether any run of it stays marked.
-template <LineKind kKind, class Line, class OnWord>
+template <LineKind kKind, bool kNarrowGap, class Line, class OnWord>
 bool WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t end,
                const Widening& w, bool preferBefore, const SummedLine& marks,
                const SummedLine& adds, uint32_t lastBlack, bool& changed, OnWord&& onWord) {
@@ -196,7 +196,6 @@ bool WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t en
   const uint32_t summaryWords = ((end + 63) / 64 + 63) / 64;
   // A column's first run counts one pixel more of gap before it than a row's.
   const uint32_t firstStart = kKind == LineKind::Row ? d + 1 : d;
-  const bool shortGap = d < kWindow;
   uint64_t kept = 0;
   // Additions and kept marks come at non-decreasing positions, and a kept mark never lies
   // after the mark being visited, so both can be collected a word at a time.
@@ -219,9 +218,10 @@ bool WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t en
   auto afterAllows = [&](uint32_t g) {
     return (g + 1 >= end) | ((Pair(prev, g) != 1) & (Pair(next, g) != 1));
   };
-  // Whether the count positions from `from` on, all inside the line, are white.
+  // Whether the count positions from `from` on are white; with narrow gaps one window load
+  // answers, which is safe to make for any position up to the end of the line.
   auto whiteAhead = [&](uint32_t from, uint32_t count) {
-    if (shortGap) return ((line.Bits(from) >> 1) >> (63 - count)) == 0;
+    if constexpr (kNarrowGap) return ((line.Bits(from) >> 1) >> (63 - count)) == 0;
     return NextBlack(line, from, from + count) == from + count;
   };
 
@@ -235,8 +235,9 @@ bool WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t en
 
     // Gap before > d: none of the d + 1 positions before s is black.
     const uint32_t from = s >= d + 1 ? s - d - 1 : 0;
-    const bool beforeGap =
-        isShort & (s >= firstStart) & (int64_t{from} > lastAfter) && whiteAhead(from, s - from);
+    bool beforeGap = isShort & (s >= firstStart) & (int64_t{from} > lastAfter);
+    beforeGap = kNarrowGap ? beforeGap & whiteAhead(from, s - from)
+                           : beforeGap && whiteAhead(from, s - from);
 
     if (g == end) {  // an end run takes only its before pixel
       bool allowed;
@@ -258,7 +259,8 @@ bool WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t en
     // Inner and trailing runs of a row follow one rule; a trailing gap after is
     // (width - 1) - g. A column's gap after is n - g, or (height - 1) - g when trailing.
     const uint32_t room = kKind == LineKind::Row ? g + d + 1 : g + d;
-    const bool afterGap = isShort & (room < end) && whiteAhead(g + 1, d);
+    bool afterGap = isShort & (room < end);
+    afterGap = kNarrowGap ? afterGap & whiteAhead(g + 1, d) : afterGap && whiteAhead(g + 1, d);
 
     if (kKind == LineKind::Column && lastBlack < g) {
       // A column's trailing run only grows downwards, and not when the pass prefers the
@@ -386,6 +388,7 @@ bool HorizontalPass(MonoRaster& raster, const Widening& w, bool preferBefore, Ru
   const uint32_t height = raster.height();
   if (w.minGap >= width) return false;  // no gap can be wide enough
   bool changed = false;
+  const bool narrow = w.minGap < kWindow;
   const SummedLine adds = marks.Additions();
   // Row by row downwards: a row's tests see the rows above as this pass left them.
   for (uint32_t y = 0; y < height; ++y) {
@@ -393,16 +396,18 @@ bool HorizontalPass(MonoRaster& raster, const Widening& w, bool preferBefore, Ru
     const RowLine line{raster.row(y)};
     const RowLine above{y >= 1 ? raster.row(y - 1) : whiteRow};
     const RowLine below{y + 1 < height ? raster.row(y + 1) : whiteRow};
-    const bool marked = WidenLine<LineKind::Row>(
-        line, above, below, width, w, preferBefore, marks.Line(y), adds, 0, changed,
-        [&](uint32_t j, uint64_t dots) {
-                               while (dots != 0) {
-                                 const uint32_t lead =
-                                     static_cast<uint32_t>(std::countl_zero(dots));
-                                 dots &= ~(kTopBit >> lead);
-                                 onSet(y, j * 64 + lead);
-                               }
-                             });
+    auto onWord = [&](uint32_t j, uint64_t dots) {
+      while (dots != 0) {
+        const uint32_t lead = static_cast<uint32_t>(std::countl_zero(dots));
+        dots &= ~(kTopBit >> lead);
+        onSet(y, j * 64 + lead);
+      }
+    };
+    const bool marked =
+        narrow ? WidenLine<LineKind::Row, true>(line, above, below, width, w, preferBefore,
+                                                marks.Line(y), adds, 0, changed, onWord)
+               : WidenLine<LineKind::Row, false>(line, above, below, width, w, preferBefore,
+                                                 marks.Line(y), adds, 0, changed, onWord);
     marks.SetPending(y, marked);
   }
   return changed;
@@ -529,6 +534,7 @@ bool VerticalPass(ColumnCopy& columns, uint32_t width, uint32_t height, const Wi
   const uint32_t lines = columns.lines();
   const WordLine white = columns.White();
   bool changed = false;
+  const bool narrow = w.minGap < kWindow;
   const SummedLine adds = marks.Additions();
   // Columns left to right: a column's tests see the column to its left as this pass left it.
   for (uint32_t x = 0; x < lines; ++x) {
@@ -537,17 +543,22 @@ bool VerticalPass(ColumnCopy& columns, uint32_t width, uint32_t height, const Wi
     const WordLine left = x >= 1 ? columns.Line(x - 1) : white;
     // The right neighbour counts only inside the picture, never a spare column.
     const WordLine right = x + 2 <= width ? columns.Line(x + 1) : white;
-    const bool marked = WidenLine<LineKind::Column>(
-        line, left, right, end, w, preferBefore, marks.Line(x), adds, marks.LastBlack(x),
-        changed, [&](uint32_t j, uint64_t dots) {
-          columns.MarkHere(x, j);
-          marks.SeeBlack(x, j * 64 + 63 - static_cast<uint32_t>(std::countr_zero(dots)));
-          while (dots != 0) {
-            const uint32_t lead = static_cast<uint32_t>(std::countl_zero(dots));
-            dots &= ~(kTopBit >> lead);
-            onSet(x, j * 64 + lead);
-          }
-        });
+    auto onWord = [&](uint32_t j, uint64_t dots) {
+      columns.MarkHere(x, j);
+      marks.SeeBlack(x, j * 64 + 63 - static_cast<uint32_t>(std::countr_zero(dots)));
+      while (dots != 0) {
+        const uint32_t lead = static_cast<uint32_t>(std::countl_zero(dots));
+        dots &= ~(kTopBit >> lead);
+        onSet(x, j * 64 + lead);
+      }
+    };
+    const bool marked =
+        narrow ? WidenLine<LineKind::Column, true>(line, left, right, end, w, preferBefore,
+                                                   marks.Line(x), adds, marks.LastBlack(x),
+                                                   changed, onWord)
+               : WidenLine<LineKind::Column, false>(line, left, right, end, w, preferBefore,
+                                                    marks.Line(x), adds, marks.LastBlack(x),
+                                                    changed, onWord);
     marks.SetPending(x, marked);
   }
   return changed;
