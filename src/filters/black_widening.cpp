@@ -118,59 +118,21 @@ uint32_t Pair(const Line& line, uint32_t p) {
   return static_cast<uint32_t>(line.Bits(p) >> 62);
 }
 
-// Word j of a line of bits with a summary bit per word, so that empty words cost nothing.
-struct SummedLine {
+// The line scan keeps its additions apart until the line is done: the scan then reads only
+// the line as the pass found it, and the stores do not stall the loads that follow.
+struct Additions {
   uint64_t* words;
-  uint64_t* summary;
-  void Add(uint32_t p, bool really) const {
-    const uint32_t j = p >> 6;
-    words[j] |= uint64_t{really} << (63 - (p & 63));
-    summary[j >> 6] |= uint64_t{really} << (63 - (j & 63));
-  }
-};
-
-// Collects bits at non-decreasing positions in a register, a word at a time, so that
-// neighbouring additions do not wait on each other's stores.
-class Collector {
- public:
-  explicit Collector(const SummedLine& line) : line_(line) {}
-  ~Collector() { Flush(); }
+  uint32_t first = ~uint32_t{0};
+  uint32_t last = 0;
   void Add(uint32_t p, bool really) {
     const uint32_t j = p >> 6;
-    if (j != word_) {
-      Flush();
-      word_ = j;
-    }
-    bits_ |= uint64_t{really} << (63 - (p & 63));
+    words[j] |= uint64_t{really} << (63 - (p & 63));
+    // Whether a run grows follows no pattern: no branch.
+    first = really ? std::min(first, j) : first;
+    last = really ? std::max(last, j) : last;
   }
-  void Flush() {
-    if (bits_ == 0) return;
-    line_.words[word_] |= bits_;
-    line_.summary[word_ >> 6] |= kTopBit >> (word_ & 63);
-    bits_ = 0;
-  }
-
- private:
-  SummedLine line_;
-  uint32_t word_ = 0;
-  uint64_t bits_ = 0;
+  bool Any() const { return first <= last; }
 };
-
-// Calls visit(j) for every word whose summary bit is set, clearing the summary bits first;
-// visit may set summary bits of words before or at j again.
-template <class Visit>
-void ForSummedWords(const SummedLine& line, uint32_t summaryWords, Visit&& visit) {
-  for (uint32_t sj = 0; sj < summaryWords; ++sj) {
-    uint64_t pending = line.summary[sj];
-    if (pending == 0) continue;
-    line.summary[sj] = 0;
-    do {
-      const uint32_t lead = static_cast<uint32_t>(std::countl_zero(pending));
-      pending &= ~(kTopBit >> lead);
-      visit(sj * 64 + lead);
-    } while (pending != 0);
-  }
-}
 
 // One scan of one line over the positions [0, end), visiting only the runs that hold a mark.
 //
@@ -179,79 +141,63 @@ void ForSummedWords(const SummedLine& line, uint32_t summaryWords, Visit&& visit
 // it may still grow, and a run that merges with others keeps a mark inside it; a pixel added
 // by the other direction marks its own run.
 //
-// The scan sees the line as it was when the pass began (pixels are only added behind it), so
-// additions are kept apart until the line is done; that also keeps their stores from
-// stalling the loads that follow. The previous end of the rules is one past the last black
-// pixel before the run as the line now is: the pass-start line plus the after pixel just
-// added to the run before. The tests of a run are evaluated without branches, as their
-// outcomes follow no pattern.
+// The scan sees the line as it was when the pass began (pixels are only added behind it).
+// The previous end of the rules is one past the last black pixel before the run as the line
+// now is, which is the pass-start line plus the after pixel just added to the run before.
 //
-// `onWord(j, dots)` hears of the dots added in word j. Sets `changed` when the line changed;
-// returns whether any run of it stays marked.
-template <LineKind kKind, bool kNarrowGap, class Line, class OnWord>
-bool WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t end,
-               const Widening& w, bool preferBefore, const SummedLine& marks,
-               const SummedLine& adds, uint32_t lastBlack, bool& changed, OnWord&& onWord) {
+// `onWord(j, dots)` hears of the dots added in word j. Returns whether the line changed and
+// whether any run of it stays marked.
+template <LineKind kKind, class Line, class OnWord>
+void WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t end,
+               const Widening& w, bool preferBefore, bool whole, uint64_t* marks,
+               Additions& adds, uint32_t& lastBlack, bool& changed, bool& marked,
+               OnWord&& onWord) {
   const uint32_t d = w.minGap;  // below end: the caller skips passes that can add nothing
-  const uint32_t summaryWords = ((end + 63) / 64 + 63) / 64;
+  const uint32_t lineWords = (end + 63) / 64;
   // A column's first run counts one pixel more of gap before it than a row's.
   const uint32_t firstStart = kKind == LineKind::Row ? d + 1 : d;
   uint64_t kept = 0;
-  // Additions and kept marks come at non-decreasing positions, and a kept mark never lies
-  // after the mark being visited, so both can be collected a word at a time.
-  Collector added(adds);
-  Collector keptMarks(marks);
-  int64_t scanned = -1;                 // end of the last run dealt with
-  int64_t lastAfter = -int64_t{d} - 2;  // the last after pixel added in this scan
+  int64_t scanned = -1;                       // end of the last run dealt with
+  int64_t lastAfter = -int64_t{d} - 2;        // the last after pixel added in this scan
 
   auto keep = [&](uint32_t start, uint32_t length, bool canGrow) {
-    const bool k = canGrow & (length < w.minWidth);
-    keptMarks.Add(start, k);
+    const bool k = canGrow && length < w.minWidth;
+    marks[start >> 6] |= uint64_t{k} << (63 - (start & 63));
     kept |= uint64_t{k};
   };
-  // DiagonalContactRule at s - 1 with the outer position s - 2: refused by "10".
   auto beforeAllows = [&](uint32_t s) {
+    // DiagonalContactRule at s - 1 with the outer position s - 2: refused by "10".
     const uint32_t q = s >= 2 ? s - 2 : 0;
-    return (s < 2) | ((Pair(prev, q) != 2) & (Pair(next, q) != 2));
+    return s < 2 || (Pair(prev, q) != 2 && Pair(next, q) != 2);
   };
-  // At g with the outer position g + 1: refused by "01".
   auto afterAllows = [&](uint32_t g) {
-    return (g + 1 >= end) | ((Pair(prev, g) != 1) & (Pair(next, g) != 1));
-  };
-  // Whether the count positions from `from` on are white; with narrow gaps one window load
-  // answers, which is safe to make for any position up to the end of the line.
-  auto whiteAhead = [&](uint32_t from, uint32_t count) {
-    if constexpr (kNarrowGap) return ((line.Bits(from) >> 1) >> (63 - count)) == 0;
-    return NextBlack(line, from, from + count) == from + count;
+    // At g with the outer position g + 1: refused by "01".
+    return g + 1 >= end || (Pair(prev, g) != 1 && Pair(next, g) != 1);
   };
 
-  auto visitRun = [&](uint32_t c) {
-    if (int64_t{c} < scanned) return;  // inside the run just dealt with
-    // A mark usually sits on the first pixel of its run.
-    const uint32_t s = c == 0 || (line.Bits(c - 1) >> 63) == 0 ? c : StretchStart(line, c);
-    const uint32_t g = StretchEnd(line, c, end);
-    scanned = g;
-    const bool isShort = g - s < w.minWidth;
+  // The run [s, g); `trailing` tells a column's run with only white after it.
+  auto visitRun = [&](uint32_t s, uint32_t g, bool trailing) __attribute__((always_inline)) {
+    if (g - s >= w.minWidth) return;
 
     // Gap before > d: none of the d + 1 positions before s is black.
     const uint32_t from = s >= d + 1 ? s - d - 1 : 0;
-    bool beforeGap = isShort & (s >= firstStart) & (int64_t{from} > lastAfter);
-    beforeGap = kNarrowGap ? beforeGap & whiteAhead(from, s - from)
-                           : beforeGap && whiteAhead(from, s - from);
+    const bool beforeGap = s >= firstStart && int64_t{from} > lastAfter &&
+                           WhiteAhead(line, from, s - from);
 
     if (g == end) {  // an end run takes only its before pixel
       bool allowed;
       if constexpr (kKind == LineKind::Row) {
         // RightEdgeRule: refused only by an outer contact with both side pixels white.
         const uint32_t q = s >= 2 ? s - 2 : 0;
-        allowed = (s < 2) | ((Pair(prev, q) | Pair(next, q)) != 2);
+        const uint32_t both = Pair(prev, q) | Pair(next, q);
+        allowed = s < 2 || both != 2;
       } else {
         allowed = beforeAllows(s);
       }
       // A column run from row 0 would take row -1, which the raster lacks: nothing is
       // written. (A row's first run has no gap before it there.)
-      const bool wrote = beforeGap & allowed & (s > 0);
-      added.Add(wrote ? s - 1 : s, wrote);
+      const bool wrote = beforeGap && allowed && s > 0;
+      adds.Add(wrote ? s - 1 : s, wrote);
       keep(wrote ? s - 1 : s, g - s + (wrote ? 1 : 0), beforeGap);
       return;
     }
@@ -259,124 +205,123 @@ bool WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t en
     // Inner and trailing runs of a row follow one rule; a trailing gap after is
     // (width - 1) - g. A column's gap after is n - g, or (height - 1) - g when trailing.
     const uint32_t room = kKind == LineKind::Row ? g + d + 1 : g + d;
-    bool afterGap = isShort & (room < end);
-    afterGap = kNarrowGap ? afterGap & whiteAhead(g + 1, d) : afterGap && whiteAhead(g + 1, d);
+    const bool afterGap = room < end && WhiteAhead(line, g + 1, d);
 
-    if (kKind == LineKind::Column && lastBlack < g) {
+    if (kKind == LineKind::Column && trailing) {
       // A column's trailing run only grows downwards, and not when the pass prefers the
       // before pixel and the contact rule would allow that one.
-      const bool grew = afterGap & !(preferBefore & beforeAllows(s)) & afterAllows(g);
-      added.Add(g, grew);
+      const bool grew = afterGap && !(preferBefore && beforeAllows(s)) && afterAllows(g);
+      adds.Add(g, grew);
       lastAfter = grew ? g : lastAfter;
       // Rows adding a pixel below it would make it an inner run, free to grow upwards.
-      keep(s, g - s + (grew ? 1 : 0), afterGap | (w.crossed & beforeGap));
+      keep(s, g - s + (grew ? 1 : 0), afterGap || (w.crossed && beforeGap));
       return;
     }
 
-    const bool canBefore = beforeGap & beforeAllows(s);
-    const bool canAfter = afterGap & afterAllows(g);
-    const bool loose = !w.exact;
-    const bool before = preferBefore ? canBefore : !canAfter & loose & canBefore;
-    const bool after = preferBefore ? !canBefore & loose & canAfter : canAfter;
+    const bool canBefore = beforeGap && beforeAllows(s);
+    const bool canAfter = afterGap && afterAllows(g);
+    bool before;
+    bool after;
+    if (preferBefore) {
+      before = canBefore;
+      after = !canBefore && !w.exact && canAfter;
+    } else {
+      after = canAfter;
+      before = !canAfter && !w.exact && canBefore;
+    }
     // The before pixel of a column run from row 0 is chosen but not written, as above.
-    const bool wrote = before & (s > 0);
-    added.Add(wrote ? s - 1 : s, wrote);
-    added.Add(g, after);
+    const bool wrote = before && s > 0;
+    adds.Add(wrote ? s - 1 : s, wrote);
+    adds.Add(g, after);
     lastAfter = after ? g : lastAfter;
-    keep(wrote ? s - 1 : s, g - s + (wrote ? 1 : 0) + (after ? 1 : 0), beforeGap | afterGap);
+    keep(wrote ? s - 1 : s, g - s + (wrote ? 1 : 0) + (after ? 1 : 0), beforeGap || afterGap);
   };
 
-  ForSummedWords(marks, summaryWords, [&](uint32_t j) {
-    uint64_t pending = marks.words[j];
-    marks.words[j] = 0;
-    while (pending != 0) {
-      const uint32_t lead = static_cast<uint32_t>(std::countl_zero(pending));
-      pending &= ~(kTopBit >> lead);
-      visitRun(j * 64 + lead);
+  if (whole) {
+    // Marks that the other direction left are superseded.
+    std::fill(marks, marks + lineWords, uint64_t{0});
+    uint32_t s = NextBlack(line, 0, end);
+    while (s < end) {
+      const uint32_t g = StretchEnd(line, s, end);
+      const uint32_t n = NextBlack(line, g + 1, end);
+      lastBlack = g - 1;
+      visitRun(s, g, n == end);
+      s = n;
     }
-  });
-  keptMarks.Flush();
-  added.Flush();
+  } else {
+    const uint32_t pastLast = lastBlack + 1;
+    for (uint32_t j = 0; j < lineWords; ++j) {
+      uint64_t pending = marks[j];
+      if (pending == 0) continue;
+      marks[j] = 0;
+      do {
+        const uint32_t lead = static_cast<uint32_t>(std::countl_zero(pending));
+        pending &= ~(kTopBit >> lead);
+        const uint32_t c = j * 64 + lead;
+        if (int64_t{c} < scanned) continue;  // inside the run just dealt with
+        // A mark mostly sits on the first pixel of its run.
+        const uint32_t s = c == 0 || (line.Bits(c - 1) >> 63) == 0 ? c : StretchStart(line, c);
+        const uint32_t g = StretchEnd(line, c, end);
+        scanned = g;
+        visitRun(s, g, g == pastLast);
+      } while (pending != 0);
+    }
+  }
 
-  ForSummedWords(adds, summaryWords, [&](uint32_t j) {
+  marked = kept != 0;
+  if (!adds.Any()) return;
+  changed = true;
+  // Words without additions are ORed with zero rather than tested.
+  for (uint32_t j = adds.first; j <= adds.last; ++j) {
     const uint64_t dots = adds.words[j];
     adds.words[j] = 0;
     line.Or(j, dots);
     onWord(j, dots);
-    changed = true;
-  });
-  return kept != 0;
+  }
+  adds.first = ~uint32_t{0};
+  adds.last = 0;
 }
 
 // One mark line per line of the raster (or of its turned copy), one bit per position, and for
-// every line the last black position (columns use it to tell a trailing run).
+// every line the last black position (columns use it to tell a trailing run). Lines start
+// unmarked, to be scanned whole.
 class RunMarks {
  public:
   RunMarks(uint32_t lines, uint32_t length)
       : length_(length),
         wordsPerLine_((length + 63) / 64),
-        summaryPerLine_((wordsPerLine_ + 63) / 64),
         words_(std::size_t{lines} * wordsPerLine_, 0),
-        summary_(std::size_t{lines} * summaryPerLine_, 0),
-        pending_(lines, 0),
+        state_(lines, kWhole),
         lastBlack_(lines, 0),
-        additions_(wordsPerLine_ + summaryPerLine_, 0) {}
+        additions_(wordsPerLine_ + 1, 0) {}
 
-  SummedLine Line(uint32_t k) {
-    return SummedLine{words_.data() + std::size_t{k} * wordsPerLine_,
-                      summary_.data() + std::size_t{k} * summaryPerLine_};
-  }
-  // The buffer a line scan collects its additions in.
-  SummedLine Additions() {
-    return SummedLine{additions_.data(), additions_.data() + wordsPerLine_};
-  }
-  bool Pending(uint32_t k) const { return pending_[k] != 0; }
-  void SetPending(uint32_t k, bool pending) { pending_[k] = pending ? 1 : 0; }
-  uint32_t LastBlack(uint32_t k) const { return lastBlack_[k]; }
+  uint64_t* Line(uint32_t k) { return words_.data() + std::size_t{k} * wordsPerLine_; }
+  // Whether line k has runs to visit, and whether all of them.
+  bool Pending(uint32_t k) const { return state_[k] != kNone; }
+  bool Whole(uint32_t k) const { return state_[k] == kWhole; }
+  void SetMarked(uint32_t k, bool marked) { state_[k] = marked ? kMarked : kNone; }
+  uint32_t& LastBlack(uint32_t k) { return lastBlack_[k]; }
   void SeeBlack(uint32_t k, uint32_t p) { lastBlack_[k] = std::max(lastBlack_[k], p); }
+  Additions NewAdditions() { return Additions{additions_.data()}; }
 
   // A pixel set by the other direction: the run that holds it must be looked at again. (The
   // last row, set by the rows, is no position of a column.)
   void Add(uint32_t k, uint32_t p) {
     if (p >= length_) return;
-    Line(k).Add(p, true);
-    pending_[k] = 1;
+    Line(k)[p >> 6] |= kTopBit >> (p & 63);
+    if (state_[k] == kNone) state_[k] = kMarked;
     SeeBlack(k, p);
   }
 
-  // Marks every run start of a line at the beginning of a call.
-  template <class Bits>
-  void Seed(uint32_t k, const Bits& line) {
-    const SummedLine marks = Line(k);
-    uint64_t any = 0;
-    uint64_t carry = 0;  // the pixel before the word
-    uint64_t summary = 0;
-    uint32_t last = 0;
-    for (uint32_t j = 0; j < wordsPerLine_; ++j) {
-      const uint64_t b = line.Word(j) & ValidBitsFrom(j * 64, length_);
-      const uint64_t starts = b & ~((b >> 1) | (carry << 63));
-      marks.words[j] = starts;
-      summary |= uint64_t{starts != 0} << (63 - (j & 63));
-      if ((j & 63) == 63 || j + 1 == wordsPerLine_) {
-        marks.summary[j >> 6] = summary;
-        any |= summary;
-        summary = 0;
-      }
-      carry = b & 1;
-      const uint32_t lastHere = j * 64 + 63 - static_cast<uint32_t>(std::countr_zero(b));
-      last = b != 0 ? lastHere : last;
-    }
-    lastBlack_[k] = last;
-    pending_[k] = any != 0 ? 1 : 0;
-  }
-
  private:
+  static constexpr uint8_t kNone = 0;
+  static constexpr uint8_t kMarked = 1;
+  static constexpr uint8_t kWhole = 2;
+
   uint32_t length_;
   uint32_t wordsPerLine_;
-  uint32_t summaryPerLine_;
   std::vector<uint64_t> words_;
-  std::vector<uint64_t> summary_;
-  std::vector<uint8_t> pending_;
+  std::vector<uint8_t> state_;
   std::vector<uint32_t> lastBlack_;
   std::vector<uint64_t> additions_;
 };
@@ -388,27 +333,25 @@ bool HorizontalPass(MonoRaster& raster, const Widening& w, bool preferBefore, Ru
   const uint32_t height = raster.height();
   if (w.minGap >= width) return false;  // no gap can be wide enough
   bool changed = false;
-  const bool narrow = w.minGap < kWindow;
-  const SummedLine adds = marks.Additions();
+  Additions adds = marks.NewAdditions();
   // Row by row downwards: a row's tests see the rows above as this pass left them.
   for (uint32_t y = 0; y < height; ++y) {
     if (!marks.Pending(y)) continue;
     const RowLine line{raster.row(y)};
     const RowLine above{y >= 1 ? raster.row(y - 1) : whiteRow};
     const RowLine below{y + 1 < height ? raster.row(y + 1) : whiteRow};
-    auto onWord = [&](uint32_t j, uint64_t dots) {
-      while (dots != 0) {
-        const uint32_t lead = static_cast<uint32_t>(std::countl_zero(dots));
-        dots &= ~(kTopBit >> lead);
-        onSet(y, j * 64 + lead);
-      }
-    };
-    const bool marked =
-        narrow ? WidenLine<LineKind::Row, true>(line, above, below, width, w, preferBefore,
-                                                marks.Line(y), adds, 0, changed, onWord)
-               : WidenLine<LineKind::Row, false>(line, above, below, width, w, preferBefore,
-                                                 marks.Line(y), adds, 0, changed, onWord);
-    marks.SetPending(y, marked);
+    bool marked = false;
+    WidenLine<LineKind::Row>(line, above, below, width, w, preferBefore, marks.Whole(y),
+                             marks.Line(y), adds, marks.LastBlack(y), changed, marked,
+                             [&](uint32_t j, uint64_t dots) {
+                               while (dots != 0) {
+                                 const uint32_t lead =
+                                     static_cast<uint32_t>(std::countl_zero(dots));
+                                 dots &= ~(kTopBit >> lead);
+                                 onSet(y, j * 64 + lead);
+                               }
+                             });
+    marks.SetMarked(y, marked);
   }
   return changed;
 }
@@ -534,8 +477,7 @@ bool VerticalPass(ColumnCopy& columns, uint32_t width, uint32_t height, const Wi
   const uint32_t lines = columns.lines();
   const WordLine white = columns.White();
   bool changed = false;
-  const bool narrow = w.minGap < kWindow;
-  const SummedLine adds = marks.Additions();
+  Additions adds = marks.NewAdditions();
   // Columns left to right: a column's tests see the column to its left as this pass left it.
   for (uint32_t x = 0; x < lines; ++x) {
     if (!marks.Pending(x)) continue;
@@ -543,39 +485,22 @@ bool VerticalPass(ColumnCopy& columns, uint32_t width, uint32_t height, const Wi
     const WordLine left = x >= 1 ? columns.Line(x - 1) : white;
     // The right neighbour counts only inside the picture, never a spare column.
     const WordLine right = x + 2 <= width ? columns.Line(x + 1) : white;
-    auto onWord = [&](uint32_t j, uint64_t dots) {
-      columns.MarkHere(x, j);
-      marks.SeeBlack(x, j * 64 + 63 - static_cast<uint32_t>(std::countr_zero(dots)));
-      while (dots != 0) {
-        const uint32_t lead = static_cast<uint32_t>(std::countl_zero(dots));
-        dots &= ~(kTopBit >> lead);
-        onSet(x, j * 64 + lead);
-      }
-    };
-    const bool marked =
-        narrow ? WidenLine<LineKind::Column, true>(line, left, right, end, w, preferBefore,
-                                                   marks.Line(x), adds, marks.LastBlack(x),
-                                                   changed, onWord)
-               : WidenLine<LineKind::Column, false>(line, left, right, end, w, preferBefore,
-                                                    marks.Line(x), adds, marks.LastBlack(x),
-                                                    changed, onWord);
-    marks.SetPending(x, marked);
+    bool marked = false;
+    WidenLine<LineKind::Column>(
+        line, left, right, end, w, preferBefore, marks.Whole(x), marks.Line(x), adds,
+        marks.LastBlack(x), changed, marked, [&](uint32_t j, uint64_t dots) {
+          if (dots == 0) return;
+          columns.MarkHere(x, j);
+          marks.SeeBlack(x, j * 64 + 63 - static_cast<uint32_t>(std::countr_zero(dots)));
+          while (dots != 0) {
+            const uint32_t lead = static_cast<uint32_t>(std::countl_zero(dots));
+            dots &= ~(kTopBit >> lead);
+            onSet(x, j * 64 + lead);
+          }
+        });
+    marks.SetMarked(x, marked);
   }
   return changed;
-}
-
-RunMarks RowMarks(const MonoRaster& raster) {
-  RunMarks marks(raster.height(), raster.width());
-  for (uint32_t y = 0; y < raster.height(); ++y) {
-    marks.Seed(y, RowLine{const_cast<uint8_t*>(raster.row(y))});
-  }
-  return marks;
-}
-
-RunMarks ColumnMarks(ColumnCopy& columns, uint32_t height) {
-  RunMarks marks(columns.lines(), height - 1);
-  for (uint32_t x = 0; x < columns.lines(); ++x) marks.Seed(x, columns.Line(x));
-  return marks;
 }
 
 // Runs the passes of one routine call. Passes alternate their preference, and a pass depends
@@ -614,7 +539,7 @@ void WidenBlackHorizontal(MonoRaster& raster, uint32_t minWidth, uint32_t minGap
   if (minWidth < 2 || off) return;
   if (raster.width() == 0 || raster.height() == 0) return;
   const Widening w{minWidth, minGap, exact, false};
-  RunMarks marks = RowMarks(raster);
+  RunMarks marks(raster.height(), raster.width());
   std::vector<uint8_t> whiteRow(raster.stride() + MonoRaster::kSpareBytes, 0);
   RunPasses(minWidth, side, [&](bool preferBefore) {
     return HorizontalPass(raster, w, preferBefore, marks, whiteRow.data(), NoNotice{});
@@ -628,7 +553,7 @@ void WidenBlackVertical(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, 
   if (raster.width() == 0 || raster.height() < 2) return;
   const Widening w{minWidth, minGap, exact, false};
   ColumnCopy columns(raster);
-  RunMarks marks = ColumnMarks(columns, raster.height());
+  RunMarks marks(columns.lines(), raster.height() - 1);
   RunPasses(minWidth, side, [&](bool preferBefore) {
     return VerticalPass(columns, raster.width(), raster.height(), w, preferBefore, marks,
                         NoNotice{});
@@ -646,13 +571,13 @@ void WidenBlackHV(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, bool h
   const bool horizontal = !horizontalOff;
   if (!vertical && !horizontal) return;
 
-  RunMarks rowMarks = RowMarks(raster);
+  RunMarks rowMarks(raster.height(), raster.width());
   std::vector<uint8_t> whiteRow(raster.stride() + MonoRaster::kSpareBytes, 0);
   std::optional<ColumnCopy> columns;  // only when the vertical routine runs
   std::optional<RunMarks> columnMarks;
   if (vertical) {
     columns.emplace(raster);
-    columnMarks.emplace(ColumnMarks(*columns, raster.height()));
+    columnMarks.emplace(columns->lines(), raster.height() - 1);
   }
 
   // A pixel added by one direction marks its run for the other.
