@@ -558,5 +558,29 @@ TEST(BlackWidening, FastMatchesPlainOnLargerStrokePictures) {
   EXPECT_EQ(fast, plain);
 }
 
+// Many tiny pictures, where every cell is near an edge and runs merge and meet often.
+TEST(BlackWidening, FastMatchesPlainOnManyTinyPictures) {
+  std::mt19937 rng(1);
+  std::uniform_int_distribution<uint32_t> side(1, 9), minWidth(2, 6), minGap(0, 2), pick(0, 5);
+  std::uniform_real_distribution<double> density(0.1, 0.6);
+  for (int round = 0; round < 4000; ++round) {
+    const MonoRaster start = RandomRaster(rng, side(rng), side(rng), density(rng));
+    const uint32_t w = minWidth(rng), d = minGap(rng), kind = pick(rng);
+    SCOPED_TRACE(testing::Message() << "round " << round << " kind " << kind << " W " << w
+                                    << " D " << d);
+    MonoRaster fast = start, plain = start;
+    if (kind < 3) {
+      WidenBlackHV(fast, w, d, kind == 1, kind == 2);
+      PlainHV(plain, w, d, kind == 1, kind == 2);
+    } else {
+      const Along along = kind == 3 ? Along::Rows : Along::Columns;
+      const bool exact = kind == 5;
+      FastCall(fast, along, w, d, exact, false, kAlt);
+      PlainCall(plain, along, w, d, exact, false, kAlt);
+    }
+    ASSERT_EQ(RowsOf(fast, fast.stride() * 8), RowsOf(plain, plain.stride() * 8));
+  }
+}
+
 }  // namespace
 }  // namespace pcb

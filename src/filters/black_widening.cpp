@@ -36,10 +36,7 @@ struct RowLine {
   uint64_t Word(uint32_t j) const { return LoadWordBE(bytes + std::size_t{j} * 8); }
   // At least kWindow dots from p on, p in the top bit.
   uint64_t Bits(uint32_t p) const { return LoadWordBE(bytes + (p >> 3)) << (p & 7); }
-  void Or(uint32_t j, uint64_t dots) const {
-    uint8_t* at = bytes + std::size_t{j} * 8;
-    StoreWordBE(at, LoadWordBE(at) | dots);
-  }
+  void Set(uint32_t p) const { SetPixel(bytes, p); }
 };
 
 // A column of the turned copy, or a line of marks: native words, position 0 in the top bit.
@@ -52,7 +49,7 @@ struct WordLine {
     const uint32_t r = p & 63;
     return (words[j] << r) | ((words[j + 1] >> 1) >> (63 - r));
   }
-  void Or(uint32_t j, uint64_t dots) const { words[j] |= dots; }
+  void Set(uint32_t p) const { words[p >> 6] |= kTopBit >> (p & 63); }
 };
 
 // First black position in [from, end), or end.
@@ -118,60 +115,66 @@ uint32_t Pair(const Line& line, uint32_t p) {
   return static_cast<uint32_t>(line.Bits(p) >> 62);
 }
 
-// The line scan keeps its additions apart until the line is done: the scan then reads only
-// the line as the pass found it, and the stores do not stall the loads that follow.
-struct Additions {
-  uint64_t* words;
-  uint32_t first = ~uint32_t{0};
-  uint32_t last = 0;
-  void Add(uint32_t p, bool really) {
-    const uint32_t j = p >> 6;
-    words[j] |= uint64_t{really} << (63 - (p & 63));
-    // Whether a run grows follows no pattern: no branch.
-    first = really ? std::min(first, j) : first;
-    last = really ? std::max(last, j) : last;
-  }
-  bool Any() const { return first <= last; }
+// The runs of a line that may still grow, as a list of positions (one inside each run, at
+// its start unless runs merged), and what else a scan of the line needs to know. Runs only
+// ever grow, so a run that is as long as the minimum, or whose gaps on both usable sides are
+// no wider than the minimum distance, never changes again and leaves the list; a run that
+// merges with others keeps the entry of the first. A line starts to be scanned whole.
+struct LineRuns {
+  enum State : uint8_t { kNone, kListed, kWhole };
+  uint32_t offset = 0;     // into the shared pool of entries
+  uint32_t capacity = 0;   // the runs of the line's first scan
+  uint32_t count = 0;
+  uint32_t lastBlack = 0;  // the last black position as the pass found the line
+  State state = kWhole;
+  bool placed = false;     // whether the line has its room in the pool
 };
 
-// One scan of one line over the positions [0, end), visiting only the runs that hold a mark.
+// What a scan of a line leaves for its list.
+struct LineScan {
+  bool changed;
+  uint32_t kept;  // entries written
+  uint32_t runs;  // runs seen by a whole scan
+};
+
+// One scan of one line over the positions [0, end): every run when the line is to be scanned
+// whole, else the listed ones. The scan sees the line as it was when the pass began: pixels
+// are only added behind it, and they are collected in `adds` and set when the line is done,
+// which also keeps their stores from stalling the loads that follow. The previous end of the
+// rules is one past the last black pixel before the run as the line now is, that is the
+// pass-start line plus the after pixel just added to the run before.
 //
-// Runs only ever grow, so a run that is as long as the minimum, or whose gaps on both usable
-// sides are no wider than the minimum distance, never changes again. A run stays marked while
-// it may still grow, and a run that merges with others keeps a mark inside it; a pixel added
-// by the other direction marks its own run.
-//
-// The scan sees the line as it was when the pass began (pixels are only added behind it).
-// The previous end of the rules is one past the last black pixel before the run as the line
-// now is, which is the pass-start line plus the after pixel just added to the run before.
-//
-// `onWord(j, dots)` hears of the dots added in word j. Returns whether the line changed and
-// whether any run of it stays marked.
-template <LineKind kKind, class Line, class OnWord>
-void WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t end,
-               const Widening& w, bool preferBefore, bool whole, uint64_t* marks,
-               Additions& adds, uint32_t& lastBlack, bool& changed, bool& marked,
-               OnWord&& onWord) {
+// Kept entries go to `entries`, which holds `room` of them and one slot more. `onAdd(p)`
+// hears of every pixel added, after it is set.
+template <LineKind kKind, class Line, class OnAdd>
+LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t end,
+                   const Widening& w, bool preferBefore, LineRuns& runs, uint16_t* entries,
+                   uint32_t room, uint32_t* adds, OnAdd&& onAdd) {
   const uint32_t d = w.minGap;  // below end: the caller skips passes that can add nothing
-  const uint32_t lineWords = (end + 63) / 64;
   // A column's first run counts one pixel more of gap before it than a row's.
   const uint32_t firstStart = kKind == LineKind::Row ? d + 1 : d;
-  uint64_t kept = 0;
-  int64_t scanned = -1;                       // end of the last run dealt with
-  int64_t lastAfter = -int64_t{d} - 2;        // the last after pixel added in this scan
+  uint32_t kept = 0;
+  uint32_t added = 0;
+  int64_t scanned = -1;                 // end of the last run dealt with
+  int64_t lastAfter = -int64_t{d} - 2;  // the last after pixel added in this scan
 
+  // Appending without branches: a refused entry is written and then overwritten; the spare
+  // slot takes the writes past a full list.
   auto keep = [&](uint32_t start, uint32_t length, bool canGrow) {
-    const bool k = canGrow && length < w.minWidth;
-    marks[start >> 6] |= uint64_t{k} << (63 - (start & 63));
-    kept |= uint64_t{k};
+    entries[std::min(kept, room)] = static_cast<uint16_t>(start);
+    kept += canGrow && length < w.minWidth ? 1 : 0;
   };
+  auto add = [&](uint32_t p, bool really) {
+    adds[added] = p;
+    added += really ? 1 : 0;
+  };
+  // DiagonalContactRule at s - 1 with the outer position s - 2: refused by "10".
   auto beforeAllows = [&](uint32_t s) {
-    // DiagonalContactRule at s - 1 with the outer position s - 2: refused by "10".
     const uint32_t q = s >= 2 ? s - 2 : 0;
     return s < 2 || (Pair(prev, q) != 2 && Pair(next, q) != 2);
   };
+  // At g with the outer position g + 1: refused by "01".
   auto afterAllows = [&](uint32_t g) {
-    // At g with the outer position g + 1: refused by "01".
     return g + 1 >= end || (Pair(prev, g) != 1 && Pair(next, g) != 1);
   };
 
@@ -189,15 +192,14 @@ void WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t en
       if constexpr (kKind == LineKind::Row) {
         // RightEdgeRule: refused only by an outer contact with both side pixels white.
         const uint32_t q = s >= 2 ? s - 2 : 0;
-        const uint32_t both = Pair(prev, q) | Pair(next, q);
-        allowed = s < 2 || both != 2;
+        allowed = s < 2 || (Pair(prev, q) | Pair(next, q)) != 2;
       } else {
         allowed = beforeAllows(s);
       }
       // A column run from row 0 would take row -1, which the raster lacks: nothing is
       // written. (A row's first run has no gap before it there.)
       const bool wrote = beforeGap && allowed && s > 0;
-      adds.Add(wrote ? s - 1 : s, wrote);
+      add(s - 1, wrote);
       keep(wrote ? s - 1 : s, g - s + (wrote ? 1 : 0), beforeGap);
       return;
     }
@@ -211,7 +213,7 @@ void WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t en
       // A column's trailing run only grows downwards, and not when the pass prefers the
       // before pixel and the contact rule would allow that one.
       const bool grew = afterGap && !(preferBefore && beforeAllows(s)) && afterAllows(g);
-      adds.Add(g, grew);
+      add(g, grew);
       lastAfter = grew ? g : lastAfter;
       // Rows adding a pixel below it would make it an inner run, free to grow upwards.
       keep(s, g - s + (grew ? 1 : 0), afterGap || (w.crossed && beforeGap));
@@ -231,127 +233,124 @@ void WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t en
     }
     // The before pixel of a column run from row 0 is chosen but not written, as above.
     const bool wrote = before && s > 0;
-    adds.Add(wrote ? s - 1 : s, wrote);
-    adds.Add(g, after);
+    add(s - 1, wrote);
+    add(g, after);
     lastAfter = after ? g : lastAfter;
     keep(wrote ? s - 1 : s, g - s + (wrote ? 1 : 0) + (after ? 1 : 0), beforeGap || afterGap);
   };
 
-  if (whole) {
-    // Marks that the other direction left are superseded.
-    std::fill(marks, marks + lineWords, uint64_t{0});
+  uint32_t seen = 0;
+  if (runs.state == LineRuns::kWhole) {
     uint32_t s = NextBlack(line, 0, end);
     while (s < end) {
       const uint32_t g = StretchEnd(line, s, end);
       const uint32_t n = NextBlack(line, g + 1, end);
-      lastBlack = g - 1;
+      runs.lastBlack = g - 1;
+      ++seen;
       visitRun(s, g, n == end);
       s = n;
     }
   } else {
-    const uint32_t pastLast = lastBlack + 1;
-    for (uint32_t j = 0; j < lineWords; ++j) {
-      uint64_t pending = marks[j];
-      if (pending == 0) continue;
-      marks[j] = 0;
-      do {
-        const uint32_t lead = static_cast<uint32_t>(std::countl_zero(pending));
-        pending &= ~(kTopBit >> lead);
-        const uint32_t c = j * 64 + lead;
-        if (int64_t{c} < scanned) continue;  // inside the run just dealt with
-        // A mark mostly sits on the first pixel of its run.
-        const uint32_t s = c == 0 || (line.Bits(c - 1) >> 63) == 0 ? c : StretchStart(line, c);
-        const uint32_t g = StretchEnd(line, c, end);
-        scanned = g;
-        visitRun(s, g, g == pastLast);
-      } while (pending != 0);
+    const uint32_t pastLast = runs.lastBlack + 1;
+    // The list is rewritten in place: an entry kept is never written ahead of the one read.
+    const uint32_t count = runs.count;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t c = entries[i];
+      if (int64_t{c} < scanned) continue;  // inside the run just dealt with
+      // An entry mostly sits on the first pixel of its run.
+      const uint32_t s = c == 0 || (line.Bits(c - 1) >> 63) == 0 ? c : StretchStart(line, c);
+      const uint32_t g = StretchEnd(line, c, end);
+      scanned = g;
+      visitRun(s, g, g == pastLast);
     }
   }
 
-  marked = kept != 0;
-  if (!adds.Any()) return;
-  changed = true;
-  // Words without additions are ORed with zero rather than tested.
-  for (uint32_t j = adds.first; j <= adds.last; ++j) {
-    const uint64_t dots = adds.words[j];
-    adds.words[j] = 0;
-    line.Or(j, dots);
-    onWord(j, dots);
+  for (uint32_t i = 0; i < added; ++i) {
+    line.Set(adds[i]);
+    onAdd(adds[i]);
   }
-  adds.first = ~uint32_t{0};
-  adds.last = 0;
+  return LineScan{added != 0, kept, seen};
 }
 
-// One mark line per line of the raster (or of its turned copy), one bit per position, and for
-// every line the last black position (columns use it to tell a trailing run). Lines start
-// unmarked, to be scanned whole.
-class RunMarks {
+// The run lists of all lines of the raster (or of its turned copy), in one pool. A line gets
+// its room at its first scan, which is whole and in line order: as many entries as it had
+// runs, as runs only merge. Only pixels that the other direction adds can make more; a line
+// whose runs then no longer fit is scanned whole.
+class RunLists {
  public:
-  RunMarks(uint32_t lines, uint32_t length)
+  RunLists(uint32_t lines, uint32_t length)
       : length_(length),
-        wordsPerLine_((length + 63) / 64),
-        words_(std::size_t{lines} * wordsPerLine_, 0),
-        state_(lines, kWhole),
-        lastBlack_(lines, 0),
-        additions_(wordsPerLine_ + 1, 0) {}
+        runs_(lines),
+        scratch_(std::size_t{length} / 2 + 2, 0),
+        adds_(std::size_t{length} + 2, 0) {
+    // Room for a run every 64 positions; busier pictures make the pool grow during the first
+    // pass.
+    entries_.reserve(std::size_t{lines} * ((length + 63) / 64 + 1));
+  }
 
-  uint64_t* Line(uint32_t k) { return words_.data() + std::size_t{k} * wordsPerLine_; }
-  // Whether line k has runs to visit, and whether all of them.
-  bool Pending(uint32_t k) const { return state_[k] != kNone; }
-  bool Whole(uint32_t k) const { return state_[k] == kWhole; }
-  void SetMarked(uint32_t k, bool marked) { state_[k] = marked ? kMarked : kNone; }
-  uint32_t& LastBlack(uint32_t k) { return lastBlack_[k]; }
-  void SeeBlack(uint32_t k, uint32_t p) { lastBlack_[k] = std::max(lastBlack_[k], p); }
-  Additions NewAdditions() { return Additions{additions_.data()}; }
+  bool Pending(uint32_t k) const { return runs_[k].state != LineRuns::kNone; }
+  LineRuns& Runs(uint32_t k) { return runs_[k]; }
+  uint32_t* Adds() { return adds_.data(); }
 
-  // A pixel set by the other direction: the run that holds it must be looked at again. (The
+  // Where a scan of line k writes its entries, and how many fit.
+  uint16_t* Entries(uint32_t k) {
+    return runs_[k].state == LineRuns::kWhole ? scratch_.data()
+                                              : entries_.data() + runs_[k].offset;
+  }
+  uint32_t Room(uint32_t k) const {
+    return runs_[k].state == LineRuns::kWhole ? static_cast<uint32_t>(scratch_.size() - 1)
+                                              : runs_[k].capacity;
+  }
+
+  void Finish(uint32_t k, const LineScan& scan) {
+    LineRuns& runs = runs_[k];
+    if (runs.state == LineRuns::kWhole) {
+      if (!runs.placed) {
+        runs.offset = static_cast<uint32_t>(entries_.size());
+        runs.capacity = scan.runs;
+        runs.placed = true;
+        entries_.resize(entries_.size() + scan.runs);
+      }
+      if (scan.kept > runs.capacity) return;  // stays whole
+      std::copy_n(scratch_.begin(), scan.kept, entries_.begin() + runs.offset);
+    }
+    runs.count = scan.kept;
+    runs.state = scan.kept != 0 ? LineRuns::kListed : LineRuns::kNone;
+  }
+
+  // A pixel set by the other direction may start or join any run: scan the line whole. (The
   // last row, set by the rows, is no position of a column.)
-  void Add(uint32_t k, uint32_t p) {
+  void Touch(uint32_t k, uint32_t p) {
     if (p >= length_) return;
-    Line(k)[p >> 6] |= kTopBit >> (p & 63);
-    if (state_[k] == kNone) state_[k] = kMarked;
-    SeeBlack(k, p);
+    runs_[k].state = LineRuns::kWhole;
   }
 
  private:
-  static constexpr uint8_t kNone = 0;
-  static constexpr uint8_t kMarked = 1;
-  static constexpr uint8_t kWhole = 2;
-
   uint32_t length_;
-  uint32_t wordsPerLine_;
-  std::vector<uint64_t> words_;
-  std::vector<uint8_t> state_;
-  std::vector<uint32_t> lastBlack_;
-  std::vector<uint64_t> additions_;
+  std::vector<LineRuns> runs_;
+  std::vector<uint16_t> entries_;
+  std::vector<uint16_t> scratch_;  // the entries of a whole scan
+  std::vector<uint32_t> adds_;
 };
 
 template <class OnSet>
-bool HorizontalPass(MonoRaster& raster, const Widening& w, bool preferBefore, RunMarks& marks,
+bool HorizontalPass(MonoRaster& raster, const Widening& w, bool preferBefore, RunLists& lists,
                     uint8_t* whiteRow, OnSet&& onSet) {
   const uint32_t width = raster.width();
   const uint32_t height = raster.height();
   if (w.minGap >= width) return false;  // no gap can be wide enough
   bool changed = false;
-  Additions adds = marks.NewAdditions();
   // Row by row downwards: a row's tests see the rows above as this pass left them.
   for (uint32_t y = 0; y < height; ++y) {
-    if (!marks.Pending(y)) continue;
+    if (!lists.Pending(y)) continue;
     const RowLine line{raster.row(y)};
     const RowLine above{y >= 1 ? raster.row(y - 1) : whiteRow};
     const RowLine below{y + 1 < height ? raster.row(y + 1) : whiteRow};
-    bool marked = false;
-    WidenLine<LineKind::Row>(line, above, below, width, w, preferBefore, marks.Whole(y),
-                             marks.Line(y), adds, marks.LastBlack(y), changed, marked,
-                             [&](uint32_t j, uint64_t dots) {
-                               while (dots != 0) {
-                                 const uint32_t lead =
-                                     static_cast<uint32_t>(std::countl_zero(dots));
-                                 dots &= ~(kTopBit >> lead);
-                                 onSet(y, j * 64 + lead);
-                               }
-                             });
-    marks.SetMarked(y, marked);
+    const LineScan scan = WidenLine<LineKind::Row>(
+        line, above, below, width, w, preferBefore, lists.Runs(y), lists.Entries(y),
+        lists.Room(y), lists.Adds(), [&](uint32_t x) { onSet(y, x); });
+    lists.Finish(y, scan);
+    changed |= scan.changed;
   }
   return changed;
 }
@@ -470,37 +469,38 @@ class ColumnCopy {
 
 template <class OnSet>
 bool VerticalPass(ColumnCopy& columns, uint32_t width, uint32_t height, const Widening& w,
-                  bool preferBefore, RunMarks& marks, OnSet&& onSet) {
+                  bool preferBefore, RunLists& lists, OnSet&& onSet) {
   // The last row is never examined: it only ends every column.
   const uint32_t end = height - 1;
   if (w.minGap >= end) return false;  // no gap can be wide enough
   const uint32_t lines = columns.lines();
   const WordLine white = columns.White();
   bool changed = false;
-  Additions adds = marks.NewAdditions();
   // Columns left to right: a column's tests see the column to its left as this pass left it.
   for (uint32_t x = 0; x < lines; ++x) {
-    if (!marks.Pending(x)) continue;
+    if (!lists.Pending(x)) continue;
     const WordLine line = columns.Line(x);
     const WordLine left = x >= 1 ? columns.Line(x - 1) : white;
     // The right neighbour counts only inside the picture, never a spare column.
     const WordLine right = x + 2 <= width ? columns.Line(x + 1) : white;
-    bool marked = false;
-    WidenLine<LineKind::Column>(
-        line, left, right, end, w, preferBefore, marks.Whole(x), marks.Line(x), adds,
-        marks.LastBlack(x), changed, marked, [&](uint32_t j, uint64_t dots) {
-          if (dots == 0) return;
-          columns.MarkHere(x, j);
-          marks.SeeBlack(x, j * 64 + 63 - static_cast<uint32_t>(std::countr_zero(dots)));
-          while (dots != 0) {
-            const uint32_t lead = static_cast<uint32_t>(std::countl_zero(dots));
-            dots &= ~(kTopBit >> lead);
-            onSet(x, j * 64 + lead);
-          }
+    LineRuns& runs = lists.Runs(x);
+    const LineScan scan = WidenLine<LineKind::Column>(
+        line, left, right, end, w, preferBefore, runs, lists.Entries(x), lists.Room(x),
+        lists.Adds(), [&](uint32_t y) {
+          columns.MarkHere(x, y >> 6);
+          runs.lastBlack = std::max(runs.lastBlack, y);
+          onSet(x, y);
         });
-    marks.SetMarked(x, marked);
+    lists.Finish(x, scan);
+    changed |= scan.changed;
   }
   return changed;
+}
+
+RunLists RowLists(const MonoRaster& raster) { return RunLists(raster.height(), raster.width()); }
+
+RunLists ColumnLists(const ColumnCopy& columns, uint32_t height) {
+  return RunLists(columns.lines(), height - 1);
 }
 
 // Runs the passes of one routine call. Passes alternate their preference, and a pass depends
@@ -539,10 +539,10 @@ void WidenBlackHorizontal(MonoRaster& raster, uint32_t minWidth, uint32_t minGap
   if (minWidth < 2 || off) return;
   if (raster.width() == 0 || raster.height() == 0) return;
   const Widening w{minWidth, minGap, exact, false};
-  RunMarks marks(raster.height(), raster.width());
+  RunLists lists = RowLists(raster);
   std::vector<uint8_t> whiteRow(raster.stride() + MonoRaster::kSpareBytes, 0);
   RunPasses(minWidth, side, [&](bool preferBefore) {
-    return HorizontalPass(raster, w, preferBefore, marks, whiteRow.data(), NoNotice{});
+    return HorizontalPass(raster, w, preferBefore, lists, whiteRow.data(), NoNotice{});
   });
 }
 
@@ -553,9 +553,9 @@ void WidenBlackVertical(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, 
   if (raster.width() == 0 || raster.height() < 2) return;
   const Widening w{minWidth, minGap, exact, false};
   ColumnCopy columns(raster);
-  RunMarks marks(columns.lines(), raster.height() - 1);
+  RunLists lists = ColumnLists(columns, raster.height());
   RunPasses(minWidth, side, [&](bool preferBefore) {
-    return VerticalPass(columns, raster.width(), raster.height(), w, preferBefore, marks,
+    return VerticalPass(columns, raster.width(), raster.height(), w, preferBefore, lists,
                         NoNotice{});
   });
   columns.WriteBack(raster);
@@ -571,31 +571,31 @@ void WidenBlackHV(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, bool h
   const bool horizontal = !horizontalOff;
   if (!vertical && !horizontal) return;
 
-  RunMarks rowMarks(raster.height(), raster.width());
+  RunLists rowLists = RowLists(raster);
   std::vector<uint8_t> whiteRow(raster.stride() + MonoRaster::kSpareBytes, 0);
   std::optional<ColumnCopy> columns;  // only when the vertical routine runs
-  std::optional<RunMarks> columnMarks;
+  std::optional<RunLists> columnLists;
   if (vertical) {
     columns.emplace(raster);
-    columnMarks.emplace(columns->lines(), raster.height() - 1);
+    columnLists.emplace(ColumnLists(*columns, raster.height()));
   }
 
   // A pixel added by one direction marks its run for the other.
   auto verticalPass = [&](bool preferBefore) {
     const bool changed =
-        VerticalPass(*columns, raster.width(), raster.height(), w, preferBefore, *columnMarks,
-                     [&](uint32_t x, uint32_t y) { rowMarks.Add(y, x); });
+        VerticalPass(*columns, raster.width(), raster.height(), w, preferBefore, *columnLists,
+                     [&](uint32_t x, uint32_t y) { rowLists.Touch(y, x); });
     if (changed && horizontal) columns->WriteBack(raster);
     return changed;
   };
   auto horizontalPass = [&](bool preferBefore) {
     if (!vertical) {
-      return HorizontalPass(raster, w, preferBefore, rowMarks, whiteRow.data(), NoNotice{});
+      return HorizontalPass(raster, w, preferBefore, rowLists, whiteRow.data(), NoNotice{});
     }
-    const bool changed = HorizontalPass(raster, w, preferBefore, rowMarks, whiteRow.data(),
+    const bool changed = HorizontalPass(raster, w, preferBefore, rowLists, whiteRow.data(),
                                         [&](uint32_t y, uint32_t x) {
                                           columns->MarkRaster(x, y);
-                                          columnMarks->Add(x, y);
+                                          columnLists->Touch(x, y);
                                         });
     if (changed) columns->Refresh(raster);
     return changed;
