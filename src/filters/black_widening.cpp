@@ -54,7 +54,7 @@ struct WordLine {
 
 // First black position in [from, end), or end.
 template <class Line>
-uint32_t NextBlack(const Line& line, uint32_t from, uint32_t end) {
+[[gnu::noinline]] uint32_t NextBlack(const Line& line, uint32_t from, uint32_t end) {
   if (from >= end) return end;
   uint32_t j = from >> 6;
   const uint32_t lastWord = (end - 1) >> 6;
@@ -69,7 +69,7 @@ uint32_t NextBlack(const Line& line, uint32_t from, uint32_t end) {
 
 // First white position in [from, end), or end.
 template <class Line>
-uint32_t NextWhite(const Line& line, uint32_t from, uint32_t end) {
+[[gnu::noinline]] uint32_t NextWhite(const Line& line, uint32_t from, uint32_t end) {
   if (from >= end) return end;
   uint32_t j = from >> 6;
   const uint32_t lastWord = (end - 1) >> 6;
@@ -83,7 +83,7 @@ uint32_t NextWhite(const Line& line, uint32_t from, uint32_t end) {
 
 // Start of the black stretch that holds the black position c.
 template <class Line>
-uint32_t StretchStart(const Line& line, uint32_t c) {
+[[gnu::noinline]] uint32_t StretchStart(const Line& line, uint32_t c) {
   uint32_t j = c >> 6;
   // The white positions below c in its word.
   uint64_t w = (c & 63) != 0 ? ~line.Word(j) & (~uint64_t{0} << (64 - (c & 63))) : 0;
@@ -94,9 +94,11 @@ uint32_t StretchStart(const Line& line, uint32_t c) {
   return j * 64 + 64 - static_cast<uint32_t>(std::countr_zero(w));
 }
 
-// End (first white position, at most end) of the black stretch that holds c.
+// End (first white position, at most end) of the black stretch that holds c. This and the
+// window tests below sit in the innermost loop: their common case is forced inline there,
+// their rare long scans are kept out of it.
 template <class Line>
-uint32_t StretchEnd(const Line& line, uint32_t c, uint32_t end) {
+[[gnu::always_inline]] inline uint32_t StretchEnd(const Line& line, uint32_t c, uint32_t end) {
   const uint32_t lead = static_cast<uint32_t>(std::countl_zero(~line.Bits(c)));
   if (lead < kWindow) return std::min(c + lead, end);
   return NextWhite(line, c + kWindow, end);
@@ -104,14 +106,14 @@ uint32_t StretchEnd(const Line& line, uint32_t c, uint32_t end) {
 
 // Whether the `count` positions from `from` on are all white.
 template <class Line>
-bool WhiteAhead(const Line& line, uint32_t from, uint32_t count) {
+[[gnu::always_inline]] inline bool WhiteAhead(const Line& line, uint32_t from, uint32_t count) {
   if (count <= kWindow) return ((line.Bits(from) >> 1) >> (63 - count)) == 0;
   return NextBlack(line, from, from + count) == from + count;
 }
 
 // Two neighbour dots at p and p + 1, p in bit 1.
 template <class Line>
-uint32_t Pair(const Line& line, uint32_t p) {
+[[gnu::always_inline]] inline uint32_t Pair(const Line& line, uint32_t p) {
   return static_cast<uint32_t>(line.Bits(p) >> 62);
 }
 
@@ -165,8 +167,7 @@ LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_
     kept += canGrow && length < w.minWidth ? 1 : 0;
   };
   auto add = [&](uint32_t p, bool really) {
-    adds[added] = p;
-    added += really ? 1 : 0;
+    if (really) { line.Set(p); adds[added++] = p; }
   };
   // DiagonalContactRule at s - 1 with the outer position s - 2: refused by "10".
   auto beforeAllows = [&](uint32_t s) {
@@ -258,7 +259,7 @@ LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_
       const uint32_t c = entries[i];
       if (int64_t{c} < scanned) continue;  // inside the run just dealt with
       // An entry mostly sits on the first pixel of its run.
-      const uint32_t s = c == 0 || (line.Bits(c - 1) >> 63) == 0 ? c : StretchStart(line, c);
+      const uint32_t s = c == 0 || (line.Bits(c - 1) >> 63) == 0 ? c : std::max<uint32_t>(StretchStart(line, c), static_cast<uint32_t>(scanned + 1));
       const uint32_t g = StretchEnd(line, c, end);
       scanned = g;
       visitRun(s, g, g == pastLast);
@@ -266,7 +267,6 @@ LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_
   }
 
   for (uint32_t i = 0; i < added; ++i) {
-    line.Set(adds[i]);
     onAdd(adds[i]);
   }
   return LineScan{added != 0, kept, seen};
