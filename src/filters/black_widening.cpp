@@ -132,6 +132,12 @@ struct LineRuns {
   bool placed = false;     // whether the line has its room in the pool
 };
 
+// A listed run: its first position and the one after its last as the previous pass left it.
+struct RunEntry {
+  uint16_t start;
+  uint16_t stop;
+};
+
 // What a scan of a line leaves for its list.
 struct LineScan {
   bool changed;
@@ -150,7 +156,7 @@ struct LineScan {
 // hears of every pixel added, after it is set.
 template <LineKind kKind, class Line, class OnAdd>
 LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t end,
-                   const Widening& w, bool preferBefore, LineRuns& runs, uint16_t* entries,
+                   const Widening& w, bool preferBefore, LineRuns& runs, RunEntry* entries,
                    uint32_t room, uint32_t* adds, OnAdd&& onAdd) {
   const uint32_t d = w.minGap;  // below end: the caller skips passes that can add nothing
   // A column's first run counts one pixel more of gap before it than a row's.
@@ -162,9 +168,9 @@ LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_
 
   // Appending without branches: a refused entry is written and then overwritten; the spare
   // slot takes the writes past a full list.
-  auto keep = [&](uint32_t start, uint32_t length, bool canGrow) {
-    entries[std::min(kept, room)] = static_cast<uint16_t>(start);
-    kept += canGrow && length < w.minWidth ? 1 : 0;
+  auto keep = [&](uint32_t start, uint32_t stop, bool canGrow) {
+    entries[std::min(kept, room)] = {static_cast<uint16_t>(start), static_cast<uint16_t>(stop)};
+    kept += canGrow && stop - start < w.minWidth ? 1 : 0;
   };
   auto add = [&](uint32_t p, bool really) {
     if (really) { line.Set(p); adds[added++] = p; }
@@ -201,7 +207,7 @@ LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_
       // written. (A row's first run has no gap before it there.)
       const bool wrote = beforeGap && allowed && s > 0;
       add(s - 1, wrote);
-      keep(wrote ? s - 1 : s, g - s + (wrote ? 1 : 0), beforeGap);
+      keep(wrote ? s - 1 : s, g, beforeGap);
       return;
     }
 
@@ -217,7 +223,7 @@ LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_
       add(g, grew);
       lastAfter = grew ? g : lastAfter;
       // Rows adding a pixel below it would make it an inner run, free to grow upwards.
-      keep(s, g - s + (grew ? 1 : 0), afterGap || (w.crossed && beforeGap));
+      keep(s, grew ? g + 1 : g, afterGap || (w.crossed && beforeGap));
       return;
     }
 
@@ -237,7 +243,7 @@ LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_
     add(s - 1, wrote);
     add(g, after);
     lastAfter = after ? g : lastAfter;
-    keep(wrote ? s - 1 : s, g - s + (wrote ? 1 : 0) + (after ? 1 : 0), beforeGap || afterGap);
+    keep(wrote ? s - 1 : s, after ? g + 1 : g, beforeGap || afterGap);
   };
 
   uint32_t seen = 0;
@@ -256,11 +262,15 @@ LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_
     // The list is rewritten in place: an entry kept is never written ahead of the one read.
     const uint32_t count = runs.count;
     for (uint32_t i = 0; i < count; ++i) {
-      const uint32_t c = entries[i];
+      const RunEntry entry = entries[i];
+      const uint32_t c = entry.start;
       if (int64_t{c} < scanned) continue;  // inside the run just dealt with
-      // An entry mostly sits on the first pixel of its run.
-      const uint32_t s = c == 0 || (line.Bits(c - 1) >> 63) == 0 ? c : std::max<uint32_t>(StretchStart(line, c), static_cast<uint32_t>(scanned + 1));
-      const uint32_t g = StretchEnd(line, c, end);
+      // An entry mostly holds its run as it is; it can only have grown by merging.
+      const uint32_t s =
+          c == 0 || (line.Bits(c - 1) >> 63) == 0
+              ? c
+              : std::max<uint32_t>(StretchStart(line, c), static_cast<uint32_t>(scanned + 1));
+      const uint32_t g = StretchEnd(line, entry.stop - 1u, end);
       scanned = g;
       visitRun(s, g, g == pastLast);
     }
@@ -281,7 +291,7 @@ class RunLists {
   RunLists(uint32_t lines, uint32_t length)
       : length_(length),
         runs_(lines),
-        scratch_(std::size_t{length} / 2 + 2, 0),
+        scratch_(std::size_t{length} / 2 + 2),
         adds_(std::size_t{length} + 2, 0) {
     // Room for a run every 64 positions; busier pictures make the pool grow during the first
     // pass.
@@ -293,7 +303,7 @@ class RunLists {
   uint32_t* Adds() { return adds_.data(); }
 
   // Where a scan of line k writes its entries, and how many fit.
-  uint16_t* Entries(uint32_t k) {
+  RunEntry* Entries(uint32_t k) {
     return runs_[k].state == LineRuns::kWhole ? scratch_.data()
                                               : entries_.data() + runs_[k].offset;
   }
@@ -328,8 +338,8 @@ class RunLists {
  private:
   uint32_t length_;
   std::vector<LineRuns> runs_;
-  std::vector<uint16_t> entries_;
-  std::vector<uint16_t> scratch_;  // the entries of a whole scan
+  std::vector<RunEntry> entries_;
+  std::vector<RunEntry> scratch_;  // the entries of a whole scan
   std::vector<uint32_t> adds_;
 };
 
