@@ -6,7 +6,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 target=$1; seconds=${2:-60}; jobs=${3:-1}
-build="$top/build-fuzz"
+build="$top/build-fuzz-$target"
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPCBPRINT_BUILD_FUZZ=ON -DPCBPRINT_WITH_QT=OFF -DPCBPRINT_BUILD_TESTS=OFF \
   -DPCBPRINT_BUILD_BENCH=OFF >/dev/null
@@ -22,7 +22,8 @@ if [ "$target" = conversion ] && [ -d "$top/../shared/testdata/bmpsuite" ]; then
   done
   seeds+=("$seeddir")
 fi
-cd "$findings"
+mkdir -p "$findings/logs-$target"
+cd "$findings/logs-$target"  # libFuzzer writes one log per job here
 "$build/fuzz/fuzz_$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" \
   -max_len=70000 -timeout=20 -rss_limit_mb=4096 -jobs="$jobs" -workers="$jobs" \
   -artifact_prefix="$findings/$target-"
