@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "filters/edge_smoothing.h"
-#include "filters/resample.h"
-#include "raster/source_bitmap.h"
+#include "board_fixture.h"
 #include "raster_text.h"
 
 namespace pcb {
@@ -372,21 +369,8 @@ TEST(SmoothEdges, HugeCountFinishesWithTheSettledRaster) {
 
 // ---- Real artwork: the board's copper layer, resampled to 900 dpi at its own size. ----
 
-// The board as the pass converts it (4100 x 3838 dots); an empty raster without the file.
-MonoRaster Board() {
-  std::ifstream in(std::string(PCBPRINT_TESTDATA_DIR) + "/artwork/interf_u_F_Cu_1200dpi_1bit.bmp",
-                   std::ios::binary);
-  if (!in) return MonoRaster();
-  SourceBitmap source(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
-  FillInImageSize(source);
-  if (!IsReadableSource(source)) return MonoRaster();
-  MonoRaster raster(4100, 3838);
-  ResampleToRaster(source, raster, ResampleSettings{});
-  return raster;
-}
-
 TEST(SmoothEdges, MatchesThePlainVersionOnTheBoard) {
-  const MonoRaster board = Board();
+  const MonoRaster board = test::BoardAt900Dpi();
   if (board.width() == 0) GTEST_SKIP() << "no readable board artwork in " << PCBPRINT_TESTDATA_DIR;
   for (const SmoothingOptions& o : {SmoothingOptions{}, Options("1111", false)}) {
     MonoRaster plain = board;

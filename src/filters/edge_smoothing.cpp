@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "filters/row_kernel.h"
 #include "raster/bit_words.h"
 
 namespace pcb {
@@ -24,14 +25,6 @@ constexpr uint64_t AtLeastTwo(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
 constexpr uint32_t kCycleWatchFrom = 16;
 // Cycles up to this length are looked for at this interval during the first 64 intervals.
 constexpr uint32_t kShortCycle = 64;
-
-// The row rules are plain word operations; on x86-64 a second copy for 256-bit vectors is
-// chosen when the program loads, where the processor has them.
-#if defined(__x86_64__) && __has_attribute(target_clones)
-#define PCB_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
-#else
-#define PCB_ROW_KERNEL
-#endif
 
 // Rows are held as words with one zero word on either side, so that word k sits at k + 1 and
 // the neighbours of the first and last words need no test.

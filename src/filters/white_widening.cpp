@@ -7,18 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "filters/row_kernel.h"
 #include "raster/bit_words.h"
 
 namespace pcb {
 namespace {
-
-// The word kernels below are plain word operations; on x86-64 a second copy for 256-bit
-// vectors is chosen when the program loads, where the processor has them.
-#if defined(__x86_64__) && __has_attribute(target_clones)
-#define PCB_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
-#else
-#define PCB_ROW_KERNEL
-#endif
 
 // Positions along a line stay 16 bits wide: a line holds at most 65535 dots, so every start,
 // end (up to the line length itself), length and gap width fits, and nothing wraps.
