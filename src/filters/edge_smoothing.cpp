@@ -239,7 +239,9 @@ class Smoother {
     uint64_t* before = &marksBefore_[std::size_t{y} * flagWords_];
     const uint64_t* now = &marksNow_[std::size_t{y} * flagWords_];
     uint32_t count = 0;
-    for (uint32_t i = 0; i < flagWords_; ++i) count += std::popcount(before[i] | now[i]);
+    for (uint32_t i = 0; i < flagWords_; ++i) {
+      for (uint64_t bits = before[i] | now[i]; bits != 0; bits &= bits - 1) ++count;
+    }
     if (count == 0) return;
     if (count * 2 > words_) {
       // Mostly marked: the whole row at once is cheaper, and deciding an unmarked word
@@ -251,17 +253,13 @@ class Smoother {
       return;
     }
     centre_ = kNoRow;  // only parts of the rows are held
-    const auto marked = [before, now](uint32_t k) {
-      return ((before[k >> 6] | now[k >> 6]) >> (k & 63) & 1) != 0;
-    };
     bool carried = false;
     for (uint32_t k = 0; k < words_;) {
       if (!carried) {
-        k = NextMarkedWord(before, now, k);
+        k = NextMarkedWord(before, now, k, true);
         if (k >= words_) break;
       }
-      uint32_t end = k + 1;
-      while (end < words_ && marked(end)) ++end;
+      const uint32_t end = NextMarkedWord(before, now, k + 1, false);
       LoadWords(y, k > 0 ? k - 1 : k, end < words_ ? end : end - 1);
       Rules(k, end);
       carried = ScanWords(y, k, end);
@@ -270,13 +268,17 @@ class Smoother {
     for (uint32_t i = 0; i < flagWords_; ++i) before[i] = 0;
   }
 
-  // The first word at or after k that is marked in `before` or `now`; words_ when none is.
-  uint32_t NextMarkedWord(const uint64_t* before, const uint64_t* now, uint32_t k) const {
+  // The first word at or after k that is marked (or, for `marked` false, unmarked) in
+  // `before` or `now`; words_ when there is none.
+  uint32_t NextMarkedWord(const uint64_t* before, const uint64_t* now, uint32_t k,
+                          bool marked) const {
+    if (k >= words_) return words_;
+    const uint64_t flip = marked ? 0 : kAll;
     uint32_t i = k >> 6;
-    uint64_t bits = (before[i] | now[i]) & (kAll << (k & 63));
+    uint64_t bits = ((before[i] | now[i]) ^ flip) & (kAll << (k & 63));
     while (bits == 0) {
       if (++i >= flagWords_) return words_;
-      bits = before[i] | now[i];
+      bits = (before[i] | now[i]) ^ flip;
     }
     const uint32_t next = i * 64 + static_cast<uint32_t>(std::countr_zero(bits));
     return next < words_ ? next : words_;
@@ -305,17 +307,22 @@ class Smoother {
     }
     ApplyFills(seed, rows_[1].data(), Row(y), first, last);
     changed_ = true;
-    if (!snapshot_.empty() || !rowChanges_.empty()) {
-      const uint8_t* before =
-          snapshot_.empty() ? nullptr : snapshot_.data() + std::size_t{y} * stride_;
+    if (!rowChanges_.empty()) {
+      uint64_t bits = 0;
+      for (uint32_t k = first; k < last; ++k) {
+        bits |= uint64_t{seed[k + kPad] != 0} << (k & 63);
+        if ((k & 63) == 63 || k + 1 == last) {
+          rowChanges_[k >> 6] |= bits;
+          bits = 0;
+        }
+      }
+    }
+    if (!snapshot_.empty()) {
+      const uint8_t* before = snapshot_.data() + std::size_t{y} * stride_;
       for (uint32_t k = first; k < last; ++k) {
         const uint64_t fill = seed[k + kPad];
-        if (fill == 0) continue;
-        if (before != nullptr) {
-          const uint64_t was = LoadWordBE(before + std::size_t{k} * 8);
-          differences_ += std::popcount(fill & ~was) - std::popcount(fill & was);
-        }
-        if (!rowChanges_.empty()) rowChanges_[k >> 6] |= uint64_t{1} << (k & 63);
+        const uint64_t was = LoadWordBE(before + std::size_t{k} * 8);
+        differences_ += std::popcount(fill & ~was) - std::popcount(fill & was);
       }
     }
     return (seed[last - 1 + kPad] & 1) != 0;
