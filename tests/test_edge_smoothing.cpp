@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "filters/edge_smoothing.h"
 #include "board_fixture.h"
+#include "filters/edge_smoothing.h"
 #include "raster_text.h"
 
 namespace pcb {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "filters/white_widening.h"
 #include "board_fixture.h"
+#include "filters/white_widening.h"
 #include "raster_text.h"
 
 namespace pcb {
