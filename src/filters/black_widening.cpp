@@ -130,6 +130,7 @@ struct LineRuns {
   uint32_t lastBlack = 0;  // the last black position as the pass found the line
   State state = kWhole;
   bool placed = false;     // whether the line has its room in the pool
+  bool crossed = false;    // whether the other direction added pixels to it
 };
 
 // A listed run: its first position and the one after its last as the previous pass left it.
@@ -152,11 +153,15 @@ struct LineScan {
 // rules is one past the last black pixel before the run as the line now is, that is the
 // pass-start line plus the after pixel just added to the run before.
 //
-// Kept entries go to `entries`, which holds `room` of them and one slot more. `onAdd(p)`
-// hears of every pixel added, after it is set.
-template <LineKind kKind, class Line, class OnAdd>
+// The listed runs are read from `listed`, and pixels that the other direction added are
+// marked in `cross` (when the line is crossed); both are visited in position order. Kept
+// entries go to `entries`, which holds `room` of them and one slot more: the list itself, as
+// an entry kept is never written ahead of the one read, unless the line is scanned whole or
+// crossed. `onAdd(p)` hears of every pixel added, after it is set.
+template <LineKind kKind, bool kCrossing, class Line, class OnAdd>
 LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t end,
-                   const Widening& w, bool preferBefore, LineRuns& runs, RunEntry* entries,
+                   const Widening& w, bool preferBefore, LineRuns& runs,
+                   const RunEntry* listed, const WordLine& cross, RunEntry* entries,
                    uint32_t room, uint32_t* adds, OnAdd&& onAdd) {
   const uint32_t d = w.minGap;  // below end: the caller skips passes that can add nothing
   // A column's first run counts one pixel more of gap before it than a row's.
@@ -259,22 +264,35 @@ LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_
     }
   } else {
     const uint32_t pastLast = runs.lastBlack + 1;
-    // The list is rewritten in place: an entry kept is never written ahead of the one read.
     const uint32_t count = runs.count;
-    for (uint32_t i = 0; i < count; ++i) {
-      const RunEntry entry = entries[i];
-      const uint32_t c = entry.start;
+    uint32_t i = 0;
+    uint32_t x = kCrossing && runs.crossed ? NextBlack(cross, 0, end) : end;
+    for (;;) {
+      uint32_t c;
+      uint32_t known;  // a black position of the run, as far right as is known
+      if (i < count && (!kCrossing || listed[i].start <= x)) {
+        c = listed[i].start;
+        known = listed[i].stop - 1u;
+        ++i;
+      } else if (kCrossing && x < end) {
+        c = x;
+        known = x;
+        x = NextBlack(cross, x + 1, end);
+      } else {
+        break;
+      }
       if (int64_t{c} < scanned) continue;  // inside the run just dealt with
       // An entry mostly holds its run as it is; it can only have grown by merging.
       const uint32_t s =
           c == 0 || (line.Bits(c - 1) >> 63) == 0
               ? c
               : std::max<uint32_t>(StretchStart(line, c), static_cast<uint32_t>(scanned + 1));
-      const uint32_t g = StretchEnd(line, entry.stop - 1u, end);
+      const uint32_t g = StretchEnd(line, known, end);
       scanned = g;
       visitRun(s, g, g == pastLast);
     }
   }
+  if (kCrossing && runs.crossed) std::fill_n(cross.words, (end + 63) / 64, uint64_t{0});
 
   for (uint32_t i = 0; i < added; ++i) {
     onAdd(adds[i]);
@@ -288,62 +306,84 @@ LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_
 // whose runs then no longer fit is scanned whole.
 class RunLists {
  public:
-  RunLists(uint32_t lines, uint32_t length)
+  // `crossing`: the other direction adds pixels between passes, which are then marked.
+  RunLists(uint32_t lines, uint32_t length, bool crossing)
       : length_(length),
+        wordsPerLine_((length + 63) / 64),
         runs_(lines),
         scratch_(std::size_t{length} / 2 + 2),
-        adds_(std::size_t{length} + 2, 0) {
+        adds_(std::size_t{length} + 2, 0),
+        cross_(crossing ? std::size_t{lines} * wordsPerLine_ : 0, 0) {
     // Room for a run every 64 positions; busier pictures make the pool grow during the first
     // pass.
-    entries_.reserve(std::size_t{lines} * ((length + 63) / 64 + 1));
+    entries_.reserve(std::size_t{lines} * (wordsPerLine_ + 1));
   }
 
   bool Pending(uint32_t k) const { return runs_[k].state != LineRuns::kNone; }
   LineRuns& Runs(uint32_t k) { return runs_[k]; }
   uint32_t* Adds() { return adds_.data(); }
+  const RunEntry* Listed(uint32_t k) const { return entries_.data() + runs_[k].offset; }
+  WordLine Cross(uint32_t k) {
+    return WordLine{cross_.empty() ? nullptr : cross_.data() + std::size_t{k} * wordsPerLine_};
+  }
 
   // Where a scan of line k writes its entries, and how many fit.
   RunEntry* Entries(uint32_t k) {
-    return runs_[k].state == LineRuns::kWhole ? scratch_.data()
-                                              : entries_.data() + runs_[k].offset;
+    return Apart(k) ? scratch_.data() : entries_.data() + runs_[k].offset;
   }
   uint32_t Room(uint32_t k) const {
-    return runs_[k].state == LineRuns::kWhole ? static_cast<uint32_t>(scratch_.size() - 1)
-                                              : runs_[k].capacity;
+    return Apart(k) ? static_cast<uint32_t>(scratch_.size() - 1) : runs_[k].capacity;
   }
 
   void Finish(uint32_t k, const LineScan& scan) {
     LineRuns& runs = runs_[k];
-    if (runs.state == LineRuns::kWhole) {
-      if (!runs.placed) {
-        runs.offset = static_cast<uint32_t>(entries_.size());
-        runs.capacity = scan.runs;
-        runs.placed = true;
-        entries_.resize(entries_.size() + scan.runs);
+    const bool apart = Apart(k);
+    runs.crossed = false;
+    if (runs.state == LineRuns::kWhole && !runs.placed) {
+      runs.offset = static_cast<uint32_t>(entries_.size());
+      runs.capacity = scan.runs;
+      runs.placed = true;
+      entries_.resize(entries_.size() + scan.runs);
+    }
+    if (apart) {
+      if (scan.kept > runs.capacity) {
+        runs.state = LineRuns::kWhole;
+        return;
       }
-      if (scan.kept > runs.capacity) return;  // stays whole
       std::copy_n(scratch_.begin(), scan.kept, entries_.begin() + runs.offset);
     }
     runs.count = scan.kept;
     runs.state = scan.kept != 0 ? LineRuns::kListed : LineRuns::kNone;
   }
 
-  // A pixel set by the other direction may start or join any run: scan the line whole. (The
-  // last row, set by the rows, is no position of a column.)
+  // A pixel set by the other direction may start or join any run; its mark brings the run
+  // back. (The last row, set by the rows, is no position of a column.)
   void Touch(uint32_t k, uint32_t p) {
     if (p >= length_) return;
-    runs_[k].state = LineRuns::kWhole;
+    cross_[std::size_t{k} * wordsPerLine_ + (p >> 6)] |= kTopBit >> (p & 63);
+    LineRuns& runs = runs_[k];
+    runs.crossed = true;
+    runs.lastBlack = std::max(runs.lastBlack, p);
+    if (runs.state == LineRuns::kNone) runs.state = LineRuns::kListed;
   }
 
  private:
+  // Whether a scan of line k collects its entries apart from its list.
+  bool Apart(uint32_t k) const {
+    return runs_[k].state == LineRuns::kWhole || runs_[k].crossed;
+  }
+
   uint32_t length_;
+  uint32_t wordsPerLine_;
   std::vector<LineRuns> runs_;
   std::vector<RunEntry> entries_;
-  std::vector<RunEntry> scratch_;  // the entries of a whole scan
+  std::vector<RunEntry> scratch_;  // the entries of a scan made apart from the list
   std::vector<uint32_t> adds_;
+  std::vector<uint64_t> cross_;    // pixels the other direction added, per line
 };
 
-template <class OnSet>
+// kCrossing: the other direction adds pixels between passes (the alternating driver).
+template <bool kCrossing, class OnSet>
 bool HorizontalPass(MonoRaster& raster, const Widening& w, bool preferBefore, RunLists& lists,
                     uint8_t* whiteRow, OnSet&& onSet) {
   const uint32_t width = raster.width();
@@ -356,9 +396,10 @@ bool HorizontalPass(MonoRaster& raster, const Widening& w, bool preferBefore, Ru
     const RowLine line{raster.row(y)};
     const RowLine above{y >= 1 ? raster.row(y - 1) : whiteRow};
     const RowLine below{y + 1 < height ? raster.row(y + 1) : whiteRow};
-    const LineScan scan = WidenLine<LineKind::Row>(
-        line, above, below, width, w, preferBefore, lists.Runs(y), lists.Entries(y),
-        lists.Room(y), lists.Adds(), [&](uint32_t x) { onSet(y, x); });
+    const LineScan scan = WidenLine<LineKind::Row, kCrossing>(
+        line, above, below, width, w, preferBefore, lists.Runs(y), lists.Listed(y),
+        lists.Cross(y), lists.Entries(y), lists.Room(y), lists.Adds(),
+        [&](uint32_t x) { onSet(y, x); });
     lists.Finish(y, scan);
     changed |= scan.changed;
   }
@@ -477,7 +518,7 @@ class ColumnCopy {
   std::vector<uint8_t> changedThere_;  // set in the raster, not yet in this copy
 };
 
-template <class OnSet>
+template <bool kCrossing, class OnSet>
 bool VerticalPass(ColumnCopy& columns, uint32_t width, uint32_t height, const Widening& w,
                   bool preferBefore, RunLists& lists, OnSet&& onSet) {
   // The last row is never examined: it only ends every column.
@@ -494,9 +535,9 @@ bool VerticalPass(ColumnCopy& columns, uint32_t width, uint32_t height, const Wi
     // The right neighbour counts only inside the picture, never a spare column.
     const WordLine right = x + 2 <= width ? columns.Line(x + 1) : white;
     LineRuns& runs = lists.Runs(x);
-    const LineScan scan = WidenLine<LineKind::Column>(
-        line, left, right, end, w, preferBefore, runs, lists.Entries(x), lists.Room(x),
-        lists.Adds(), [&](uint32_t y) {
+    const LineScan scan = WidenLine<LineKind::Column, kCrossing>(
+        line, left, right, end, w, preferBefore, runs, lists.Listed(x), lists.Cross(x),
+        lists.Entries(x), lists.Room(x), lists.Adds(), [&](uint32_t y) {
           columns.MarkHere(x, y >> 6);
           runs.lastBlack = std::max(runs.lastBlack, y);
           onSet(x, y);
@@ -507,10 +548,12 @@ bool VerticalPass(ColumnCopy& columns, uint32_t width, uint32_t height, const Wi
   return changed;
 }
 
-RunLists RowLists(const MonoRaster& raster) { return RunLists(raster.height(), raster.width()); }
+RunLists RowLists(const MonoRaster& raster, bool crossing) {
+  return RunLists(raster.height(), raster.width(), crossing);
+}
 
-RunLists ColumnLists(const ColumnCopy& columns, uint32_t height) {
-  return RunLists(columns.lines(), height - 1);
+RunLists ColumnLists(const ColumnCopy& columns, uint32_t height, bool crossing) {
+  return RunLists(columns.lines(), height - 1, crossing);
 }
 
 // Runs the passes of one routine call. Passes alternate their preference, and a pass depends
@@ -549,10 +592,10 @@ void WidenBlackHorizontal(MonoRaster& raster, uint32_t minWidth, uint32_t minGap
   if (minWidth < 2 || off) return;
   if (raster.width() == 0 || raster.height() == 0) return;
   const Widening w{minWidth, minGap, exact, false};
-  RunLists lists = RowLists(raster);
+  RunLists lists = RowLists(raster, false);
   std::vector<uint8_t> whiteRow(raster.stride() + MonoRaster::kSpareBytes, 0);
   RunPasses(minWidth, side, [&](bool preferBefore) {
-    return HorizontalPass(raster, w, preferBefore, lists, whiteRow.data(), NoNotice{});
+    return HorizontalPass<false>(raster, w, preferBefore, lists, whiteRow.data(), NoNotice{});
   });
 }
 
@@ -563,10 +606,10 @@ void WidenBlackVertical(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, 
   if (raster.width() == 0 || raster.height() < 2) return;
   const Widening w{minWidth, minGap, exact, false};
   ColumnCopy columns(raster);
-  RunLists lists = ColumnLists(columns, raster.height());
+  RunLists lists = ColumnLists(columns, raster.height(), false);
   RunPasses(minWidth, side, [&](bool preferBefore) {
-    return VerticalPass(columns, raster.width(), raster.height(), w, preferBefore, lists,
-                        NoNotice{});
+    return VerticalPass<false>(columns, raster.width(), raster.height(), w, preferBefore, lists,
+                               NoNotice{});
   });
   columns.WriteBack(raster);
 }
@@ -581,28 +624,30 @@ void WidenBlackHV(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, bool h
   const bool horizontal = !horizontalOff;
   if (!vertical && !horizontal) return;
 
-  RunLists rowLists = RowLists(raster);
+  RunLists rowLists = RowLists(raster, vertical);
   std::vector<uint8_t> whiteRow(raster.stride() + MonoRaster::kSpareBytes, 0);
   std::optional<ColumnCopy> columns;  // only when the vertical routine runs
   std::optional<RunLists> columnLists;
   if (vertical) {
     columns.emplace(raster);
-    columnLists.emplace(ColumnLists(*columns, raster.height()));
+    columnLists.emplace(ColumnLists(*columns, raster.height(), horizontal));
   }
 
   // A pixel added by one direction marks its run for the other.
   auto verticalPass = [&](bool preferBefore) {
     const bool changed =
-        VerticalPass(*columns, raster.width(), raster.height(), w, preferBefore, *columnLists,
+        VerticalPass<true>(*columns, raster.width(), raster.height(), w, preferBefore,
+                           *columnLists,
                      [&](uint32_t x, uint32_t y) { rowLists.Touch(y, x); });
     if (changed && horizontal) columns->WriteBack(raster);
     return changed;
   };
   auto horizontalPass = [&](bool preferBefore) {
     if (!vertical) {
-      return HorizontalPass(raster, w, preferBefore, rowLists, whiteRow.data(), NoNotice{});
+      return HorizontalPass<false>(raster, w, preferBefore, rowLists, whiteRow.data(),
+                                   NoNotice{});
     }
-    const bool changed = HorizontalPass(raster, w, preferBefore, rowLists, whiteRow.data(),
+    const bool changed = HorizontalPass<true>(raster, w, preferBefore, rowLists, whiteRow.data(),
                                         [&](uint32_t y, uint32_t x) {
                                           columns->MarkRaster(x, y);
                                           columnLists->Touch(x, y);
