@@ -8,6 +8,7 @@
 #include "app/print_command.h"
 #include "bmp_fixture.h"
 #include "session_harness.h"
+#include "settings_test_support.h"
 
 namespace pcb {
 namespace {
@@ -231,6 +232,28 @@ TEST_F(Fixture, AFolderThatCannotTakeTheFileGivesTheOpeningMessage) {
   h.ui.saveAnswers.push_back(dir.file("no/such/folder/out.bmp"));
   BMPDruckenClick(h.session);
   EXPECT_EQ(h.lastMessage(), "Fehler bei Fileöffnung!");
+}
+
+TEST_F(Fixture, AFailingDiskLeavesTheOldResultWhole) {
+  const std::vector<uint8_t> old(200, 0xAB);
+  WriteFile(output, old);
+  h.ui.answerYes = true;
+  h.window.setText(Control::Breite, "2");  // a result of 1800 x 1800 dots, 405 kB
+  h.window.setText(Control::Hoehe, "2");
+  answer();
+  {
+    test::FileSizeLimit fullDisk(64 * 1024);
+    BMPDruckenClick(h.session);
+  }
+  EXPECT_EQ(h.lastMessage(), "Fehler beim Schreiben im File");
+  EXPECT_EQ(ReadFile(output), old);
+  EXPECT_TRUE(h.session.lastOutputFile.empty());
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    left.push_back(e.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"in.bmp", "out.bmp"}));
 }
 
 TEST_F(Fixture, PrintingWithoutADefaultPrinterStopsBeforeAnyDialog) {

@@ -96,17 +96,35 @@ TEST(ReplacingFile, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   const std::string target = folder.file("target.bin");
   const std::vector<uint8_t> old = RandomBytes(3000, 5);
   WriteFileBytes(target, old);
-  const std::vector<uint8_t> fresh = RandomBytes(2500, 6);
+  // Larger than what is gathered in memory, so it goes to the file at once.
+  const std::vector<uint8_t> fresh = RandomBytes(300000, 6);
   {
     std::optional<ReplacingFile> file = ReplacingFile::open(target);
     ASSERT_TRUE(file);
     {
       test::FileSizeLimit limit(1000);
-      EXPECT_EQ(file->write(fresh), 1000u) << "the count is what reached the file";
+      EXPECT_EQ(file->write(fresh), 0u) << "a run the file did not take whole is not taken";
       EXPECT_EQ(file->write(std::span(fresh).first(1)), 0u) << "no write after a failure";
     }
     // Even with room again, a file with a gap must not replace the target.
     EXPECT_EQ(file->write(std::span(fresh).first(1)), 0u);
+    EXPECT_FALSE(file->commit());
+  }
+  EXPECT_EQ(ReadFileBytes(target), old);
+  EXPECT_EQ(folder.entries(), Names{"target.bin"});
+}
+
+TEST(ReplacingFile, GatheredRunsThatCannotReachTheFileFailTheCommit) {
+  ScratchFolder folder;
+  const std::string target = folder.file("target.bin");
+  const std::vector<uint8_t> old = RandomBytes(3000, 7);
+  WriteFileBytes(target, old);
+  const std::vector<uint8_t> row = RandomBytes(344, 8);
+  {
+    std::optional<ReplacingFile> file = ReplacingFile::open(target);
+    ASSERT_TRUE(file);
+    test::FileSizeLimit limit(1000);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(file->write(row), row.size());
     EXPECT_FALSE(file->commit());
   }
   EXPECT_EQ(ReadFileBytes(target), old);

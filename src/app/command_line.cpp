@@ -1,6 +1,8 @@
 #include "app/command_line.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -247,6 +249,13 @@ int RunCommandLine(const std::vector<std::string>& args, const PrintSystemFactor
   } catch (const IntegerConversionError& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 2;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "Zu wenig Speicher\n");
+    return 1;
+  } catch (const std::exception& e) {
+    // A failure of the printing layer ends the command, as the window's error box does.
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
   }
 }
 

@@ -1,25 +1,51 @@
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/qt_module.h"
 #include "output/print_system.h"
 
-#ifdef PCBPRINT_HAVE_QT
-#include "app/qt/command_line_printing.h"
-#include "app/qt/main_window_app.h"
-#endif
+namespace {
+
+// The module sits beside the program in the build tree, and in lib/pcbprint when installed.
+void* LoadQtModule() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return nullptr;
+  const std::filesystem::path folder = program.parent_path();
+  for (const std::filesystem::path& candidate :
+       {folder / pcb::kQtModuleFile, folder / ".." / "lib" / "pcbprint" / pcb::kQtModuleFile}) {
+    if (void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
+  }
+  std::fprintf(stderr, "pcbprint: Qt-Oberfläche (%s) nicht gefunden: %s\n", pcb::kQtModuleFile,
+               ::dlerror());
+  return nullptr;
+}
+
+template <typename Entry>
+Entry Lookup(void* module, const char* name) {
+  return module == nullptr ? nullptr : reinterpret_cast<Entry>(::dlsym(module, name));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-#ifdef PCBPRINT_HAVE_QT
-  if (args.empty()) return RunMainWindow(argc, argv);
-  return pcb::RunCommandLine(args, [](const pcb::PrintTarget& target) {
-    return MakeCommandLinePrintSystem(target);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    const auto run = Lookup<RunMainWindowEntry>(LoadQtModule(), pcb::kRunMainWindowSymbol);
+    return run == nullptr ? 1 : run(argc, argv);
+  }
+  return pcb::RunCommandLine(args, [](const pcb::PrintTarget& target)
+                                       -> std::unique_ptr<pcb::PrintSystem> {
+    const auto make = Lookup<MakePrintSystemEntry>(LoadQtModule(), pcb::kMakePrintSystemSymbol);
+    if (make == nullptr) return std::make_unique<pcb::NoPrintSystem>();
+    return std::unique_ptr<pcb::PrintSystem>(make(&target));
   });
-#else
-  return pcb::RunCommandLine(args, [](const pcb::PrintTarget&) {
-    return std::make_unique<pcb::NoPrintSystem>();
-  });
-#endif
 }

@@ -138,8 +138,13 @@ void ReplacingFile::discard() noexcept {
   CloseQuietly(folderFd_);
 }
 
-std::size_t ReplacingFile::write(std::span<const uint8_t> bytes) {
-  if (failed_ || fileFd_ < 0) return 0;
+namespace {
+// Rows of a result are a few hundred bytes; one system call per row would cost more than
+// encoding them.
+constexpr std::size_t kGatherBytes = 256 * 1024;
+}  // namespace
+
+bool ReplacingFile::writeThrough(std::span<const uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fileFd_, bytes.data() + done, bytes.size() - done);
@@ -148,16 +153,32 @@ std::size_t ReplacingFile::write(std::span<const uint8_t> bytes) {
       // A disk that is full or failing may take later bytes again; the file would then have a
       // hole, so nothing more goes in.
       failed_ = true;
-      break;
+      return false;
     }
     done += static_cast<std::size_t>(n);
   }
-  return done;
+  return true;
+}
+
+bool ReplacingFile::flush() {
+  if (failed_ || fileFd_ < 0) return false;
+  const bool ok = writeThrough(pending_);
+  pending_.clear();
+  return ok;
+}
+
+std::size_t ReplacingFile::write(std::span<const uint8_t> bytes) {
+  if (failed_ || fileFd_ < 0) return 0;
+  if (pending_.capacity() < kGatherBytes) pending_.reserve(kGatherBytes);
+  if (pending_.size() + bytes.size() > kGatherBytes && !flush()) return 0;
+  if (bytes.size() >= kGatherBytes) return writeThrough(bytes) ? bytes.size() : 0;
+  pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+  return bytes.size();
 }
 
 bool ReplacingFile::commit() {
   if (fileFd_ < 0 || tempName_.empty()) return false;
-  bool ok = !failed_ && ::fsync(fileFd_) == 0;
+  bool ok = flush() && ::fsync(fileFd_) == 0;
   // Some file systems report a deferred write error only at close.
   if (::close(std::exchange(fileFd_, -1)) != 0) ok = false;
   if (ok) ok = ::renameat(folderFd_, tempName_.c_str(), folderFd_, targetName_.c_str()) == 0;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace pcb {
 
@@ -30,7 +31,9 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
   ~ReplacingFile();  // without a successful commit the temporary file is removed
-  std::size_t write(std::span<const uint8_t> bytes);  // bytes written; fewer on an error
+  // Bytes taken; fewer (or none) once writing failed. Small runs are gathered in memory and
+  // reach the file in large writes, so a failure may only show at a later write or commit().
+  std::size_t write(std::span<const uint8_t> bytes);
   // flush, fsync, rename over the target (and fsync the folder); false on any failure,
   // temporary removed, old target untouched. Once only: later calls give false.
   bool commit();
@@ -38,6 +41,8 @@ class ReplacingFile {
  private:
   ReplacingFile(int folderFd, int fileFd, std::string tempName, std::string targetName);
   void discard() noexcept;  // closes and removes the temporary file unless committed
+  bool writeThrough(std::span<const uint8_t> bytes);  // false once the file refused bytes
+  bool flush();
 
   // The folder stays open so that the temporary file, the rename and the cleanup all address
   // the same folder even if its path is renamed meanwhile.
@@ -46,6 +51,7 @@ class ReplacingFile {
   std::string tempName_;    // inside the folder; empty once it is gone or renamed
   std::string targetName_;  // inside the folder
   bool failed_ = false;     // a write failed: every later write and the commit fail
+  std::vector<uint8_t> pending_;  // gathered bytes not yet written
 };
 
 }  // namespace pcb

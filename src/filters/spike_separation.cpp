@@ -1,0 +1,107 @@
+#include "filters/spike_separation.h"
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+namespace pcb {
+namespace {
+
+// Row kernels: on x86-64 built for AVX2 as well, the processor's best picked at load time;
+// elsewhere kept out of line, since inlined into the loops over rows their pointers' promise
+// not to overlap is lost and with it the vector code.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define PCB_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef PCB_ROW_KERNEL
+#define PCB_ROW_KERNEL [[gnu::noinline]]
+#endif
+
+// The window test for one byte of 8 columns. A window is a corner-only contact exactly when
+// its dots alternate around it (upper left, lower left, lower right, upper right), which is
+// one of the two diagonal patterns; either way the dot of the left column that is black goes.
+struct Settled {
+  uint8_t above;  // final value of the upper dots
+  uint8_t here;   // the lower dots after their own windows
+};
+
+inline Settled Windows(uint8_t a, uint8_t c, uint8_t r, uint8_t u, uint8_t changeable) {
+  const auto contact = static_cast<uint8_t>((a ^ c) & (c ^ r) & (r ^ u) & changeable);
+  return {static_cast<uint8_t>(a & ~contact), static_cast<uint8_t>(c & ~contact)};
+}
+
+// Byte i's right neighbours: its dots moved one column left, with the next byte's first dot.
+inline uint8_t RightOf(uint8_t b, uint8_t next) { return static_cast<uint8_t>(b << 1 | next >> 7); }
+
+constexpr std::size_t kBlock = 32;
+
+// One row of windows. `row` is row y as it came and `rowAbove` receives row y − 1's final
+// dots. `right` holds the right neighbours of row y − 1 as it came (the upper right dots) and
+// becomes row y's; `settled` holds row y − 1 after its own windows and becomes row y's. Every
+// byte but the last has all its 8 columns left of the last column.
+PCB_ROW_KERNEL void WindowRow(const uint8_t* __restrict row, uint8_t* __restrict rowAbove,
+                              uint8_t* __restrict right, uint8_t* __restrict settled,
+                              std::size_t stride, uint8_t lastChangeable) {
+  const std::size_t inner = stride - 1;
+  std::size_t i = 0;
+  for (; i + kBlock <= inner; i += kBlock) {
+    for (std::size_t k = i; k < i + kBlock; ++k) {
+      const uint8_t r = RightOf(row[k], row[k + 1]);
+      const Settled s = Windows(settled[k], row[k], r, right[k], 0xFF);
+      rowAbove[k] = s.above;
+      settled[k] = s.here;
+      right[k] = r;
+    }
+  }
+  for (; i < inner; ++i) {
+    const uint8_t r = RightOf(row[i], row[i + 1]);
+    const Settled s = Windows(settled[i], row[i], r, right[i], 0xFF);
+    rowAbove[i] = s.above;
+    settled[i] = s.here;
+    right[i] = r;
+  }
+  // The last byte: its spare bits lie after the last column and are never changed, so what
+  // they hold does not matter.
+  const uint8_t r = RightOf(row[inner], 0);
+  const Settled s = Windows(settled[inner], row[inner], r, right[inner], lastChangeable);
+  rowAbove[inner] =
+      static_cast<uint8_t>((rowAbove[inner] & ~lastChangeable) | (s.above & lastChangeable));
+  settled[inner] = s.here;
+  right[inner] = r;
+}
+
+}  // namespace
+
+// Column x reads only columns x and x + 1, and column x + 1 is still untouched when column x
+// is taken, so every column's result follows from the picture as it came. Within a column
+// the windows go downwards and a dot turned white at row y is the upper dot of row y + 1's
+// window, so a dot is settled in two steps: after its own window as the lower dot, and
+// finally after the window below, which may whiten it as the upper dot. That lets a whole
+// row of columns be taken at once, top to bottom.
+void SeparateSpikes(MonoRaster& raster) {
+  const uint32_t width = raster.width();
+  const uint32_t height = raster.height();
+  if (width < 2 || height < 2) return;
+  const std::size_t stride = raster.stride();
+  // Columns 8 × (stride − 1) to width − 2 of the last byte are the left column of a window.
+  const uint32_t lastCount = width - 1 - 8 * static_cast<uint32_t>(stride - 1);
+  const auto lastChangeable = static_cast<uint8_t>(lastCount == 0 ? 0 : 0xFFu << (8 - lastCount));
+
+  std::vector<uint8_t> scratch(2 * stride);
+  uint8_t* right = scratch.data();
+  uint8_t* settled = right + stride;
+  const uint8_t* first = raster.row(0);
+  for (std::size_t i = 0; i < stride; ++i) {
+    right[i] = RightOf(first[i], i + 1 < stride ? first[i + 1] : uint8_t{0});
+    settled[i] = first[i];
+  }
+  for (uint32_t y = 1; y < height; ++y) {
+    WindowRow(raster.row(y), raster.row(y - 1), right, settled, stride, lastChangeable);
+  }
+  // The bottom row is never the upper row of a window. Its spare bits were copied as they are.
+  std::memcpy(raster.row(height - 1), settled, stride);
+}
+
+}  // namespace pcb

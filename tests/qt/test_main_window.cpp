@@ -1,0 +1,423 @@
+// The real main window with scripted dialogs: start values, layout, the binding to the
+// window model, and the three buttons.
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/controls.h"
+#include "app/qt/corner_pictures.h"
+#include "app/qt/main_window.h"
+#include "app/qt/window_layout.h"
+#include "output/print_system.h"
+#include "qt_test_support.h"
+
+using namespace pcb;
+using namespace pcb::qt;
+using namespace pcb::qt::testing;
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void startsWithStartValuesAndEmptyStatus();
+  void placesEveryControlAsDesigned();
+  void tabOrderFollowsTheDesign();
+  void cornerPicturesShowTheirCorner();
+  void typedComboTextSelectsNoItem();
+  void pixelStaysTicked();
+  void editsReachTheModelAndBack();
+  void saveRightAfterStartWritesTheWholeTable();
+  void loadBringsSavedSettingsBack();
+  void integerErrorShowsErrorBoxAndKeepsSettings();
+  void printButtonConvertsASmallBitmap();
+  void secondClickDuringACommandStartsNothing();
+
+ private:
+  template <typename W>
+  W* find(const char* name) const {
+    W* widget = window_->findChild<W*>(QString::fromLatin1(name));
+    if (widget == nullptr) qFatal("no widget %s", name);
+    return widget;
+  }
+  void typeInto(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+  QString path(const char* name) const { return dir_->filePath(QString::fromLatin1(name)); }
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<NoPrintSystem> printers_;
+  std::unique_ptr<ScriptedDialogs> dialogs_;
+  std::unique_ptr<ScriptedQuestion> question_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+void MainWindowTest::init() {
+  dir_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(dir_->isValid());
+  printers_ = std::make_unique<NoPrintSystem>();
+  dialogs_ = std::make_unique<ScriptedDialogs>();
+  question_ = std::make_unique<ScriptedQuestion>();
+  window_ = std::make_unique<MainWindow>(*printers_, dialogs_.get(), question_.get());
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void MainWindowTest::cleanup() {
+  window_.reset();
+  question_.reset();
+  dialogs_.reset();
+  printers_.reset();
+  dir_.reset();
+  QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void MainWindowTest::startsWithStartValuesAndEmptyStatus() {
+  QCOMPARE(window_->objectName(), QStringLiteral("Form1"));
+  QCOMPARE(window_->windowTitle(), QStringLiteral("PCB von *.BMP Datei drucken"));
+  QCOMPARE(find<QLabel>("Meldung1")->text(), QString());
+  QCOMPARE(find<QLabel>("Meldung2")->text(), QString());
+  QCOMPARE(find<QLabel>("X_Dot")->text(), QStringLiteral("X_Dot"));
+  QCOMPARE(find<QLabel>("Y_Dot")->text(), QStringLiteral("Y_Dot"));
+  QVERIFY(!find<QCheckBox>("Invers")->isChecked());
+  QVERIFY(!find<QCheckBox>("LetztesFileLaden")->isChecked());
+
+  for (const ControlInfo& info : ControlTable()) {
+    const QString name = QString::fromUtf8(info.name.data(), qsizetype(info.name.size()));
+    QWidget* widget = window_->findChild<QWidget*>(name);
+    QVERIFY2(widget != nullptr, qPrintable(name));
+    QCOMPARE(window_->widget(info.id), widget);
+    const QString startText = QString::fromUtf8(info.startText.data(), qsizetype(info.startText.size()));
+    switch (info.kind) {
+      case ControlKind::Edit:
+        QCOMPARE(qobject_cast<QLineEdit*>(widget)->text(), startText);
+        break;
+      case ControlKind::Label:
+        QCOMPARE(qobject_cast<QLabel*>(widget)->text(), startText);
+        break;
+      case ControlKind::CheckBox:
+        QVERIFY2(qobject_cast<QCheckBox*>(widget)->isChecked() == info.startChecked, qPrintable(name));
+        break;
+      case ControlKind::ComboBox: {
+        auto* box = qobject_cast<QComboBox*>(widget);
+        QVERIFY(box->isEditable());
+        QCOMPARE(box->count(), int(info.items.size()));
+        for (int i = 0; i < box->count(); ++i) {
+          const std::string_view item = info.items[std::size_t(i)];
+          QCOMPARE(box->itemText(i), QString::fromUtf8(item.data(), qsizetype(item.size())));
+        }
+        QCOMPARE(box->currentIndex(), info.startIndex);
+        QCOMPARE(window_->model().itemIndex(info.id), info.startIndex);
+        break;
+      }
+    }
+  }
+}
+
+void MainWindowTest::placesEveryControlAsDesigned() {
+  QTRY_COMPARE(window_->frameGeometry().size(), QSize(951, 630));
+  for (const Placement& place : kPlacements) {
+    const QString name = QString::fromUtf8(place.name.data(), qsizetype(place.name.size()));
+    QWidget* widget = window_->findChild<QWidget*>(name);
+    QVERIFY2(widget != nullptr, qPrintable(name));
+    QCOMPARE(widget->parentWidget(), window_.get());
+    QCOMPARE(widget->pos(), QPoint(place.left, place.top));
+    QCOMPARE(widget->height() >= place.height, true);
+    if (place.kind == WidgetKind::Label || place.kind == WidgetKind::CheckBox) {
+      // Labels and visible check box captions grow to their text, never shrink.
+      QVERIFY2(widget->width() >= place.width, qPrintable(name));
+    } else {
+      QCOMPARE(widget->size(), QSize(place.width, place.height));
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget); label && place.kind == WidgetKind::Label) {
+      const QString caption = QString::fromUtf8(place.caption.data(), qsizetype(place.caption.size()));
+      if (!caption.isEmpty() && !name.contains(QLatin1String("Dot"))) QCOMPARE(label->text(), caption);
+    }
+  }
+  // The captions of the cross and of the smoothing boxes stay hidden behind their box.
+  for (const char* name : {"Y_Minus", "X_Minus", "Pixel", "X_Plus", "Y_Plus", "Glaetten1", "Glaetten4"}) {
+    QCOMPARE(find<QCheckBox>(name)->width(), 17);
+  }
+  QCOMPARE(find<QCheckBox>("SpitzenTrennen")->text(), QStringLiteral("SpitzenTrennen      "));
+  QCOMPARE(find<QCheckBox>("LetztesFileLaden")->layoutDirection(), Qt::RightToLeft);
+  QCOMPARE(find<QPushButton>("SaveParameter")->text(), QStringLiteral("DatenSave"));
+  QCOMPARE(find<QPushButton>("LoadParameter")->text(), QStringLiteral("DatenLoad"));
+  QCOMPARE(find<QLabel>("HoeheT")->text(), QStringLiteral("BildHöhe"));
+  QVERIFY(find<QLabel>("X_Dot")->autoFillBackground());
+  QVERIFY(find<QLabel>("X_Dot")->palette().color(QPalette::Window) != window_->palette().color(QPalette::Window));
+}
+
+void MainWindowTest::tabOrderFollowsTheDesign() {
+  std::vector<std::pair<int, QString>> expected;
+  for (const Placement& place : kPlacements) {
+    if (place.tab != kNoTab) expected.emplace_back(place.tab, QString::fromUtf8(place.name.data(), qsizetype(place.name.size())));
+  }
+  std::sort(expected.begin(), expected.end());
+  QCOMPARE(expected.size(), std::size_t(42));
+  QCOMPARE(expected.front().first, 0);
+  QCOMPARE(expected.back().first, 41);
+
+  window_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  find<QPushButton>("BMPDrucken")->setFocus(Qt::TabFocusReason);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus != nullptr);
+    // An editable combo box keeps its focus in its line edit.
+    if (qobject_cast<QComboBox*>(focus->parentWidget()) != nullptr) focus = focus->parentWidget();
+    QCOMPARE(focus->objectName(), expected[i].second);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("BMPDrucken"));
+}
+
+void MainWindowTest::cornerPicturesShowTheirCorner() {
+  struct Case {
+    const char* name;
+    CornerPicture corner;
+    QSize size;
+    QPoint blackCorner;  // the corner both bars meet in
+    QPoint whiteCorner;  // the corner opposite
+  };
+  const Case cases[] = {
+      {"Image1", CornerPicture::BottomRight, {21, 20}, {20, 19}, {0, 0}},
+      {"Image2", CornerPicture::BottomLeft, {20, 21}, {0, 20}, {19, 0}},
+      {"Image4", CornerPicture::TopRight, {20, 21}, {19, 0}, {0, 20}},
+      {"Image3", CornerPicture::TopLeft, {21, 20}, {0, 0}, {20, 19}},
+  };
+  for (const Case& c : cases) {
+    const QImage image = DrawCornerPicture(c.corner);
+    QCOMPARE(image.size(), c.size);
+    QCOMPARE(find<QLabel>(c.name)->pixmap().size(), c.size);
+    QCOMPARE(image.pixel(c.blackCorner), qRgb(0, 0, 0));
+    QCOMPARE(image.pixel(c.whiteCorner), qRgb(255, 255, 255));
+    // The bars run the whole length of both sides, 4 pixels thick, with a grey edge after.
+    const int dx = c.blackCorner.x() == 0 ? 1 : -1;
+    const int dy = c.blackCorner.y() == 0 ? 1 : -1;
+    const QPoint alongFarEndOfRow(c.whiteCorner.x(), c.blackCorner.y());
+    const QPoint alongFarEndOfColumn(c.blackCorner.x(), c.whiteCorner.y());
+    for (int k = 0; k < 4; ++k) {
+      QCOMPARE(image.pixel(alongFarEndOfRow + QPoint(0, k * dy)), qRgb(0, 0, 0));
+      QCOMPARE(image.pixel(alongFarEndOfColumn + QPoint(k * dx, 0)), qRgb(0, 0, 0));
+    }
+    QCOMPARE(image.pixel(alongFarEndOfRow + QPoint(0, 4 * dy)), qRgb(128, 128, 128));
+    QCOMPARE(image.pixel(alongFarEndOfColumn + QPoint(4 * dx, 0)), qRgb(128, 128, 128));
+    QCOMPARE(image.pixel(alongFarEndOfRow + QPoint(0, 5 * dy)), qRgb(255, 255, 255));
+  }
+}
+
+void MainWindowTest::typedComboTextSelectsNoItem() {
+  auto* unit = find<QComboBox>("MM_INCH");
+  QCOMPARE(unit->currentIndex(), 1);
+  typeInto(unit->lineEdit(), QStringLiteral("Zoll"));
+  QCOMPARE(unit->currentText(), QStringLiteral("Zoll"));
+  QCOMPARE(unit->currentIndex(), -1);
+  QCOMPARE(window_->model().itemIndex(Control::MM_INCH), -1);
+  QCOMPARE(window_->model().text(Control::MM_INCH), std::string("Zoll"));
+  QCOMPARE(unit->count(), 2);
+
+  // Typing an item's text selects that item; choosing from the list does too.
+  typeInto(unit->lineEdit(), QStringLiteral("MM"));
+  QCOMPARE(window_->model().itemIndex(Control::MM_INCH), 0);
+  auto* mode = find<QComboBox>("PixelSetMode");
+  mode->setCurrentIndex(2);
+  QCOMPARE(window_->model().itemIndex(Control::PixelSetMode), 2);
+  QCOMPARE(window_->model().text(Control::PixelSetMode), std::string("H-V"));
+
+  // The model choosing an index outside the list leaves the box without an item.
+  window_->model().setItemIndex(Control::AllePixelGlaetten, -1);
+  QCOMPARE(find<QComboBox>("AllePixelGlaetten")->currentIndex(), -1);
+  QCOMPARE(find<QComboBox>("AllePixelGlaetten")->currentText(), QString());
+}
+
+void MainWindowTest::pixelStaysTicked() {
+  auto* pixel = find<QCheckBox>("Pixel");
+  for (int i = 0; i < 3; ++i) {
+    QTest::mouseClick(pixel, Qt::LeftButton, {}, pixel->rect().center());
+    QVERIFY(pixel->isChecked());
+    QVERIFY(window_->model().checked(Control::Pixel));
+  }
+  QTest::keyClick(pixel, Qt::Key_Space);
+  QVERIFY(pixel->isChecked());
+
+  auto* left = find<QCheckBox>("X_Minus");
+  QTest::mouseClick(left, Qt::LeftButton, {}, left->rect().center());
+  QVERIFY(left->isChecked());
+  QVERIFY(window_->model().checked(Control::X_Minus));
+  QTest::mouseClick(left, Qt::LeftButton, {}, left->rect().center());
+  QVERIFY(!left->isChecked());
+  QVERIFY(!window_->model().checked(Control::X_Minus));
+}
+
+void MainWindowTest::editsReachTheModelAndBack() {
+  auto* breite = find<QLineEdit>("Breite");
+  typeInto(breite, QStringLiteral("2,5"));
+  breite->insert(QStringLiteral("ä"));  // the key simulation knows no umlauts
+  QCOMPARE(window_->model().text(Control::Breite), std::string("2,5\xC3\xA4"));
+
+  window_->model().setText(Control::Hoehe, "7\xC3\xB6");
+  QCOMPARE(find<QLineEdit>("Hoehe")->text(), QStringLiteral("7ö"));
+  window_->model().setChecked(Control::Invers, true);
+  QVERIFY(find<QCheckBox>("Invers")->isChecked());
+  SwapSizeTexts(window_->model());
+  QCOMPARE(breite->text(), QStringLiteral("7ö"));
+  QCOMPARE(find<QLineEdit>("Hoehe")->text(), QStringLiteral("2,5ä"));
+
+  const std::string message = "Konfiguration wurde  abgespeichert in /tmp/\xC3\xBC.TXT and a long tail";
+  window_->session().showStatus(Control::Meldung2, message);
+  auto* status = find<QLabel>("Meldung2");
+  QCOMPARE(status->text(), QString::fromUtf8(message.c_str()));
+  QVERIFY(status->width() >= status->sizeHint().width());
+}
+
+void MainWindowTest::saveRightAfterStartWritesTheWholeTable() {
+  const std::string file = path("start.TXT").toStdString();
+  dialogs_->saveAnswers.push_back(file);
+  QTest::mouseClick(find<QPushButton>("SaveParameter"), Qt::LeftButton);
+  QCOMPARE(dialogs_->saveSetups.size(), std::size_t(1));
+  QCOMPARE(dialogs_->saveSetups[0].fileName, std::string("*.TXT"));
+  QCOMPARE(dialogs_->saveSetups[0].defaultExtension, std::string("TXT"));
+  QCOMPARE(dialogs_->saveSetups[0].title, std::string("Konfiguration in Datei abspeichern"));
+  QCOMPARE(ReadFile(file).size(), std::size_t(1217));
+  QCOMPARE(find<QLabel>("Meldung2")->text(),
+           QStringLiteral("Konfiguration wurde  abgespeichert in ") + QString::fromStdString(file));
+  QVERIFY(question_->asked.empty());
+}
+
+void MainWindowTest::loadBringsSavedSettingsBack() {
+  const std::string file = path("saved.TXT").toStdString();
+  dialogs_->saveAnswers.push_back(file);
+  QTest::mouseClick(find<QPushButton>("SaveParameter"), Qt::LeftButton);
+
+  typeInto(find<QLineEdit>("Breite"), QStringLiteral("9.9"));
+  find<QCheckBox>("Dreh90Grad")->click();
+  find<QComboBox>("MM_INCH")->setCurrentIndex(0);
+  dialogs_->openAnswers.push_back(file);
+  QTest::mouseClick(find<QPushButton>("LoadParameter"), Qt::LeftButton);
+
+  QCOMPARE(find<QLabel>("Meldung2")->text(),
+           QStringLiteral("Konfiguration ") + QString::fromStdString(file) + QStringLiteral("wurde  geladen "));
+  QCOMPARE(find<QLineEdit>("Breite")->text(), QStringLiteral("3.05"));
+  QVERIFY(find<QCheckBox>("Dreh90Grad")->isChecked());
+  QCOMPARE(find<QComboBox>("MM_INCH")->currentIndex(), 1);
+  QCOMPARE(find<QComboBox>("MM_INCH")->currentText(), QStringLiteral("INCH"));
+  QCOMPARE(window_->model().text(Control::Breite), std::string("3.05"));
+}
+
+void MainWindowTest::integerErrorShowsErrorBoxAndKeepsSettings() {
+  typeInto(find<QLineEdit>("LoopAnzahlE"), QStringLiteral("abc"));
+  QString text;
+  QString title;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  ModalAnswers answers({[&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (box == nullptr) return false;
+    text = box->text();
+    title = box->windowTitle();
+    icon = box->icon();
+    box->accept();
+    return true;
+  }});
+  QTest::mouseClick(find<QPushButton>("BMPDrucken"), Qt::LeftButton);
+  QVERIFY(answers.allAnswered());
+  QCOMPARE(text, QStringLiteral("'abc' ist kein gültiger Integerwert."));
+  QCOMPARE(icon, QMessageBox::Critical);
+  QCOMPARE(title, QGuiApplication::applicationDisplayName());
+  QVERIFY(window_->isVisible());
+  QVERIFY(!window_->commandRunning());
+  QVERIFY(dialogs_->openSetups.empty());
+  QCOMPARE(find<QLineEdit>("LoopAnzahlE")->text(), QStringLiteral("abc"));
+  QCOMPARE(find<QLineEdit>("Breite")->text(), QStringLiteral("3.05"));
+  QCOMPARE(find<QLineEdit>("Hoehe")->text(), QStringLiteral("3.16"));
+  QCOMPARE(find<QLabel>("Meldung1")->text(), QString());
+}
+
+void MainWindowTest::printButtonConvertsASmallBitmap() {
+  const std::string source = path("source.bmp").toStdString();
+  WriteFile(source, OneBitBmp({
+                        "0000000000000000",
+                        "0111111111111110",
+                        "0111111111111110",
+                        "0110000000000110",
+                        "0110000000000110",
+                        "0111111111111110",
+                        "0111111111111110",
+                        "0000000000000000",
+                    }));
+  const std::string result = path("result.bmp").toStdString();
+  typeInto(find<QLineEdit>("LoopAnzahlE"), QStringLiteral("1"));
+  typeInto(find<QLineEdit>("Breite"), QStringLiteral("0.2"));
+  typeInto(find<QLineEdit>("Hoehe"), QStringLiteral("0.1"));
+  typeInto(find<QLineEdit>("DotProInch"), QStringLiteral("300"));
+  dialogs_->openAnswers.push_back(source);
+  dialogs_->saveAnswers.push_back(result);
+
+  QTest::mouseClick(find<QPushButton>("BMPDrucken"), Qt::LeftButton);
+
+  QCOMPARE(dialogs_->openSetups.size(), std::size_t(1));
+  QCOMPARE(dialogs_->openSetups[0].fileName, std::string("*.bmp"));
+  QCOMPARE(dialogs_->openSetups[0].title, std::string("Datei öffnen"));
+  QCOMPARE(dialogs_->saveSetups.size(), std::size_t(1));
+  QCOMPARE(dialogs_->saveSetups[0].title, std::string("Ergebnis als Datei abspeichern"));
+  QCOMPARE(find<QLabel>("X_Dot")->text(), QStringLiteral("X_Dot= 16"));
+  QCOMPARE(find<QLabel>("Y_Dot")->text(), QStringLiteral("Y_Dot= 8"));
+  QCOMPARE(find<QLabel>("Meldung1")->text(),
+           QStringLiteral("BMP Bild wurde gespeichert im File ") + QString::fromStdString(result));
+  const std::vector<uint8_t> bytes = ReadFile(result);
+  QVERIFY(bytes.size() > 62);
+  QCOMPARE(bytes[0], uint8_t('B'));
+  QCOMPARE(bytes[1], uint8_t('M'));
+  // One saved quarter turn leaves the window describing the turned picture.
+  QCOMPARE(find<QLineEdit>("Breite")->text(), QStringLiteral("0.1"));
+  QCOMPARE(find<QLineEdit>("Hoehe")->text(), QStringLiteral("0.2"));
+  QCOMPARE(window_->session().lastOutputFile, result);
+}
+
+void MainWindowTest::secondClickDuringACommandStartsNothing() {
+  bool sawBusyCursor = false;
+  bool sawRunning = false;
+  int opened = 0;
+  dialogs_->whileOpen = [&] {
+    if (++opened > 1) return;  // a nested command would get here
+    sawRunning = window_->commandRunning();
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    sawBusyCursor = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+    // Clicks that the pump lets through while the dialog is about to open.
+    find<QPushButton>("SaveParameter")->click();
+    find<QPushButton>("LoadParameter")->click();
+    find<QPushButton>("BMPDrucken")->click();
+  };
+  QTest::mouseClick(find<QPushButton>("SaveParameter"), Qt::LeftButton);
+  QVERIFY(sawRunning);
+  QVERIFY(sawBusyCursor);
+  QCOMPARE(dialogs_->saveSetups.size(), std::size_t(1));
+  QVERIFY(dialogs_->openSetups.empty());
+  QCOMPARE(find<QLabel>("Meldung2")->text(), QStringLiteral("Konfiguration wurde nicht abgespeichert"));
+  QVERIFY(!window_->commandRunning());
+  QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+
+  // Once the command is over, the buttons work again.
+  dialogs_->whileOpen = nullptr;
+  QTest::mouseClick(find<QPushButton>("LoadParameter"), Qt::LeftButton);
+  QCOMPARE(dialogs_->openSetups.size(), std::size_t(1));
+  QCOMPARE(find<QLabel>("Meldung2")->text(), QStringLiteral("Keine Konfig Datei wurde eingelesen"));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "test_main_window.moc"
