@@ -95,8 +95,8 @@ template <class Line>
 }
 
 // End (first white position, at most end) of the black stretch that holds c. This and the
-// window tests below sit in the innermost loop: their common case is forced inline there,
-// their rare long scans are kept out of it.
+// window tests below sit in the innermost loop: their common case is forced inline there
+// (the compiler's estimate keeps them apart otherwise), their rare long scans are not.
 template <class Line>
 [[gnu::always_inline]] inline uint32_t StretchEnd(const Line& line, uint32_t c, uint32_t end) {
   const uint32_t lead = static_cast<uint32_t>(std::countl_zero(~line.Bits(c)));
@@ -124,13 +124,13 @@ template <class Line>
 // merges with others keeps the entry of the first. A line starts to be scanned whole.
 struct LineRuns {
   enum State : uint8_t { kNone, kListed, kWhole };
-  uint32_t offset = 0;     // into the shared pool of entries
-  uint32_t capacity = 0;   // the runs of the line's first scan
+  uint32_t offset = 0;    // into the shared pool of entries
+  uint32_t capacity = 0;  // the runs of the line's first scan
   uint32_t count = 0;
   uint32_t lastBlack = 0;  // the last black position as the pass found the line
   State state = kWhole;
-  bool placed = false;     // whether the line has its room in the pool
-  bool crossed = false;    // whether the other direction added pixels to it
+  bool placed = false;   // whether the line has its room in the pool
+  bool crossed = false;  // whether the other direction added pixels to it
 };
 
 // A listed run: its first position and the one after its last as the previous pass left it.
@@ -147,22 +147,21 @@ struct LineScan {
 };
 
 // One scan of one line over the positions [0, end): every run when the line is to be scanned
-// whole, else the listed ones. The scan sees the line as it was when the pass began: pixels
-// are only added behind it, and they are collected in `adds` and set when the line is done,
-// which also keeps their stores from stalling the loads that follow. The previous end of the
-// rules is one past the last black pixel before the run as the line now is, that is the
-// pass-start line plus the after pixel just added to the run before.
+// whole, else the listed ones. Pixels are only added behind the scan, so it finds the runs
+// as the pass found the line, except that a run's start is never traced back over the after
+// pixel just added to the run before. The previous end of the rules is one past the last
+// black pixel before the run as the line now is, so the gap before is read from the line.
 //
 // The listed runs are read from `listed`, and pixels that the other direction added are
 // marked in `cross` (when the line is crossed); both are visited in position order. Kept
 // entries go to `entries`, which holds `room` of them and one slot more: the list itself, as
 // an entry kept is never written ahead of the one read, unless the line is scanned whole or
-// crossed. `onAdd(p)` hears of every pixel added, after it is set.
+// crossed. `adds` collects the pixels added, for `onAdd(p)` to hear of once the line is done.
 template <LineKind kKind, bool kCrossing, class Line, class OnAdd>
 LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t end,
-                   const Widening& w, bool preferBefore, LineRuns& runs,
-                   const RunEntry* listed, const WordLine& cross, RunEntry* entries,
-                   uint32_t room, uint32_t* adds, OnAdd&& onAdd) {
+                   const Widening& w, bool preferBefore, LineRuns& runs, const RunEntry* listed,
+                   const WordLine& cross, RunEntry* entries, uint32_t room, uint32_t* adds,
+                   OnAdd&& onAdd) {
   const uint32_t d = w.minGap;  // below end: the caller skips passes that can add nothing
   // A column's first run counts one pixel more of gap before it than a row's.
   const uint32_t firstStart = kKind == LineKind::Row ? d + 1 : d;
@@ -178,7 +177,9 @@ LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_
     kept += canGrow && stop - start < w.minWidth ? 1 : 0;
   };
   auto add = [&](uint32_t p, bool really) {
-    if (really) { line.Set(p); adds[added++] = p; }
+    if (!really) return;
+    line.Set(p);
+    adds[added++] = p;
   };
   // DiagonalContactRule at s - 1 with the outer position s - 2: refused by "10".
   auto beforeAllows = [&](uint32_t s) {
@@ -190,14 +191,15 @@ LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_
     return g + 1 >= end || (Pair(prev, g) != 1 && Pair(next, g) != 1);
   };
 
-  // The run [s, g); `trailing` tells a column's run with only white after it.
+  // The run [s, g); `trailing` tells a column's run with only white after it. (Inlined into
+  // both loops below: as a call it costs a fifth more.)
   auto visitRun = [&](uint32_t s, uint32_t g, bool trailing) __attribute__((always_inline)) {
     if (g - s >= w.minWidth) return;
 
     // Gap before > d: none of the d + 1 positions before s is black.
     const uint32_t from = s >= d + 1 ? s - d - 1 : 0;
-    const bool beforeGap = s >= firstStart && int64_t{from} > lastAfter &&
-                           WhiteAhead(line, from, s - from);
+    const bool beforeGap =
+        s >= firstStart && int64_t{from} > lastAfter && WhiteAhead(line, from, s - from);
 
     if (g == end) {  // an end run takes only its before pixel
       bool allowed;
@@ -218,8 +220,8 @@ LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_
 
     // Inner and trailing runs of a row follow one rule; a trailing gap after is
     // (width - 1) - g. A column's gap after is n - g, or (height - 1) - g when trailing.
-    const uint32_t room = kKind == LineKind::Row ? g + d + 1 : g + d;
-    const bool afterGap = room < end && WhiteAhead(line, g + 1, d);
+    const uint32_t reach = kKind == LineKind::Row ? g + d + 1 : g + d;
+    const bool afterGap = reach < end && WhiteAhead(line, g + 1, d);
 
     if (kKind == LineKind::Column && trailing) {
       // A column's trailing run only grows downwards, and not when the pass prefers the
@@ -369,9 +371,7 @@ class RunLists {
 
  private:
   // Whether a scan of line k collects its entries apart from its list.
-  bool Apart(uint32_t k) const {
-    return runs_[k].state == LineRuns::kWhole || runs_[k].crossed;
-  }
+  bool Apart(uint32_t k) const { return runs_[k].state == LineRuns::kWhole || runs_[k].crossed; }
 
   uint32_t length_;
   uint32_t wordsPerLine_;
@@ -379,7 +379,7 @@ class RunLists {
   std::vector<RunEntry> entries_;
   std::vector<RunEntry> scratch_;  // the entries of a scan made apart from the list
   std::vector<uint32_t> adds_;
-  std::vector<uint64_t> cross_;    // pixels the other direction added, per line
+  std::vector<uint64_t> cross_;  // pixels the other direction added, per line
 };
 
 // kCrossing: the other direction adds pixels between passes (the alternating driver).
@@ -397,9 +397,8 @@ bool HorizontalPass(MonoRaster& raster, const Widening& w, bool preferBefore, Ru
     const RowLine above{y >= 1 ? raster.row(y - 1) : whiteRow};
     const RowLine below{y + 1 < height ? raster.row(y + 1) : whiteRow};
     const LineScan scan = WidenLine<LineKind::Row, kCrossing>(
-        line, above, below, width, w, preferBefore, lists.Runs(y), lists.Listed(y),
-        lists.Cross(y), lists.Entries(y), lists.Room(y), lists.Adds(),
-        [&](uint32_t x) { onSet(y, x); });
+        line, above, below, width, w, preferBefore, lists.Runs(y), lists.Listed(y), lists.Cross(y),
+        lists.Entries(y), lists.Room(y), lists.Adds(), [&](uint32_t x) { onSet(y, x); });
     lists.Finish(y, scan);
     changed |= scan.changed;
   }
@@ -408,9 +407,9 @@ bool HorizontalPass(MonoRaster& raster, const Widening& w, bool preferBefore, Ru
 
 // Swaps rows and columns of a 64 × 64 bit block, bit 63 of word 0 being the top left corner.
 void TransposeBlock(std::array<uint64_t, 64>& a) {
-  constexpr std::array<uint64_t, 6> kMasks = {
-      0x00000000FFFFFFFFull, 0x0000FFFF0000FFFFull, 0x00FF00FF00FF00FFull,
-      0x0F0F0F0F0F0F0F0Full, 0x3333333333333333ull, 0x5555555555555555ull};
+  constexpr std::array<uint64_t, 6> kMasks = {0x00000000FFFFFFFFull, 0x0000FFFF0000FFFFull,
+                                              0x00FF00FF00FF00FFull, 0x0F0F0F0F0F0F0F0Full,
+                                              0x3333333333333333ull, 0x5555555555555555ull};
   uint32_t level = 0;
   for (uint32_t j = 32; j != 0; j >>= 1, ++level) {
     const uint64_t m = kMasks[level];
@@ -636,22 +635,20 @@ void WidenBlackHV(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, bool h
   // A pixel added by one direction marks its run for the other.
   auto verticalPass = [&](bool preferBefore) {
     const bool changed =
-        VerticalPass<true>(*columns, raster.width(), raster.height(), w, preferBefore,
-                           *columnLists,
-                     [&](uint32_t x, uint32_t y) { rowLists.Touch(y, x); });
+        VerticalPass<true>(*columns, raster.width(), raster.height(), w, preferBefore, *columnLists,
+                           [&](uint32_t x, uint32_t y) { rowLists.Touch(y, x); });
     if (changed && horizontal) columns->WriteBack(raster);
     return changed;
   };
   auto horizontalPass = [&](bool preferBefore) {
     if (!vertical) {
-      return HorizontalPass<false>(raster, w, preferBefore, rowLists, whiteRow.data(),
-                                   NoNotice{});
+      return HorizontalPass<false>(raster, w, preferBefore, rowLists, whiteRow.data(), NoNotice{});
     }
     const bool changed = HorizontalPass<true>(raster, w, preferBefore, rowLists, whiteRow.data(),
-                                        [&](uint32_t y, uint32_t x) {
-                                          columns->MarkRaster(x, y);
-                                          columnLists->Touch(x, y);
-                                        });
+                                              [&](uint32_t y, uint32_t x) {
+                                                columns->MarkRaster(x, y);
+                                                columnLists->Touch(x, y);
+                                              });
     if (changed) columns->Refresh(raster);
     return changed;
   };
