@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "filters/black_widening.h"
+#include "app/whole_file.h"
+#include "filters/resample.h"
+#include "raster/source_bitmap.h"
 #include "raster_text.h"
 
 namespace pcb {
@@ -698,6 +701,88 @@ TEST(BlackWidening, FastMatchesPlainOnManyTinyPictures) {
       PlainCall(plain, along, w, d, exact, false, kAlt);
     }
     ASSERT_EQ(RowsOf(fast, fast.stride() * 8), RowsOf(plain, plain.stride() * 8));
+  }
+}
+
+// Distances of 57 and more take the long way through the gap tests.
+TEST(BlackWidening, FastMatchesPlainWithWideGaps) {
+  std::mt19937 rng(8);
+  std::uniform_real_distribution<double> density(0.005, 0.03);
+  for (uint32_t d : {56u, 57u, 64u, 100u, 130u}) {
+    for (uint32_t width : {129u, 200u, 300u}) {
+      const MonoRaster start = RandomRaster(rng, width, 190, density(rng));
+      for (Along along : {Along::Rows, Along::Columns}) {
+        SCOPED_TRACE(testing::Message() << "D " << d << " width " << width
+                                        << (along == Along::Rows ? " rows" : " columns"));
+        MonoRaster fast = start, plain = start;
+        FastCall(fast, along, 40, d, false, false, kAlt);
+        PlainCall(plain, along, 40, d, false, false, kAlt);
+        ASSERT_EQ(fast, plain);
+        if (d < 100) {
+          EXPECT_NE(fast, start);
+        }
+      }
+      MonoRaster fast = start, plain = start;
+      WidenBlackHV(fast, 12, d, false, false);
+      PlainHV(plain, 12, d, false, false);
+      ASSERT_EQ(fast, plain) << "D " << d << " width " << width;
+    }
+  }
+}
+
+// The board as a pass sees it: the 1200 dpi artwork resampled to its own size at 900 dpi
+// (4100 x 3838 dots) with the default settings; empty when the file is not there.
+MonoRaster BoardAt900Dpi() {
+  WholeFile file = ReadWholeFile(std::string(PCBPRINT_TESTDATA_DIR) +
+                                 "/artwork/interf_u_F_Cu_1200dpi_1bit.bmp");
+  if (file.status != ReadStatus::Ok) return {};
+  SourceBitmap source(std::move(file.bytes));
+  FillInImageSize(source);
+  if (!IsReadableSource(source)) return {};
+  MonoRaster raster(4100, 3838);
+  ResampleToRaster(source, raster, ResampleSettings{});
+  return raster;
+}
+
+MonoRaster Crop(const MonoRaster& from, uint32_t x0, uint32_t y0, uint32_t width,
+                uint32_t height) {
+  MonoRaster part(width, height);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      if (TestPixel(from.row(y0 + y), x0 + x)) SetPixel(part.row(y), x);
+    }
+  }
+  return part;
+}
+
+TEST(BlackWidening, FastMatchesPlainOnTheBoard) {
+  const MonoRaster board = BoardAt900Dpi();
+  if (board.width() == 0) GTEST_SKIP() << "board artwork not found under PCBPRINT_TESTDATA_DIR";
+  // One pass of each routine over the whole board, with the default width and distance.
+  for (Along along : {Along::Rows, Along::Columns}) {
+    for (WideningSide side : {kBefore, kAfter}) {
+      MonoRaster fast = board, plain = board;
+      FastCall(fast, along, 24, 13, false, false, side);
+      PlainCall(plain, along, 24, 13, false, false, side);
+      ASSERT_EQ(fast, plain) << (along == Along::Rows ? "rows" : "columns");
+      EXPECT_NE(fast, board);
+    }
+  }
+  // Whole calls on two parts of it (the plain version needs a pass per minimum width).
+  for (const MonoRaster& part : {Crop(board, 1500, 1400, 700, 600), Crop(board, 0, 0, 421, 333)}) {
+    for (Along along : {Along::Rows, Along::Columns}) {
+      for (bool exact : {false, true}) {
+        MonoRaster fast = part, plain = part;
+        FastCall(fast, along, 24, 13, exact, false, kAlt);
+        PlainCall(plain, along, 24, 13, exact, false, kAlt);
+        ASSERT_EQ(fast, plain) << (along == Along::Rows ? "rows" : "columns") << " exact "
+                               << exact;
+      }
+    }
+    MonoRaster fast = part, plain = part;
+    WidenBlackHV(fast, 24, 13, false, false);
+    PlainHV(plain, 24, 13, false, false);
+    ASSERT_EQ(fast, plain);
   }
 }
 
