@@ -73,7 +73,11 @@ void BM_WidenBlack(benchmark::State& state, Routine routine, uint32_t minWidth, 
   }
   ReportNsPerDot(state, Dots(board));
   if (side == WideningSide::Alternating && routine != Routine::HV && minWidth <= 1000) {
-    state.counters["passes"] = PassesUntilSettled(routine, minWidth);
+    const double passes = PassesUntilSettled(routine, minWidth);
+    state.counters["passes"] = passes;
+    state.counters["ns_per_dot_per_pass"] = benchmark::Counter(
+        Dots(board) * passes,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   }
 }
 
