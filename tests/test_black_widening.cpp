@@ -1,11 +1,13 @@
+#include "filters/black_widening.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "filters/black_widening.h"
 #include "app/whole_file.h"
 #include "filters/resample.h"
 #include "raster/source_bitmap.h"
@@ -550,7 +552,7 @@ TEST(BlackWidening, FastMatchesPlainInTheAlternatingDriver) {
 }
 
 // Many passes with a large width on pictures made of strokes: long chains of passes in which
-// the resume points and the settling shortcut come into play.
+// the run lists and the settling shortcut come into play.
 TEST(BlackWidening, FastMatchesPlainOverManyPasses) {
   std::mt19937 rng(5);
   for (uint32_t width : {63u, 65u, 130u, 200u}) {
