@@ -17,8 +17,6 @@ struct Widening {
   uint32_t minWidth;
   uint32_t minGap;
   bool exact;
-  // The other direction adds pixels between passes (the alternating driver).
-  bool crossed;
 };
 
 // Rows and columns share the scheme of a line scan but differ at the ends of a line.
@@ -230,7 +228,7 @@ LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_
       add(g, grew);
       lastAfter = grew ? g : lastAfter;
       // Rows adding a pixel below it would make it an inner run, free to grow upwards.
-      keep(s, grew ? g + 1 : g, afterGap || (w.crossed && beforeGap));
+      keep(s, grew ? g + 1 : g, afterGap || (kCrossing && beforeGap));
       return;
     }
 
@@ -590,7 +588,7 @@ void WidenBlackHorizontal(MonoRaster& raster, uint32_t minWidth, uint32_t minGap
                           bool off, WideningSide side) {
   if (minWidth < 2 || off) return;
   if (raster.width() == 0 || raster.height() == 0) return;
-  const Widening w{minWidth, minGap, exact, false};
+  const Widening w{minWidth, minGap, exact};
   RunLists lists = RowLists(raster, false);
   std::vector<uint8_t> whiteRow(raster.stride() + MonoRaster::kSpareBytes, 0);
   RunPasses(minWidth, side, [&](bool preferBefore) {
@@ -603,7 +601,7 @@ void WidenBlackVertical(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, 
   if (minWidth < 2 || off) return;
   // With one row there is no examined position.
   if (raster.width() == 0 || raster.height() < 2) return;
-  const Widening w{minWidth, minGap, exact, false};
+  const Widening w{minWidth, minGap, exact};
   ColumnCopy columns(raster);
   RunLists lists = ColumnLists(columns, raster.height(), false);
   RunPasses(minWidth, side, [&](bool preferBefore) {
@@ -618,7 +616,7 @@ void WidenBlackHV(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, bool h
   // Every routine call of the cycles would return at once.
   if (minWidth < 2 || (horizontalOff && verticalOff)) return;
   if (raster.width() == 0 || raster.height() == 0) return;
-  const Widening w{minWidth, minGap, false, true};
+  const Widening w{minWidth, minGap, false};
   const bool vertical = !verticalOff && raster.height() >= 2;
   const bool horizontal = !horizontalOff;
   if (!vertical && !horizontal) return;
