@@ -403,22 +403,27 @@ bool HorizontalPass(MonoRaster& raster, const Widening& w, bool preferBefore, Ru
   return changed;
 }
 
-// Swaps rows and columns of a 64 × 64 bit block, bit 63 of word 0 being the top left corner.
-void TransposeBlock(std::array<uint64_t, 64>& a) {
-  constexpr std::array<uint64_t, 6> kMasks = {0x00000000FFFFFFFFull, 0x0000FFFF0000FFFFull,
-                                              0x00FF00FF00FF00FFull, 0x0F0F0F0F0F0F0F0Full,
-                                              0x3333333333333333ull, 0x5555555555555555ull};
-  uint32_t level = 0;
-  for (uint32_t j = 32; j != 0; j >>= 1, ++level) {
-    const uint64_t m = kMasks[level];
-    for (uint32_t k = 0; k < 64; k += 2 * j) {
-      for (uint32_t i = k; i < k + j; ++i) {
-        const uint64_t t = (a[i] ^ (a[i + j] >> j)) & m;
-        a[i] ^= t;
-        a[i + j] ^= t << j;
-      }
+// One step of the block transpose: swaps the off-diagonal J × J quarters of every 2J × 2J
+// block. A step per fixed J lets the compiler turn the inner loop into vector code.
+template <uint32_t J>
+void TransposeStep(std::array<uint64_t, 64>& a, uint64_t mask) {
+  for (uint32_t k = 0; k < 64; k += 2 * J) {
+    for (uint32_t i = k; i < k + J; ++i) {
+      const uint64_t t = (a[i] ^ (a[i + J] >> J)) & mask;
+      a[i] ^= t;
+      a[i + J] ^= t << J;
     }
   }
+}
+
+// Swaps rows and columns of a 64 × 64 bit block, bit 63 of word 0 being the top left corner.
+void TransposeBlock(std::array<uint64_t, 64>& a) {
+  TransposeStep<32>(a, 0x00000000FFFFFFFFull);
+  TransposeStep<16>(a, 0x0000FFFF0000FFFFull);
+  TransposeStep<8>(a, 0x00FF00FF00FF00FFull);
+  TransposeStep<4>(a, 0x0F0F0F0F0F0F0F0Full);
+  TransposeStep<2>(a, 0x3333333333333333ull);
+  TransposeStep<1>(a, 0x5555555555555555ull);
 }
 
 // The raster turned so that every bit column (spare ones included) is a line of words, with
