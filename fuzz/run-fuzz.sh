@@ -22,7 +22,8 @@ if [ "$target" = conversion ] && [ -d "$top/../shared/testdata/bmpsuite" ]; then
   done
   seeds+=("$seeddir")
 fi
-cd "$findings"
+mkdir -p "$findings/logs-$target"
+cd "$findings/logs-$target"  # libFuzzer writes one log per job here
 "$build/fuzz/fuzz_$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" \
   -max_len=70000 -timeout=20 -rss_limit_mb=4096 -jobs="$jobs" -workers="$jobs" \
   -artifact_prefix="$findings/$target-"

@@ -13,6 +13,7 @@
 #include "filters/resample.h"
 #include "raster/mono_raster.h"
 #include "raster/source_bitmap.h"
+#include "board_fixture.h"
 
 namespace pcb {
 namespace {
@@ -364,15 +365,7 @@ TEST(ResampleToRaster, UnreadableSourceLeavesTheRasterWhite) {
   EXPECT_EQ(r, MonoRaster(4, 2));
 }
 
-std::optional<SourceBitmap> LoadBoard() {
-  const std::string path =
-      std::string(PCBPRINT_TESTDATA_DIR) + "/artwork/interf_u_F_Cu_1200dpi_1bit.bmp";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  SourceBitmap s(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
-  FillInImageSize(s);
-  return s;
-}
+using test::LoadBoard;
 
 TEST(ResampleToRaster, RealBoardAtItsOwnSize) {
   const std::optional<SourceBitmap> s = LoadBoard();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "raster/source_bitmap.h"
+#include "board_fixture.h"
 
 namespace pcb {
 namespace {
@@ -179,12 +180,9 @@ TEST(SourceBitmap, ReadableSourceGuard) {
 }
 
 TEST(SourceBitmap, RealBoardHeader) {
-  const std::string path =
-      std::string(PCBPRINT_TESTDATA_DIR) + "/artwork/interf_u_F_Cu_1200dpi_1bit.bmp";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) GTEST_SKIP() << "board artwork not found: " << path;
-  SourceBitmap s(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
-  FillInImageSize(s);
+  const std::optional<SourceBitmap> board = test::LoadBoard();
+  if (!board) GTEST_SKIP() << "board artwork not found: " << test::BoardPath();
+  const SourceBitmap& s = *board;
   EXPECT_EQ(s.width(), 5466);
   EXPECT_EQ(s.height(), 5118);
   EXPECT_EQ(s.bitsPerPixel(), 1);

@@ -9,6 +9,7 @@
 #include "filters/resample.h"
 #include "filters/spike_separation.h"
 #include "raster_text.h"
+#include "board_fixture.h"
 
 namespace pcb {
 namespace {
@@ -155,19 +156,7 @@ TEST(SpikeSeparation, MatchesThePlainFilterOnRandomRasters) {
   EXPECT_GT(changed, 300);
 }
 
-// The board as a pass sees it: the 1200 dpi artwork resampled to its own size at 900 dpi
-// (4100 x 3838 dots) with the default settings; empty when the file is not there.
-MonoRaster BoardAt900Dpi() {
-  WholeFile file =
-      ReadWholeFile(std::string(PCBPRINT_TESTDATA_DIR) + "/artwork/interf_u_F_Cu_1200dpi_1bit.bmp");
-  if (file.status != ReadStatus::Ok) return {};
-  SourceBitmap source(std::move(file.bytes));
-  FillInImageSize(source);
-  if (!IsReadableSource(source)) return {};
-  MonoRaster raster(4100, 3838);
-  ResampleToRaster(source, raster, ResampleSettings{});
-  return raster;
-}
+using test::BoardAt900Dpi;
 
 TEST(SpikeSeparation, MatchesThePlainFilterOnTheBoard) {
   const MonoRaster board = BoardAt900Dpi();

@@ -9,6 +9,7 @@
 
 #include "filters/white_border.h"
 #include "raster/source_bitmap.h"
+#include "board_fixture.h"
 
 namespace pcb {
 namespace {
@@ -331,12 +332,9 @@ TEST(TrimWhiteBorder, EveryShiftAndBoxLength) {
 }
 
 TEST(TrimWhiteBorder, RealBoardMatchesReference) {
-  const std::string path =
-      std::string(PCBPRINT_TESTDATA_DIR) + "/artwork/interf_u_F_Cu_1200dpi_1bit.bmp";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) GTEST_SKIP() << "board artwork not found: " << path;
-  SourceBitmap s(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
-  FillInImageSize(s);
+  const std::optional<SourceBitmap> board = test::LoadBoard();
+  if (!board) GTEST_SKIP() << "board artwork not found: " << test::BoardPath();
+  const SourceBitmap& s = *board;
   for (bool invert : {false, true}) {
     SourceBitmap copy = s;
     std::vector<uint8_t> reference = BytesOf(copy);

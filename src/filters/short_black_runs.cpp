@@ -6,22 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "filters/row_kernel.h"
+
 #include "raster/bit_words.h"
 
 namespace pcb {
 namespace {
-
-// Row kernels: on x86-64 built for AVX2 as well, the processor's best picked at load time;
-// elsewhere kept out of line, since inlined into the loops over rows their pointers' promise
-// not to overlap is lost and with it the vector code.
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define PCB_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
-#endif
-#endif
-#ifndef PCB_ROW_KERNEL
-#define PCB_ROW_KERNEL [[gnu::noinline]]
-#endif
 
 // Every column (spare bits included) is an independent lane, so the column step works on
 // whole rows with byte-wise logic. Deleting every run of at most `limit` rows is the same as
