@@ -5,12 +5,9 @@
 #include <cstdint>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "app/whole_file.h"
-#include "filters/resample.h"
-#include "raster/source_bitmap.h"
+#include "board_fixture.h"
 #include "raster_text.h"
 
 namespace pcb {
@@ -732,20 +729,6 @@ TEST(BlackWidening, FastMatchesPlainWithWideGaps) {
   }
 }
 
-// The board as a pass sees it: the 1200 dpi artwork resampled to its own size at 900 dpi
-// (4100 x 3838 dots) with the default settings; empty when the file is not there.
-MonoRaster BoardAt900Dpi() {
-  WholeFile file = ReadWholeFile(std::string(PCBPRINT_TESTDATA_DIR) +
-                                 "/artwork/interf_u_F_Cu_1200dpi_1bit.bmp");
-  if (file.status != ReadStatus::Ok) return {};
-  SourceBitmap source(std::move(file.bytes));
-  FillInImageSize(source);
-  if (!IsReadableSource(source)) return {};
-  MonoRaster raster(4100, 3838);
-  ResampleToRaster(source, raster, ResampleSettings{});
-  return raster;
-}
-
 MonoRaster Crop(const MonoRaster& from, uint32_t x0, uint32_t y0, uint32_t width,
                 uint32_t height) {
   MonoRaster part(width, height);
@@ -758,7 +741,7 @@ MonoRaster Crop(const MonoRaster& from, uint32_t x0, uint32_t y0, uint32_t width
 }
 
 TEST(BlackWidening, FastMatchesPlainOnTheBoard) {
-  const MonoRaster board = BoardAt900Dpi();
+  const MonoRaster board = test::BoardAt900Dpi();
   if (board.width() == 0) GTEST_SKIP() << "board artwork not found under PCBPRINT_TESTDATA_DIR";
   // One pass of each routine over the whole board, with the default width and distance.
   for (Along along : {Along::Rows, Along::Columns}) {
