@@ -37,7 +37,8 @@ struct RowLine {
   void Set(uint32_t p) const { SetPixel(bytes, p); }
 };
 
-// A column of the turned copy, or a line of marks: native words, position 0 in the top bit.
+// A column of the turned copy, or a line of cross marks: native words, position 0 in the top
+// bit.
 // Bits() reads one word past the one it starts in; the buffers hold a spare word.
 struct WordLine {
   uint64_t* words;
