@@ -38,8 +38,7 @@ struct RowLine {
 };
 
 // A column of the turned copy, or a line of cross marks: native words, position 0 in the top
-// bit.
-// Bits() reads one word past the one it starts in; the buffers hold a spare word.
+// bit. Bits() reads one word past the one it starts in; the buffers hold a spare word.
 struct WordLine {
   uint64_t* words;
   uint64_t Word(uint32_t j) const { return words[j]; }
