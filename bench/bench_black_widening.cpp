@@ -56,8 +56,7 @@ double PassesUntilSettled(Routine routine, uint32_t minWidth) {
 
 // The routines work in place, so every iteration starts from a fresh copy of the board; the
 // copy is not timed.
-void BM_WidenBlack(benchmark::State& state, Routine routine, uint32_t minWidth,
-                   WideningSide side) {
+void BM_WidenBlack(benchmark::State& state, Routine routine, uint32_t minWidth, WideningSide side) {
   if (!pcb::bench::ArtworkAvailable()) {
     state.SkipWithError("board artwork not found");
     return;
@@ -74,7 +73,11 @@ void BM_WidenBlack(benchmark::State& state, Routine routine, uint32_t minWidth,
   }
   ReportNsPerDot(state, Dots(board));
   if (side == WideningSide::Alternating && routine != Routine::HV && minWidth <= 1000) {
-    state.counters["passes"] = PassesUntilSettled(routine, minWidth);
+    const double passes = PassesUntilSettled(routine, minWidth);
+    state.counters["passes"] = passes;
+    state.counters["ns_per_dot_per_pass"] = benchmark::Counter(
+        Dots(board) * passes,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   }
 }
 
@@ -102,8 +105,7 @@ BENCHMARK_CAPTURE(BM_WidenBlack, vertical_minus_one, Routine::Vertical, 0xFFFFFF
                   WideningSide::Alternating)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(BM_WidenBlack, hv_minus_one, Routine::HV, 0xFFFFFFFFu,
-                  WideningSide::Alternating)
+BENCHMARK_CAPTURE(BM_WidenBlack, hv_minus_one, Routine::HV, 0xFFFFFFFFu, WideningSide::Alternating)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board_fixture.h"
 #include "raster_text.h"
 
 namespace pcb {
@@ -75,8 +76,8 @@ class PlainWidening {
 
   Four BeforeFour(int64_t k, int64_t s) const { return Around(k, s - 1, s >= 1, s - 2, s >= 2); }
   Four AfterFour(int64_t k, int64_t g) const {
-    const bool outer = along_ == Along::Rows ? g <= int64_t{r_.width()} - 2
-                                             : g <= int64_t{r_.height()} - 3;
+    const bool outer =
+        along_ == Along::Rows ? g <= int64_t{r_.width()} - 2 : g <= int64_t{r_.height()} - 3;
     return Around(k, g, true, g + 1, outer);
   }
 
@@ -239,49 +240,168 @@ constexpr auto kBefore = WideningSide::BeforeOnce;
 
 const std::vector<Example>& Examples() {
   static const std::vector<Example> kExamples = {
-      {"three passes on a row", Along::Rows, 3, 1, false, kAlt, {"0010000010000001"},
+      {"three passes on a row",
+       Along::Rows,
+       3,
+       1,
+       false,
+       kAlt,
+       {"0010000010000001"},
        {"0111000111000111"}},
-      {"its first pass takes before pixels, the end run too", Along::Rows, 3, 1, false, kBefore,
-       {"0010000010000001"}, {"0110000110000011"}},
-      {"its second pass takes after pixels and the end run's before pixel", Along::Rows, 3, 1,
-       false, kAfter, {"0110000110000011"}, {"0111000111000111"}},
-      {"its third pass changes nothing", Along::Rows, 3, 1, false, kBefore, {"0111000111000111"},
+      {"its first pass takes before pixels, the end run too",
+       Along::Rows,
+       3,
+       1,
+       false,
+       kBefore,
+       {"0010000010000001"},
+       {"0110000110000011"}},
+      {"its second pass takes after pixels and the end run's before pixel",
+       Along::Rows,
+       3,
+       1,
+       false,
+       kAfter,
+       {"0110000110000011"},
        {"0111000111000111"}},
-      {"gap before not above the distance, not exact", Along::Rows, 3, 1, false, kAlt,
-       {"0100000000"}, {"0111000000"}},
-      {"gap before not above the distance, exact", Along::Rows, 3, 1, true, kAlt,
-       {"0100000000"}, {"0110000000"}},
-      {"diagonal contact refuses the before pixel", Along::Rows, 2, 1, false, kBefore,
-       {"0001000000", "1100000000"}, {"0001100000", "1100000000"}},
-      {"right edge rule lets an end run grow", Along::Rows, 2, 1, false, kBefore,
-       {"000100", "000001", "000011"}, {"001100", "000011", "000011"}},
-      {"a trailing run keeps the diagonal contact rule", Along::Rows, 2, 1, false, kBefore,
-       {"0001000", "0000010", "0000110"}, {"0011000", "0000010", "0000110"}},
-      {"a row run at x = 0 never takes a before pixel", Along::Rows, 3, 0, true, kBefore,
-       {"10000000"}, {"10000000"}},
-      {"a row run at x = 0 grows to the right", Along::Rows, 3, 0, false, kBefore, {"10000000"},
+      {"its third pass changes nothing",
+       Along::Rows,
+       3,
+       1,
+       false,
+       kBefore,
+       {"0111000111000111"},
+       {"0111000111000111"}},
+      {"gap before not above the distance, not exact",
+       Along::Rows,
+       3,
+       1,
+       false,
+       kAlt,
+       {"0100000000"},
+       {"0111000000"}},
+      {"gap before not above the distance, exact",
+       Along::Rows,
+       3,
+       1,
+       true,
+       kAlt,
+       {"0100000000"},
+       {"0110000000"}},
+      {"diagonal contact refuses the before pixel",
+       Along::Rows,
+       2,
+       1,
+       false,
+       kBefore,
+       {"0001000000", "1100000000"},
+       {"0001100000", "1100000000"}},
+      {"right edge rule lets an end run grow",
+       Along::Rows,
+       2,
+       1,
+       false,
+       kBefore,
+       {"000100", "000001", "000011"},
+       {"001100", "000011", "000011"}},
+      {"a trailing run keeps the diagonal contact rule",
+       Along::Rows,
+       2,
+       1,
+       false,
+       kBefore,
+       {"0001000", "0000010", "0000110"},
+       {"0011000", "0000010", "0000110"}},
+      {"a row run at x = 0 never takes a before pixel",
+       Along::Rows,
+       3,
+       0,
+       true,
+       kBefore,
+       {"10000000"},
+       {"10000000"}},
+      {"a row run at x = 0 grows to the right",
+       Along::Rows,
+       3,
+       0,
+       false,
+       kBefore,
+       {"10000000"},
        {"11000000"}},
-      {"a row run at x = 3 with distance 3 takes no before pixel", Along::Rows, 2, 3, true,
-       kBefore, {"000100100000"}, {"000100100000"}},
-      {"upper column run grows both ways, trailing run only down", Along::Columns, 3, 1, false,
-       kAlt, {"001000100000"}, {"011100110000"}},
-      {"last row unexamined, trailing gap after too small", Along::Columns, 3, 1, false, kAlt,
-       {"00000101"}, {"00000101"}},
-      {"an end run grows upwards to its examined length", Along::Columns, 3, 1, false, kAlt,
-       {"00000011"}, {"00001111"}},
-      {"a column's first run has gap before s + 1", Along::Columns, 2, 3, true, kBefore,
-       {"000100100000"}, {"001100100000"}},
-      {"width 0 leaves the raster", Along::Rows, 0, 0, false, kAlt, {"0100000000"},
-       {"0100000000"}},
-      {"width 1 leaves the raster", Along::Columns, 1, 0, false, kAlt, {"0100000000"},
+      {"a row run at x = 3 with distance 3 takes no before pixel",
+       Along::Rows,
+       2,
+       3,
+       true,
+       kBefore,
+       {"000100100000"},
+       {"000100100000"}},
+      {"upper column run grows both ways, trailing run only down",
+       Along::Columns,
+       3,
+       1,
+       false,
+       kAlt,
+       {"001000100000"},
+       {"011100110000"}},
+      {"last row unexamined, trailing gap after too small",
+       Along::Columns,
+       3,
+       1,
+       false,
+       kAlt,
+       {"00000101"},
+       {"00000101"}},
+      {"an end run grows upwards to its examined length",
+       Along::Columns,
+       3,
+       1,
+       false,
+       kAlt,
+       {"00000011"},
+       {"00001111"}},
+      {"a column's first run has gap before s + 1",
+       Along::Columns,
+       2,
+       3,
+       true,
+       kBefore,
+       {"000100100000"},
+       {"001100100000"}},
+      {"width 0 leaves the raster", Along::Rows, 0, 0, false, kAlt, {"0100000000"}, {"0100000000"}},
+      {"width 1 leaves the raster",
+       Along::Columns,
+       1,
+       0,
+       false,
+       kAlt,
+       {"0100000000"},
        {"0100000000"}},
       // Row -1 does not exist: the before pixel is chosen, nothing is written and the run
       // takes no after pixel.
-      {"a column run in row 0 with distance 0, preferring before", Along::Columns, 2, 0, false,
-       kBefore, {"100110"}, {"100110"}},
-      {"a column run in row 0 with distance 0, preferring after", Along::Columns, 2, 0, false,
-       kAfter, {"100110"}, {"110110"}},
-      {"a whole column end run with distance 0", Along::Columns, 5, 0, false, kAlt, {"1110"},
+      {"a column run in row 0 with distance 0, preferring before",
+       Along::Columns,
+       2,
+       0,
+       false,
+       kBefore,
+       {"100110"},
+       {"100110"}},
+      {"a column run in row 0 with distance 0, preferring after",
+       Along::Columns,
+       2,
+       0,
+       false,
+       kAfter,
+       {"100110"},
+       {"110110"}},
+      {"a whole column end run with distance 0",
+       Along::Columns,
+       5,
+       0,
+       false,
+       kAlt,
+       {"1110"},
        {"1110"}},
   };
   return kExamples;
@@ -318,12 +438,12 @@ TEST(BlackWidening, WorkedExamples) {
 // The diagonal contact example turned into columns (with an inner run, as a column's trailing
 // run has rules of its own): the neighbour line is the column to the right.
 TEST(BlackWidening, DiagonalContactOnColumns) {
-  MonoRaster raster = RasterFromRows(
-      {"01", "01", "00", "10", "00", "00", "00", "00", "00", "10", "00", "00"});
+  MonoRaster raster =
+      RasterFromRows({"01", "01", "00", "10", "00", "00", "00", "00", "00", "10", "00", "00"});
   WidenBlackVertical(raster, 2, 1, false, false, kBefore);
   // Row 2 of column 0 is refused: O2 (row 1 of column 1) is black and S2 (row 2) white.
   EXPECT_EQ(RowsOf(raster), (std::vector<std::string>{"01", "01", "00", "10", "10", "00", "00",
-                                                        "00", "00", "10", "00", "00"}));
+                                                      "00", "00", "10", "00", "00"}));
 }
 
 TEST(BlackWidening, OffFlagAndZeroCyclesLeaveTheRaster) {
@@ -392,10 +512,10 @@ TEST(BlackWidening, FastMatchesPlainOnRandomRasters) {
         const bool exact = coin(rng) != 0;
         const auto side = static_cast<WideningSide>(sideOf(rng));
         for (Along along : {Along::Rows, Along::Columns}) {
-          SCOPED_TRACE(testing::Message() << width << "x" << height << " round " << round
-                                          << " W " << w << " D " << d << " exact " << exact
-                                          << " side " << static_cast<int>(side)
-                                          << (along == Along::Rows ? " rows" : " columns"));
+          SCOPED_TRACE(testing::Message()
+                       << width << "x" << height << " round " << round << " W " << w << " D " << d
+                       << " exact " << exact << " side " << static_cast<int>(side)
+                       << (along == Along::Rows ? " rows" : " columns"));
           MonoRaster fast = start, plain = start;
           FastCall(fast, along, w, d, exact, false, side);
           PlainCall(plain, along, w, d, exact, false, side);
@@ -429,7 +549,7 @@ TEST(BlackWidening, FastMatchesPlainInTheAlternatingDriver) {
 }
 
 // Many passes with a large width on pictures made of strokes: long chains of passes in which
-// the resume points and the settling shortcut come into play.
+// the run lists and the settling shortcut come into play.
 TEST(BlackWidening, FastMatchesPlainOverManyPasses) {
   std::mt19937 rng(5);
   for (uint32_t width : {63u, 65u, 130u, 200u}) {
@@ -438,8 +558,9 @@ TEST(BlackWidening, FastMatchesPlainOverManyPasses) {
         const MonoRaster start = StrokeRaster(rng, width, height);
         for (Along along : {Along::Rows, Along::Columns}) {
           for (bool exact : {false, true}) {
-            SCOPED_TRACE(testing::Message() << width << "x" << height << " D " << d << " exact "
-                                            << exact << (along == Along::Rows ? " rows" : " columns"));
+            SCOPED_TRACE(testing::Message()
+                         << width << "x" << height << " D " << d << " exact " << exact
+                         << (along == Along::Rows ? " rows" : " columns"));
             MonoRaster fast = start, plain = start;
             FastCall(fast, along, 30, d, exact, false, kAlt);
             PlainCall(plain, along, 30, d, exact, false, kAlt);
@@ -566,8 +687,8 @@ TEST(BlackWidening, FastMatchesPlainOnManyTinyPictures) {
   for (int round = 0; round < 4000; ++round) {
     const MonoRaster start = RandomRaster(rng, side(rng), side(rng), density(rng));
     const uint32_t w = minWidth(rng), d = minGap(rng), kind = pick(rng);
-    SCOPED_TRACE(testing::Message() << "round " << round << " kind " << kind << " W " << w
-                                    << " D " << d);
+    SCOPED_TRACE(testing::Message()
+                 << "round " << round << " kind " << kind << " W " << w << " D " << d);
     MonoRaster fast = start, plain = start;
     if (kind < 3) {
       WidenBlackHV(fast, w, d, kind == 1, kind == 2);
@@ -579,6 +700,74 @@ TEST(BlackWidening, FastMatchesPlainOnManyTinyPictures) {
       PlainCall(plain, along, w, d, exact, false, kAlt);
     }
     ASSERT_EQ(RowsOf(fast, fast.stride() * 8), RowsOf(plain, plain.stride() * 8));
+  }
+}
+
+// Distances of 57 and more take the long way through the gap tests.
+TEST(BlackWidening, FastMatchesPlainWithWideGaps) {
+  std::mt19937 rng(8);
+  std::uniform_real_distribution<double> density(0.005, 0.03);
+  for (uint32_t d : {56u, 57u, 64u, 100u, 130u}) {
+    for (uint32_t width : {129u, 200u, 300u}) {
+      const MonoRaster start = RandomRaster(rng, width, 190, density(rng));
+      for (Along along : {Along::Rows, Along::Columns}) {
+        SCOPED_TRACE(testing::Message() << "D " << d << " width " << width
+                                        << (along == Along::Rows ? " rows" : " columns"));
+        MonoRaster fast = start, plain = start;
+        FastCall(fast, along, 40, d, false, false, kAlt);
+        PlainCall(plain, along, 40, d, false, false, kAlt);
+        ASSERT_EQ(fast, plain);
+        if (d < 100) {
+          EXPECT_NE(fast, start);
+        }
+      }
+      MonoRaster fast = start, plain = start;
+      WidenBlackHV(fast, 12, d, false, false);
+      PlainHV(plain, 12, d, false, false);
+      ASSERT_EQ(fast, plain) << "D " << d << " width " << width;
+    }
+  }
+}
+
+MonoRaster Crop(const MonoRaster& from, uint32_t x0, uint32_t y0, uint32_t width,
+                uint32_t height) {
+  MonoRaster part(width, height);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      if (TestPixel(from.row(y0 + y), x0 + x)) SetPixel(part.row(y), x);
+    }
+  }
+  return part;
+}
+
+TEST(BlackWidening, FastMatchesPlainOnTheBoard) {
+  const MonoRaster board = test::BoardAt900Dpi();
+  if (board.width() == 0) GTEST_SKIP() << "board artwork not found under PCBPRINT_TESTDATA_DIR";
+  // One pass of each routine over the whole board, with the default width and distance.
+  for (Along along : {Along::Rows, Along::Columns}) {
+    for (WideningSide side : {kBefore, kAfter}) {
+      MonoRaster fast = board, plain = board;
+      FastCall(fast, along, 24, 13, false, false, side);
+      PlainCall(plain, along, 24, 13, false, false, side);
+      ASSERT_EQ(fast, plain) << (along == Along::Rows ? "rows" : "columns");
+      EXPECT_NE(fast, board);
+    }
+  }
+  // Whole calls on two parts of it (the plain version needs a pass per minimum width).
+  for (const MonoRaster& part : {Crop(board, 1500, 1400, 700, 600), Crop(board, 0, 0, 421, 333)}) {
+    for (Along along : {Along::Rows, Along::Columns}) {
+      for (bool exact : {false, true}) {
+        MonoRaster fast = part, plain = part;
+        FastCall(fast, along, 24, 13, exact, false, kAlt);
+        PlainCall(plain, along, 24, 13, exact, false, kAlt);
+        ASSERT_EQ(fast, plain) << (along == Along::Rows ? "rows" : "columns") << " exact "
+                               << exact;
+      }
+    }
+    MonoRaster fast = part, plain = part;
+    WidenBlackHV(fast, 24, 13, false, false);
+    PlainHV(plain, 24, 13, false, false);
+    ASSERT_EQ(fast, plain);
   }
 }
 

@@ -17,8 +17,6 @@ struct Widening {
   uint32_t minWidth;
   uint32_t minGap;
   bool exact;
-  // The other direction adds pixels between passes (the alternating driver).
-  bool crossed;
 };
 
 // Rows and columns share the scheme of a line scan but differ at the ends of a line.
@@ -39,8 +37,8 @@ struct RowLine {
   void Set(uint32_t p) const { SetPixel(bytes, p); }
 };
 
-// A column of the turned copy, or a line of marks: native words, position 0 in the top bit.
-// Bits() reads one word past the one it starts in; the buffers hold a spare word.
+// A column of the turned copy, or a line of cross marks: native words, position 0 in the top
+// bit. Bits() reads one word past the one it starts in; the buffers hold a spare word.
 struct WordLine {
   uint64_t* words;
   uint64_t Word(uint32_t j) const { return words[j]; }
@@ -95,8 +93,8 @@ template <class Line>
 }
 
 // End (first white position, at most end) of the black stretch that holds c. This and the
-// window tests below sit in the innermost loop: their common case is forced inline there,
-// their rare long scans are kept out of it.
+// window tests below sit in the innermost loop: their common case is forced inline there
+// (the compiler's estimate keeps them apart otherwise), their rare long scans are not.
 template <class Line>
 [[gnu::always_inline]] inline uint32_t StretchEnd(const Line& line, uint32_t c, uint32_t end) {
   const uint32_t lead = static_cast<uint32_t>(std::countl_zero(~line.Bits(c)));
@@ -124,12 +122,13 @@ template <class Line>
 // merges with others keeps the entry of the first. A line starts to be scanned whole.
 struct LineRuns {
   enum State : uint8_t { kNone, kListed, kWhole };
-  uint32_t offset = 0;     // into the shared pool of entries
-  uint32_t capacity = 0;   // the runs of the line's first scan
+  uint32_t offset = 0;    // into the shared pool of entries
+  uint32_t capacity = 0;  // the runs of the line's first scan
   uint32_t count = 0;
   uint32_t lastBlack = 0;  // the last black position as the pass found the line
   State state = kWhole;
-  bool placed = false;     // whether the line has its room in the pool
+  bool placed = false;   // whether the line has its room in the pool
+  bool crossed = false;  // whether the other direction added pixels to it
 };
 
 // A listed run: its first position and the one after its last as the previous pass left it.
@@ -146,18 +145,21 @@ struct LineScan {
 };
 
 // One scan of one line over the positions [0, end): every run when the line is to be scanned
-// whole, else the listed ones. The scan sees the line as it was when the pass began: pixels
-// are only added behind it, and they are collected in `adds` and set when the line is done,
-// which also keeps their stores from stalling the loads that follow. The previous end of the
-// rules is one past the last black pixel before the run as the line now is, that is the
-// pass-start line plus the after pixel just added to the run before.
+// whole, else the listed ones. Pixels are only added behind the scan, so it finds the runs
+// as the pass found the line, except that a run's start is never traced back over the after
+// pixel just added to the run before. The previous end of the rules is one past the last
+// black pixel before the run as the line now is, so the gap before is read from the line.
 //
-// Kept entries go to `entries`, which holds `room` of them and one slot more. `onAdd(p)`
-// hears of every pixel added, after it is set.
-template <LineKind kKind, class Line, class OnAdd>
+// The listed runs are read from `listed`, and pixels that the other direction added are
+// marked in `cross` (when the line is crossed); both are visited in position order. Kept
+// entries go to `entries`, which holds `room` of them and one slot more: the list itself, as
+// an entry kept is never written ahead of the one read, unless the line is scanned whole or
+// crossed. `adds` collects the pixels added, for `onAdd(p)` to hear of once the line is done.
+template <LineKind kKind, bool kCrossing, class Line, class OnAdd>
 LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t end,
-                   const Widening& w, bool preferBefore, LineRuns& runs, RunEntry* entries,
-                   uint32_t room, uint32_t* adds, OnAdd&& onAdd) {
+                   const Widening& w, bool preferBefore, LineRuns& runs, const RunEntry* listed,
+                   const WordLine& cross, RunEntry* entries, uint32_t room, uint32_t* adds,
+                   OnAdd&& onAdd) {
   const uint32_t d = w.minGap;  // below end: the caller skips passes that can add nothing
   // A column's first run counts one pixel more of gap before it than a row's.
   const uint32_t firstStart = kKind == LineKind::Row ? d + 1 : d;
@@ -173,7 +175,9 @@ LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_
     kept += canGrow && stop - start < w.minWidth ? 1 : 0;
   };
   auto add = [&](uint32_t p, bool really) {
-    if (really) { line.Set(p); adds[added++] = p; }
+    if (!really) return;
+    line.Set(p);
+    adds[added++] = p;
   };
   // DiagonalContactRule at s - 1 with the outer position s - 2: refused by "10".
   auto beforeAllows = [&](uint32_t s) {
@@ -185,14 +189,15 @@ LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_
     return g + 1 >= end || (Pair(prev, g) != 1 && Pair(next, g) != 1);
   };
 
-  // The run [s, g); `trailing` tells a column's run with only white after it.
+  // The run [s, g); `trailing` tells a column's run with only white after it. (Inlined into
+  // both loops below: as a call it costs a fifth more.)
   auto visitRun = [&](uint32_t s, uint32_t g, bool trailing) __attribute__((always_inline)) {
     if (g - s >= w.minWidth) return;
 
     // Gap before > d: none of the d + 1 positions before s is black.
     const uint32_t from = s >= d + 1 ? s - d - 1 : 0;
-    const bool beforeGap = s >= firstStart && int64_t{from} > lastAfter &&
-                           WhiteAhead(line, from, s - from);
+    const bool beforeGap =
+        s >= firstStart && int64_t{from} > lastAfter && WhiteAhead(line, from, s - from);
 
     if (g == end) {  // an end run takes only its before pixel
       bool allowed;
@@ -213,8 +218,8 @@ LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_
 
     // Inner and trailing runs of a row follow one rule; a trailing gap after is
     // (width - 1) - g. A column's gap after is n - g, or (height - 1) - g when trailing.
-    const uint32_t room = kKind == LineKind::Row ? g + d + 1 : g + d;
-    const bool afterGap = room < end && WhiteAhead(line, g + 1, d);
+    const uint32_t reach = kKind == LineKind::Row ? g + d + 1 : g + d;
+    const bool afterGap = reach < end && WhiteAhead(line, g + 1, d);
 
     if (kKind == LineKind::Column && trailing) {
       // A column's trailing run only grows downwards, and not when the pass prefers the
@@ -223,7 +228,7 @@ LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_
       add(g, grew);
       lastAfter = grew ? g : lastAfter;
       // Rows adding a pixel below it would make it an inner run, free to grow upwards.
-      keep(s, grew ? g + 1 : g, afterGap || (w.crossed && beforeGap));
+      keep(s, grew ? g + 1 : g, afterGap || (kCrossing && beforeGap));
       return;
     }
 
@@ -259,22 +264,35 @@ LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_
     }
   } else {
     const uint32_t pastLast = runs.lastBlack + 1;
-    // The list is rewritten in place: an entry kept is never written ahead of the one read.
     const uint32_t count = runs.count;
-    for (uint32_t i = 0; i < count; ++i) {
-      const RunEntry entry = entries[i];
-      const uint32_t c = entry.start;
+    uint32_t i = 0;
+    uint32_t x = kCrossing && runs.crossed ? NextBlack(cross, 0, end) : end;
+    for (;;) {
+      uint32_t c;
+      uint32_t known;  // a black position of the run, as far right as is known
+      if (i < count && (!kCrossing || listed[i].start <= x)) {
+        c = listed[i].start;
+        known = listed[i].stop - 1u;
+        ++i;
+      } else if (kCrossing && x < end) {
+        c = x;
+        known = x;
+        x = NextBlack(cross, x + 1, end);
+      } else {
+        break;
+      }
       if (int64_t{c} < scanned) continue;  // inside the run just dealt with
       // An entry mostly holds its run as it is; it can only have grown by merging.
       const uint32_t s =
           c == 0 || (line.Bits(c - 1) >> 63) == 0
               ? c
               : std::max<uint32_t>(StretchStart(line, c), static_cast<uint32_t>(scanned + 1));
-      const uint32_t g = StretchEnd(line, entry.stop - 1u, end);
+      const uint32_t g = StretchEnd(line, known, end);
       scanned = g;
       visitRun(s, g, g == pastLast);
     }
   }
+  if (kCrossing && runs.crossed) std::fill_n(cross.words, (end + 63) / 64, uint64_t{0});
 
   for (uint32_t i = 0; i < added; ++i) {
     onAdd(adds[i]);
@@ -288,62 +306,82 @@ LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_
 // whose runs then no longer fit is scanned whole.
 class RunLists {
  public:
-  RunLists(uint32_t lines, uint32_t length)
+  // `crossing`: the other direction adds pixels between passes, which are then marked.
+  RunLists(uint32_t lines, uint32_t length, bool crossing)
       : length_(length),
+        wordsPerLine_((length + 63) / 64),
         runs_(lines),
         scratch_(std::size_t{length} / 2 + 2),
-        adds_(std::size_t{length} + 2, 0) {
+        adds_(std::size_t{length} + 2, 0),
+        cross_(crossing ? std::size_t{lines} * wordsPerLine_ : 0, 0) {
     // Room for a run every 64 positions; busier pictures make the pool grow during the first
     // pass.
-    entries_.reserve(std::size_t{lines} * ((length + 63) / 64 + 1));
+    entries_.reserve(std::size_t{lines} * (wordsPerLine_ + 1));
   }
 
   bool Pending(uint32_t k) const { return runs_[k].state != LineRuns::kNone; }
   LineRuns& Runs(uint32_t k) { return runs_[k]; }
   uint32_t* Adds() { return adds_.data(); }
+  const RunEntry* Listed(uint32_t k) const { return entries_.data() + runs_[k].offset; }
+  WordLine Cross(uint32_t k) {
+    return WordLine{cross_.empty() ? nullptr : cross_.data() + std::size_t{k} * wordsPerLine_};
+  }
 
   // Where a scan of line k writes its entries, and how many fit.
   RunEntry* Entries(uint32_t k) {
-    return runs_[k].state == LineRuns::kWhole ? scratch_.data()
-                                              : entries_.data() + runs_[k].offset;
+    return Apart(k) ? scratch_.data() : entries_.data() + runs_[k].offset;
   }
   uint32_t Room(uint32_t k) const {
-    return runs_[k].state == LineRuns::kWhole ? static_cast<uint32_t>(scratch_.size() - 1)
-                                              : runs_[k].capacity;
+    return Apart(k) ? static_cast<uint32_t>(scratch_.size() - 1) : runs_[k].capacity;
   }
 
   void Finish(uint32_t k, const LineScan& scan) {
     LineRuns& runs = runs_[k];
-    if (runs.state == LineRuns::kWhole) {
-      if (!runs.placed) {
-        runs.offset = static_cast<uint32_t>(entries_.size());
-        runs.capacity = scan.runs;
-        runs.placed = true;
-        entries_.resize(entries_.size() + scan.runs);
+    const bool apart = Apart(k);
+    runs.crossed = false;
+    if (runs.state == LineRuns::kWhole && !runs.placed) {
+      runs.offset = static_cast<uint32_t>(entries_.size());
+      runs.capacity = scan.runs;
+      runs.placed = true;
+      entries_.resize(entries_.size() + scan.runs);
+    }
+    if (apart) {
+      if (scan.kept > runs.capacity) {
+        runs.state = LineRuns::kWhole;
+        return;
       }
-      if (scan.kept > runs.capacity) return;  // stays whole
       std::copy_n(scratch_.begin(), scan.kept, entries_.begin() + runs.offset);
     }
     runs.count = scan.kept;
     runs.state = scan.kept != 0 ? LineRuns::kListed : LineRuns::kNone;
   }
 
-  // A pixel set by the other direction may start or join any run: scan the line whole. (The
-  // last row, set by the rows, is no position of a column.)
+  // A pixel set by the other direction may start or join any run; its mark brings the run
+  // back. (The last row, set by the rows, is no position of a column.)
   void Touch(uint32_t k, uint32_t p) {
     if (p >= length_) return;
-    runs_[k].state = LineRuns::kWhole;
+    cross_[std::size_t{k} * wordsPerLine_ + (p >> 6)] |= kTopBit >> (p & 63);
+    LineRuns& runs = runs_[k];
+    runs.crossed = true;
+    runs.lastBlack = std::max(runs.lastBlack, p);
+    if (runs.state == LineRuns::kNone) runs.state = LineRuns::kListed;
   }
 
  private:
+  // Whether a scan of line k collects its entries apart from its list.
+  bool Apart(uint32_t k) const { return runs_[k].state == LineRuns::kWhole || runs_[k].crossed; }
+
   uint32_t length_;
+  uint32_t wordsPerLine_;
   std::vector<LineRuns> runs_;
   std::vector<RunEntry> entries_;
-  std::vector<RunEntry> scratch_;  // the entries of a whole scan
+  std::vector<RunEntry> scratch_;  // the entries of a scan made apart from the list
   std::vector<uint32_t> adds_;
+  std::vector<uint64_t> cross_;  // pixels the other direction added, per line
 };
 
-template <class OnSet>
+// kCrossing: the other direction adds pixels between passes (the alternating driver).
+template <bool kCrossing, class OnSet>
 bool HorizontalPass(MonoRaster& raster, const Widening& w, bool preferBefore, RunLists& lists,
                     uint8_t* whiteRow, OnSet&& onSet) {
   const uint32_t width = raster.width();
@@ -356,31 +394,36 @@ bool HorizontalPass(MonoRaster& raster, const Widening& w, bool preferBefore, Ru
     const RowLine line{raster.row(y)};
     const RowLine above{y >= 1 ? raster.row(y - 1) : whiteRow};
     const RowLine below{y + 1 < height ? raster.row(y + 1) : whiteRow};
-    const LineScan scan = WidenLine<LineKind::Row>(
-        line, above, below, width, w, preferBefore, lists.Runs(y), lists.Entries(y),
-        lists.Room(y), lists.Adds(), [&](uint32_t x) { onSet(y, x); });
+    const LineScan scan = WidenLine<LineKind::Row, kCrossing>(
+        line, above, below, width, w, preferBefore, lists.Runs(y), lists.Listed(y), lists.Cross(y),
+        lists.Entries(y), lists.Room(y), lists.Adds(), [&](uint32_t x) { onSet(y, x); });
     lists.Finish(y, scan);
     changed |= scan.changed;
   }
   return changed;
 }
 
-// Swaps rows and columns of a 64 × 64 bit block, bit 63 of word 0 being the top left corner.
-void TransposeBlock(std::array<uint64_t, 64>& a) {
-  constexpr std::array<uint64_t, 6> kMasks = {
-      0x00000000FFFFFFFFull, 0x0000FFFF0000FFFFull, 0x00FF00FF00FF00FFull,
-      0x0F0F0F0F0F0F0F0Full, 0x3333333333333333ull, 0x5555555555555555ull};
-  uint32_t level = 0;
-  for (uint32_t j = 32; j != 0; j >>= 1, ++level) {
-    const uint64_t m = kMasks[level];
-    for (uint32_t k = 0; k < 64; k += 2 * j) {
-      for (uint32_t i = k; i < k + j; ++i) {
-        const uint64_t t = (a[i] ^ (a[i + j] >> j)) & m;
-        a[i] ^= t;
-        a[i + j] ^= t << j;
-      }
+// One step of the block transpose: swaps the off-diagonal J × J quarters of every 2J × 2J
+// block. A step per fixed J lets the compiler turn the inner loop into vector code.
+template <uint32_t J>
+void TransposeStep(std::array<uint64_t, 64>& a, uint64_t mask) {
+  for (uint32_t k = 0; k < 64; k += 2 * J) {
+    for (uint32_t i = k; i < k + J; ++i) {
+      const uint64_t t = (a[i] ^ (a[i + J] >> J)) & mask;
+      a[i] ^= t;
+      a[i + J] ^= t << J;
     }
   }
+}
+
+// Swaps rows and columns of a 64 × 64 bit block, bit 63 of word 0 being the top left corner.
+void TransposeBlock(std::array<uint64_t, 64>& a) {
+  TransposeStep<32>(a, 0x00000000FFFFFFFFull);
+  TransposeStep<16>(a, 0x0000FFFF0000FFFFull);
+  TransposeStep<8>(a, 0x00FF00FF00FF00FFull);
+  TransposeStep<4>(a, 0x0F0F0F0F0F0F0F0Full);
+  TransposeStep<2>(a, 0x3333333333333333ull);
+  TransposeStep<1>(a, 0x5555555555555555ull);
 }
 
 // The raster turned so that every bit column (spare ones included) is a line of words, with
@@ -477,7 +520,7 @@ class ColumnCopy {
   std::vector<uint8_t> changedThere_;  // set in the raster, not yet in this copy
 };
 
-template <class OnSet>
+template <bool kCrossing, class OnSet>
 bool VerticalPass(ColumnCopy& columns, uint32_t width, uint32_t height, const Widening& w,
                   bool preferBefore, RunLists& lists, OnSet&& onSet) {
   // The last row is never examined: it only ends every column.
@@ -494,9 +537,9 @@ bool VerticalPass(ColumnCopy& columns, uint32_t width, uint32_t height, const Wi
     // The right neighbour counts only inside the picture, never a spare column.
     const WordLine right = x + 2 <= width ? columns.Line(x + 1) : white;
     LineRuns& runs = lists.Runs(x);
-    const LineScan scan = WidenLine<LineKind::Column>(
-        line, left, right, end, w, preferBefore, runs, lists.Entries(x), lists.Room(x),
-        lists.Adds(), [&](uint32_t y) {
+    const LineScan scan = WidenLine<LineKind::Column, kCrossing>(
+        line, left, right, end, w, preferBefore, runs, lists.Listed(x), lists.Cross(x),
+        lists.Entries(x), lists.Room(x), lists.Adds(), [&](uint32_t y) {
           columns.MarkHere(x, y >> 6);
           runs.lastBlack = std::max(runs.lastBlack, y);
           onSet(x, y);
@@ -507,10 +550,12 @@ bool VerticalPass(ColumnCopy& columns, uint32_t width, uint32_t height, const Wi
   return changed;
 }
 
-RunLists RowLists(const MonoRaster& raster) { return RunLists(raster.height(), raster.width()); }
+RunLists RowLists(const MonoRaster& raster, bool crossing) {
+  return RunLists(raster.height(), raster.width(), crossing);
+}
 
-RunLists ColumnLists(const ColumnCopy& columns, uint32_t height) {
-  return RunLists(columns.lines(), height - 1);
+RunLists ColumnLists(const ColumnCopy& columns, uint32_t height, bool crossing) {
+  return RunLists(columns.lines(), height - 1, crossing);
 }
 
 // Runs the passes of one routine call. Passes alternate their preference, and a pass depends
@@ -548,11 +593,11 @@ void WidenBlackHorizontal(MonoRaster& raster, uint32_t minWidth, uint32_t minGap
                           bool off, WideningSide side) {
   if (minWidth < 2 || off) return;
   if (raster.width() == 0 || raster.height() == 0) return;
-  const Widening w{minWidth, minGap, exact, false};
-  RunLists lists = RowLists(raster);
+  const Widening w{minWidth, minGap, exact};
+  RunLists lists = RowLists(raster, false);
   std::vector<uint8_t> whiteRow(raster.stride() + MonoRaster::kSpareBytes, 0);
   RunPasses(minWidth, side, [&](bool preferBefore) {
-    return HorizontalPass(raster, w, preferBefore, lists, whiteRow.data(), NoNotice{});
+    return HorizontalPass<false>(raster, w, preferBefore, lists, whiteRow.data(), NoNotice{});
   });
 }
 
@@ -561,12 +606,12 @@ void WidenBlackVertical(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, 
   if (minWidth < 2 || off) return;
   // With one row there is no examined position.
   if (raster.width() == 0 || raster.height() < 2) return;
-  const Widening w{minWidth, minGap, exact, false};
+  const Widening w{minWidth, minGap, exact};
   ColumnCopy columns(raster);
-  RunLists lists = ColumnLists(columns, raster.height());
+  RunLists lists = ColumnLists(columns, raster.height(), false);
   RunPasses(minWidth, side, [&](bool preferBefore) {
-    return VerticalPass(columns, raster.width(), raster.height(), w, preferBefore, lists,
-                        NoNotice{});
+    return VerticalPass<false>(columns, raster.width(), raster.height(), w, preferBefore, lists,
+                               NoNotice{});
   });
   columns.WriteBack(raster);
 }
@@ -576,37 +621,37 @@ void WidenBlackHV(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, bool h
   // Every routine call of the cycles would return at once.
   if (minWidth < 2 || (horizontalOff && verticalOff)) return;
   if (raster.width() == 0 || raster.height() == 0) return;
-  const Widening w{minWidth, minGap, false, true};
+  const Widening w{minWidth, minGap, false};
   const bool vertical = !verticalOff && raster.height() >= 2;
   const bool horizontal = !horizontalOff;
   if (!vertical && !horizontal) return;
 
-  RunLists rowLists = RowLists(raster);
+  RunLists rowLists = RowLists(raster, vertical);
   std::vector<uint8_t> whiteRow(raster.stride() + MonoRaster::kSpareBytes, 0);
   std::optional<ColumnCopy> columns;  // only when the vertical routine runs
   std::optional<RunLists> columnLists;
   if (vertical) {
     columns.emplace(raster);
-    columnLists.emplace(ColumnLists(*columns, raster.height()));
+    columnLists.emplace(ColumnLists(*columns, raster.height(), horizontal));
   }
 
   // A pixel added by one direction marks its run for the other.
   auto verticalPass = [&](bool preferBefore) {
     const bool changed =
-        VerticalPass(*columns, raster.width(), raster.height(), w, preferBefore, *columnLists,
-                     [&](uint32_t x, uint32_t y) { rowLists.Touch(y, x); });
+        VerticalPass<true>(*columns, raster.width(), raster.height(), w, preferBefore, *columnLists,
+                           [&](uint32_t x, uint32_t y) { rowLists.Touch(y, x); });
     if (changed && horizontal) columns->WriteBack(raster);
     return changed;
   };
   auto horizontalPass = [&](bool preferBefore) {
     if (!vertical) {
-      return HorizontalPass(raster, w, preferBefore, rowLists, whiteRow.data(), NoNotice{});
+      return HorizontalPass<false>(raster, w, preferBefore, rowLists, whiteRow.data(), NoNotice{});
     }
-    const bool changed = HorizontalPass(raster, w, preferBefore, rowLists, whiteRow.data(),
-                                        [&](uint32_t y, uint32_t x) {
-                                          columns->MarkRaster(x, y);
-                                          columnLists->Touch(x, y);
-                                        });
+    const bool changed = HorizontalPass<true>(raster, w, preferBefore, rowLists, whiteRow.data(),
+                                              [&](uint32_t y, uint32_t x) {
+                                                columns->MarkRaster(x, y);
+                                                columnLists->Touch(x, y);
+                                              });
     if (changed) columns->Refresh(raster);
     return changed;
   };
