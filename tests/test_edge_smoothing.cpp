@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,9 @@ struct Example {
   std::vector<std::string> in;
   std::vector<std::string> out;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Example& e, std::ostream* os) { *os << e.name; }
 
 const std::vector<Example> kExamples = {
     {"LShapeRule1OnePass", "1111", true, 1,

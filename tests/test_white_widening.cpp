@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,10 @@ struct Example {
   uint32_t minWhite, minBlack;
   std::string in, out;
 };
+
+void PrintTo(const Example& e, std::ostream* os) {
+  *os << "M=" << e.minWhite << " B=" << e.minBlack << " " << e.in;
+}
 
 const Example kExamples[] = {
     {3, 2, "111101111000", "111001111000"},
