@@ -23,7 +23,7 @@ inline std::string ShellQuote(const std::string& s) {
   return q + "'";
 }
 
-inline CommandResult RunPcbprint(const std::vector<std::string>& args, const ScratchDir& dir) {
+inline CommandResult RunPcbprint(const std::vector<std::string>& args, const ScratchFolder& dir) {
   std::string command = ShellQuote(PCBPRINT_EXECUTABLE);
   for (const std::string& a : args) command += " " + ShellQuote(a);
   const std::string out = dir.file(".stdout");
@@ -32,8 +32,8 @@ inline CommandResult RunPcbprint(const std::vector<std::string>& args, const Scr
   CommandResult r;
   const int raw = std::system(command.c_str());
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  const auto o = ReadFile(out);
-  const auto e = ReadFile(err);
+  const auto o = ReadFileBytes(out);
+  const auto e = ReadFileBytes(err);
   r.out.assign(o.begin(), o.end());
   r.err.assign(e.begin(), e.end());
   return r;

@@ -44,7 +44,7 @@ TEST(BmpSuite, ReadsWhatItMustAndRefusesTheRest) {
     if (entry.path().extension() != ".bmp") continue;
     ++files;
     const std::string name = fs::relative(entry.path(), kSuite).generic_string();
-    test::ScratchDir dir;
+    test::ScratchFolder dir;
     test::SessionHarness h;
     h.plainJob();
     h.ui.openAnswers.push_back(entry.path().string());
@@ -59,7 +59,7 @@ TEST(BmpSuite, ReadsWhatItMustAndRefusesTheRest) {
     }
     ASSERT_EQ(h.lastMessage(), "BMP Bild wurde gespeichert im File " + dir.file("out.bmp"))
         << name;
-    const auto bmp = test::ReadFile(dir.file("out.bmp"));
+    const auto bmp = test::ReadFileBytes(dir.file("out.bmp"));
     EXPECT_EQ(test::Get32(bmp, 22), 64u) << name;
     EXPECT_EQ(test::Get32(bmp, 18), 128u) << name;  // 127 dots in rows of 16 bytes
     EXPECT_NEAR(BlackPercent(bmp, 127, 64), readable->second, 0.006) << name;
@@ -70,14 +70,14 @@ TEST(BmpSuite, ReadsWhatItMustAndRefusesTheRest) {
 TEST(BmpSuite, InvertingSwapsWhatCountsAsBlack) {
   const fs::path file = kSuite / "g/rgb24.bmp";
   if (!fs::exists(file)) GTEST_SKIP() << "BMP test suite not found at " << kSuite;
-  test::ScratchDir dir;
+  test::ScratchFolder dir;
   test::SessionHarness h;
   h.plainJob();
   h.window.setChecked(Control::Invers, true);
   h.ui.openAnswers.push_back(file.string());
   h.ui.saveAnswers.push_back(dir.file("out.bmp"));
   BMPDruckenClick(h.session);
-  EXPECT_NEAR(BlackPercent(test::ReadFile(dir.file("out.bmp")), 127, 64), 100.0 - 10.35, 0.006);
+  EXPECT_NEAR(BlackPercent(test::ReadFileBytes(dir.file("out.bmp")), 127, 64), 100.0 - 10.35, 0.006);
 }
 
 }  // namespace

@@ -10,19 +10,19 @@ namespace pcb {
 namespace {
 
 using test::MakeBmp;
-using test::ReadFile;
+using test::ReadFileBytes;
 using test::RunPcbprint;
-using test::ScratchDir;
-using test::WriteFile;
+using test::ScratchFolder;
+using test::WriteFileBytes;
 
 struct CommandLine : ::testing::Test {
-  ScratchDir dir;
+  ScratchFolder dir;
   std::string input = dir.file("in.bmp");
   std::string output = dir.file("out.bmp");
   void SetUp() override {
     std::vector<std::string> rows = test::Blank(40, 30);
     for (int y = 5; y < 25; ++y) rows[y].replace(8, 12, std::string(12, '1'));
-    WriteFile(input, MakeBmp(rows));
+    WriteFileBytes(input, MakeBmp(rows));
   }
   std::vector<std::string> plain(std::vector<std::string> extra = {}) {
     std::vector<std::string> a{"convert", input, output, "--set", "Breite=0", "--set",
@@ -59,20 +59,20 @@ TEST_F(CommandLine, ConvertsAndReportsEveryMessageOnItsOwnLine) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "BMP Bild wurde gespeichert im File " + output + "\n");
   // The white border is trimmed: 12 x 20 dots of ink remain, in rows of 64 dots.
-  const auto bmp = ReadFile(output);
+  const auto bmp = ReadFileBytes(output);
   EXPECT_EQ(test::Get32(bmp, 18), 64u);
   EXPECT_EQ(test::Get32(bmp, 22), 20u);
 }
 
 TEST_F(CommandLine, AnExistingOutputNeedsYes) {
-  WriteFile(output, {7});
+  WriteFileBytes(output, {7});
   auto r = RunPcbprint(plain(), dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "BMP wurde nicht abgespeichert\n");
-  EXPECT_EQ(ReadFile(output), std::vector<uint8_t>{7});
+  EXPECT_EQ(ReadFileBytes(output), std::vector<uint8_t>{7});
   r = RunPcbprint(plain({"--yes"}), dir);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_GT(ReadFile(output).size(), 62u);
+  EXPECT_GT(ReadFileBytes(output).size(), 62u);
 }
 
 TEST_F(CommandLine, FailuresExitWithOneAndIntegerErrorsWithTwo) {
@@ -91,11 +91,11 @@ TEST_F(CommandLine, DefaultSettingsGiveTheDefaultBoardAndSaveTheStartFile) {
   const auto r = RunPcbprint({"convert", input, output, "--save-settings", settings}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
   // Four passes, each turned: the result is upright again at 3.05 x 3.16 inches, 900 dpi.
-  const auto bmp = ReadFile(output);
+  const auto bmp = ReadFileBytes(output);
   EXPECT_EQ(test::Get32(bmp, 18), 2752u);
   EXPECT_EQ(test::Get32(bmp, 22), 2844u);
   EXPECT_EQ(test::Get32(bmp, 38), 35433u);
-  EXPECT_EQ(ReadFile(settings).size(), 1217u);
+  EXPECT_EQ(ReadFileBytes(settings).size(), 1217u);
 }
 
 TEST_F(CommandLine, SettingsFileAndSetsApplyInOrder) {
@@ -106,7 +106,7 @@ TEST_F(CommandLine, SettingsFileAndSetsApplyInOrder) {
                    "Breite=1", "--set", "Hoehe=1"},
                   dir);
   ASSERT_EQ(r.status, 0) << r.err;
-  const auto bmp = ReadFile(dir.file("again.bmp"));
+  const auto bmp = ReadFileBytes(dir.file("again.bmp"));
   EXPECT_EQ(test::Get32(bmp, 22), 300u);  // one inch at 300 dpi, as loaded
   EXPECT_EQ(test::Get32(bmp, 38), 11811u);
 

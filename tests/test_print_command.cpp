@@ -14,10 +14,10 @@ namespace pcb {
 namespace {
 
 using test::MakeBmp;
-using test::ReadFile;
-using test::ScratchDir;
+using test::ReadFileBytes;
+using test::ScratchFolder;
 using test::SessionHarness;
-using test::WriteFile;
+using test::WriteFileBytes;
 
 // The picture of a result file: rows top first, '1' for palette index 0 (black).
 std::vector<std::string> ResultRows(const std::vector<uint8_t>& bmp, uint32_t width) {
@@ -42,13 +42,13 @@ const std::vector<std::string> kArrow = {
 };
 
 struct Fixture : ::testing::Test {
-  ScratchDir dir;
+  ScratchFolder dir;
   SessionHarness h;
   std::string input = dir.file("in.bmp");
   std::string output = dir.file("out.bmp");
 
   void SetUp() override {
-    WriteFile(input, MakeBmp(kArrow));
+    WriteFileBytes(input, MakeBmp(kArrow));
     h.plainJob();
   }
   void answer() {
@@ -62,7 +62,7 @@ TEST_F(Fixture, APlainPassSavesTheSourceDotForDot) {
   BMPDruckenClick(h.session);
   EXPECT_EQ(h.lastMessage(), "BMP Bild wurde gespeichert im File " + output);
   EXPECT_EQ(h.session.lastOutputFile, output);
-  const auto bmp = ReadFile(output);
+  const auto bmp = ReadFileBytes(output);
   ASSERT_EQ(bmp.size(), 62u + 8 * 5);
   EXPECT_EQ(test::Get32(bmp, 18), 64u);
   EXPECT_EQ(test::Get32(bmp, 38), 35433u);
@@ -82,14 +82,14 @@ TEST_F(Fixture, APlainPassSavesTheSourceDotForDot) {
 }
 
 TEST_F(Fixture, ATwentyFourBitSourceAndInvertingReadTheirOwnBlack) {
-  WriteFile(input, MakeBmp(kArrow, 24));
+  WriteFileBytes(input, MakeBmp(kArrow, 24));
   answer();
   h.window.setChecked(Control::Invers, true);
   BMPDruckenClick(h.session);
   std::vector<std::string> inverted = kArrow;
   for (std::string& row : inverted)
     for (char& c : row) c = c == '1' ? '0' : '1';
-  EXPECT_EQ(ResultRows(ReadFile(output), 10), inverted);
+  EXPECT_EQ(ResultRows(ReadFileBytes(output), 10), inverted);
 }
 
 TEST_F(Fixture, LoopCountsRunThatManyPassesFromOneFile) {
@@ -110,7 +110,7 @@ TEST_F(Fixture, LoopCountsRunThatManyPassesFromOneFile) {
     // Only the first pass mirrors; later passes see the result's white pad columns too.
     std::vector<std::string> mirrored = kArrow;
     for (std::string& row : mirrored) row.assign(row.rbegin(), row.rend());
-    EXPECT_EQ(ResultRows(ReadFile(output), 10), mirrored) << c.text;
+    EXPECT_EQ(ResultRows(ReadFileBytes(output), 10), mirrored) << c.text;
   }
 }
 
@@ -147,7 +147,7 @@ TEST_F(Fixture, AQuarterTurnIsClockwise) {
   h.window.setChecked(Control::Dreh90Grad, true);
   answer();
   BMPDruckenClick(h.session);
-  const auto rows = ResultRows(ReadFile(output), 5);
+  const auto rows = ResultRows(ReadFileBytes(output), 5);
   ASSERT_EQ(rows.size(), 10u);
   for (uint32_t x = 0; x < 10; ++x)
     for (uint32_t j = 0; j < 5; ++j) EXPECT_EQ(rows[x][j], kArrow[4 - j][x]) << x << "," << j;
@@ -171,9 +171,9 @@ TEST_F(Fixture, StopsBeforeTheSourceWithTheirMessages) {
       {dir.file("cut.bmp"), cut, kUnsupportedFormat},
       {dir.file("short.bmp"), {'B', 'M', 0, 0}, kUnsupportedFormat},
   };
-  WriteFile(dir.file("empty.bmp"), {});
+  WriteFileBytes(dir.file("empty.bmp"), {});
   for (const Case& c : cases) {
-    if (c.path && !c.bytes.empty()) WriteFile(*c.path, c.bytes);
+    if (c.path && !c.bytes.empty()) WriteFileBytes(*c.path, c.bytes);
     SessionHarness fresh;
     fresh.plainJob();
     fresh.ui.openAnswers.push_back(c.path);
@@ -213,17 +213,17 @@ TEST_F(Fixture, TheLastResultCanBeLoadedWithoutADialog) {
 }
 
 TEST_F(Fixture, AnExistingResultIsReplacedOnlyAfterYes) {
-  WriteFile(output, {1, 2, 3});
+  WriteFileBytes(output, {1, 2, 3});
   answer();
   BMPDruckenClick(h.session);
   EXPECT_EQ(h.lastMessage(), "BMP wurde nicht abgespeichert");
-  EXPECT_EQ(ReadFile(output), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(ReadFileBytes(output), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_TRUE(h.session.lastOutputFile.empty());
 
   h.ui.answerYes = true;
   answer();
   BMPDruckenClick(h.session);
-  EXPECT_EQ(ResultRows(ReadFile(output), 10), kArrow);
+  EXPECT_EQ(ResultRows(ReadFileBytes(output), 10), kArrow);
   EXPECT_EQ(h.ui.questions, 2);
 }
 
@@ -236,7 +236,7 @@ TEST_F(Fixture, AFolderThatCannotTakeTheFileGivesTheOpeningMessage) {
 
 TEST_F(Fixture, AFailingDiskLeavesTheOldResultWhole) {
   const std::vector<uint8_t> old(200, 0xAB);
-  WriteFile(output, old);
+  WriteFileBytes(output, old);
   h.ui.answerYes = true;
   h.window.setText(Control::Breite, "2");  // a result of 1800 x 1800 dots, 405 kB
   h.window.setText(Control::Hoehe, "2");
@@ -246,14 +246,9 @@ TEST_F(Fixture, AFailingDiskLeavesTheOldResultWhole) {
     BMPDruckenClick(h.session);
   }
   EXPECT_EQ(h.lastMessage(), "Fehler beim Schreiben im File");
-  EXPECT_EQ(ReadFile(output), old);
+  EXPECT_EQ(ReadFileBytes(output), old);
   EXPECT_TRUE(h.session.lastOutputFile.empty());
-  std::vector<std::string> left;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-    left.push_back(e.path().filename().string());
-  }
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"in.bmp", "out.bmp"}));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
 }
 
 TEST_F(Fixture, PrintingWithoutADefaultPrinterStopsBeforeAnyDialog) {
