@@ -1,6 +1,7 @@
 #pragma once
 // Source BMP files drawn in code.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,14 +18,13 @@ inline void Put16(std::vector<uint8_t>& b, std::size_t at, uint16_t v) {
   b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-// A bottom-up BMP of the rows ('1' black, row 0 on top) at 1 or 24 bits per pixel, rows
-// padded to 4 bytes. Black is bit 0 (palette black, white) or the colour 0,0,0.
-inline std::vector<uint8_t> MakeBmp(const std::vector<std::string>& rows, int bitsPerPixel = 1) {
-  const uint32_t width = static_cast<uint32_t>(rows.at(0).size());
+// A BMP in memory with a 40-byte information header, whose rows are given top first as the
+// bytes to store (rowBytes each); stored bottom-up, a black-then-white palette at 1 bit.
+inline std::vector<uint8_t> BmpFromStoredRows(uint16_t depth, uint32_t width,
+                                              const std::vector<std::vector<uint8_t>>& rows,
+                                              uint32_t rowBytes) {
   const uint32_t height = static_cast<uint32_t>(rows.size());
-  const uint32_t rowBytes = ((width * bitsPerPixel + 31) / 32) * 4;
-  const uint32_t palette = bitsPerPixel == 1 ? 8 : 0;
-  const uint32_t offset = 54 + palette;
+  const uint32_t offset = depth == 1 ? 62 : 54;
   std::vector<uint8_t> b(offset + std::size_t{rowBytes} * height, 0);
   b[0] = 'B';
   b[1] = 'M';
@@ -34,23 +34,35 @@ inline std::vector<uint8_t> MakeBmp(const std::vector<std::string>& rows, int bi
   Put32(b, 18, width);
   Put32(b, 22, height);
   Put16(b, 26, 1);
-  Put16(b, 28, static_cast<uint16_t>(bitsPerPixel));
+  Put16(b, 28, depth);
   Put32(b, 34, rowBytes * height);
-  if (bitsPerPixel == 1) {
-    b[58] = b[59] = b[60] = 0xFF;
+  if (depth == 1) Put32(b, 58, 0x00FFFFFF);
+  for (uint32_t v = 0; v < height; ++v) {
+    std::copy(rows[v].begin(), rows[v].end(),
+              b.begin() + offset + std::size_t{height - 1 - v} * rowBytes);
   }
-  for (uint32_t y = 0; y < height; ++y) {
-    uint8_t* row = b.data() + offset + std::size_t{height - 1 - y} * rowBytes;
+  return b;
+}
+
+// A bottom-up BMP of the rows ('1' black, row 0 on top) at 1 or 24 bits per pixel, rows
+// padded to 4 bytes. Black is bit 0 (palette black, white) or the colour 0,0,0.
+inline std::vector<uint8_t> MakeBmp(const std::vector<std::string>& rows, int bitsPerPixel = 1) {
+  const uint32_t width = static_cast<uint32_t>(rows.at(0).size());
+  const uint32_t rowBytes = ((width * bitsPerPixel + 31) / 32) * 4;
+  std::vector<std::vector<uint8_t>> stored;
+  for (const std::string& text : rows) {
+    std::vector<uint8_t> row(rowBytes, 0);
     for (uint32_t x = 0; x < width; ++x) {
-      const bool black = rows[y].at(x) == '1';
+      if (text.at(x) == '1') continue;
       if (bitsPerPixel == 1) {
-        if (!black) row[x / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
-      } else if (!black) {
+        row[x / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
+      } else {
         row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = 0xFF;
       }
     }
+    stored.push_back(std::move(row));
   }
-  return b;
+  return BmpFromStoredRows(static_cast<uint16_t>(bitsPerPixel), width, stored, rowBytes);
 }
 
 inline std::vector<std::string> Blank(uint32_t width, uint32_t height) {

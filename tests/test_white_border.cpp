@@ -9,40 +9,18 @@
 
 #include "filters/white_border.h"
 #include "raster/source_bitmap.h"
+#include "bmp_fixture.h"
 #include "board_fixture.h"
 
 namespace pcb {
 namespace {
 
-void Put32(std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t Get32(const std::vector<uint8_t>& b, std::size_t at) {
-  return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
-         uint32_t{b[at + 3]} << 24;
-}
+using test::Get32;
+using test::Put32;
 
-// A BMP in memory with rows given top first as stored bytes; stored bottom-up.
 std::vector<uint8_t> BitmapBytes(uint16_t depth, uint32_t width,
                                  const std::vector<std::vector<uint8_t>>& rows, uint32_t rowBytes) {
-  const uint32_t height = static_cast<uint32_t>(rows.size());
-  const uint32_t offset = depth == 1 ? 62 : 54;
-  std::vector<uint8_t> b(offset + rowBytes * height, 0);
-  b[0] = 'B';
-  b[1] = 'M';
-  Put32(b, 2, static_cast<uint32_t>(b.size()));
-  Put32(b, 10, offset);
-  Put32(b, 14, 40);
-  Put32(b, 18, width);
-  Put32(b, 22, height);
-  b[26] = 1;
-  b[28] = static_cast<uint8_t>(depth);
-  Put32(b, 34, rowBytes * height);
-  if (depth == 1) Put32(b, 58, 0x00FFFFFF);  // black, then white
-  for (uint32_t v = 0; v < height; ++v) {
-    std::copy(rows[v].begin(), rows[v].end(), b.begin() + offset + (height - 1 - v) * rowBytes);
-  }
-  return b;
+  return test::BmpFromStoredRows(depth, width, rows, rowBytes);
 }
 
 // 'X' is ink (a 0 bit), '.' white; the bits past the width are `padBit`.
