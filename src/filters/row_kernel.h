@@ -4,7 +4,8 @@
 // inlined into the loops over rows its pointers' promise not to overlap is lost and with it
 // the vector code.
 
-#if defined(__x86_64__) && defined(__has_attribute)
+// Clang does not clone function templates, so it gets the plain form.
+#if defined(__x86_64__) && defined(__has_attribute) && !defined(__clang__)
 #if __has_attribute(target_clones)
 #define PCB_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
 #endif
