@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -233,6 +235,28 @@ TEST_F(SettingsCommands, LoadMessages) {
     if (c.name == "breite.txt") expected[static_cast<std::size_t>(Control::Breite)].text = "9";
     EXPECT_EQ(Snapshot(model), expected) << c.name;
   }
+}
+
+TEST_F(SettingsCommands, LargeFilesAndNulBytesLoadWithoutHarm) {
+  // 100 MB of noise before the one line that counts: read whole, searched line by line.
+  std::vector<uint8_t> data(100u << 20);
+  std::mt19937 random(11);
+  for (std::size_t i = 0; i < data.size(); i += 4096) data[i] = static_cast<uint8_t>(random());
+  const std::vector<uint8_t> line = Bytes("\n[Form1->Breite->Text]7\x0F\r\n");
+  data.insert(data.end(), line.begin(), line.end());
+  WriteFileBytes(folder.file("gross.txt"), data);
+  PutStartValues(model);
+  user.openAnswer = folder.file("gross.txt");
+  LoadParameterClick(session);
+  EXPECT_EQ(model.text(Control::Breite), "7");
+  EXPECT_EQ(meldung2(), "Konfiguration " + folder.file("gross.txt") + "wurde  geladen ");
+
+  // A value holding NUL bytes is taken byte for byte.
+  const std::string value("3\0" "1\0", 4);
+  WriteFileBytes(folder.file("nul.txt"), Bytes("[Form1->Hoehe->Text]" + value + "\x0F\r\n"));
+  user.openAnswer = folder.file("nul.txt");
+  LoadParameterClick(session);
+  EXPECT_EQ(model.text(Control::Hoehe), value);
 }
 
 }  // namespace
