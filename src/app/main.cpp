@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,6 +40,14 @@ Entry Lookup(void* module, const char* name) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
+    // Without any display Qt would abort; say what can be done instead.
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("QT_QPA_PLATFORM") == nullptr) {
+      std::fputs("pcbprint: kein Bildschirm für das Fenster gefunden (DISPLAY ist nicht gesetzt).\n"
+                 "Ohne Fenster: pcbprint convert ... oder pcbprint print ..., siehe pcbprint --help\n",
+                 stderr);
+      return 1;
+    }
     const auto run = Lookup<RunMainWindowEntry>(LoadQtModule(), pcb::kRunMainWindowSymbol);
     return run == nullptr ? 1 : run(argc, argv);
   }
