@@ -121,22 +121,6 @@ Arguments Parse(const std::vector<std::string>& args) {
   return a;
 }
 
-std::optional<int32_t> ParseItemIndex(std::string_view text) {
-  std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (negative) i = 1;
-  if (i == text.size()) return std::nullopt;
-  int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    value = value * 10 + (text[i] - '0');
-    if (value > (int64_t{1} << 31)) return std::nullopt;
-  }
-  value = negative ? -value : value;
-  if (value > INT32_MAX) return std::nullopt;
-  return static_cast<int32_t>(value);
-}
-
 void ApplySet(WindowModel& window, const std::string& name, const std::string& value) {
   const std::optional<Control> control = ControlByName(name);
   if (!control || InfoOf(*control).kind == ControlKind::Label) {
@@ -150,12 +134,13 @@ void ApplySet(WindowModel& window, const std::string& name, const std::string& v
       if (value != "0" && value != "1") throw UsageError(name + " nimmt 1 oder 0: " + value);
       window.setChecked(*control, value == "1");
       break;
-    case ControlKind::ComboBox: {
-      const std::optional<int32_t> index = ParseItemIndex(value);
-      if (!index) throw UsageError(name + " nimmt eine Eintragsnummer: " + value);
-      window.setItemIndex(*control, *index);
+    case ControlKind::ComboBox:
+      try {
+        window.setItemIndex(*control, ParseStrictInteger(value));
+      } catch (const IntegerConversionError&) {
+        throw UsageError(name + " nimmt eine Eintragsnummer: " + value);
+      }
       break;
-    }
     case ControlKind::Label:
       break;
   }
