@@ -1,9 +1,11 @@
 // `pcbprint convert` as a user runs it.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <filesystem>
 
 #include "bmp_fixture.h"
+#include "board_fixture.h"
 #include "command_runner.h"
 
 namespace pcb {
@@ -113,6 +115,24 @@ TEST_F(CommandLine, SettingsFileAndSetsApplyInOrder) {
   r = RunPcbprint({"convert", input, output, "--settings", dir.file("fehlt.txt")}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Konfig Datei kann nicht geöffnet werden\n");
+}
+
+TEST_F(CommandLine, TheRealBoardConvertsWithTheDefaults) {
+  if (!std::filesystem::exists(test::BoardPath())) GTEST_SKIP() << "no board at " << test::BoardPath();
+  const auto r = RunPcbprint({"convert", test::BoardPath(), output}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto bmp = ReadFileBytes(output);
+  ASSERT_EQ(bmp.size(), 62u + 344u * 2844u);
+  EXPECT_EQ(test::Get32(bmp, 18), 2752u);
+  EXPECT_EQ(test::Get32(bmp, 22), 2844u);
+  EXPECT_EQ(test::Get32(bmp, 34), 344u * 2844u);
+  EXPECT_EQ(test::Get32(bmp, 38), 35433u);
+  EXPECT_EQ(test::Get32(bmp, 42), 35433u);
+  // The board's copper reaches every edge of its box; the pad columns on the right are white.
+  std::size_t black = 0;
+  for (std::size_t i = 62; i < bmp.size(); ++i) black += 8 - std::popcount(bmp[i]);
+  EXPECT_GT(black, 2744u * 2844u / 20);
+  for (uint32_t row = 0; row < 2844; ++row) EXPECT_EQ(bmp[62 + row * 344 + 343], 0xFF) << row;
 }
 
 }  // namespace
