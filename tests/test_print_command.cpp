@@ -185,6 +185,15 @@ TEST_F(Fixture, StopsBeforeTheSourceWithTheirMessages) {
   }
 }
 
+TEST_F(Fixture, AFileLargerThanTheMemoryIsRefusedWithoutReadingIt) {
+  const std::string huge = dir.file("huge.bmp");
+  WriteFileBytes(huge, MakeBmp(kArrow));
+  std::filesystem::resize_file(huge, uint64_t{1} << 40);  // sparse: takes no disk space
+  h.ui.openAnswers.push_back(huge);
+  BMPDruckenClick(h.session);
+  EXPECT_EQ(h.lastMessage(), "Zu wenig Speicher");
+}
+
 TEST_F(Fixture, RefusesATargetTheRasterCannotHold) {
   answer();
   h.window.setText(Control::Breite, "-2");

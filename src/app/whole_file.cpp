@@ -35,6 +35,15 @@ WholeFile ReadWholeFile(const std::string& path) {
     result.status = ReadStatus::OpenFailed;
     return result;
   }
+  // A file larger than half the machine's memory would be killed by the system, not refused by
+  // the allocation, on a system that promises memory it does not have.
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  const uint64_t memory = static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+  if (pages > 0 && pageSize > 0 && static_cast<uint64_t>(info.st_size) > memory / 2) {
+    result.status = ReadStatus::NoMemory;
+    return result;
+  }
   try {
     result.bytes.resize(static_cast<std::size_t>(info.st_size));
   } catch (const std::bad_alloc&) {
