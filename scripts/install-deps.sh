@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages pcbprint needs, only those that are missing.
-# Usage: install-deps.sh build|test
+# Usage: install-deps.sh build|test|fuzz
 set -euo pipefail
 build=(g++ cmake make pkg-config qt6-base-dev libcups2-dev fonts-dejavu-core)
-test_only=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-           cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils imagemagick)
+test_only=(googletest libgtest-dev libgmock-dev libbenchmark-dev
+           cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils)
+fuzz_only=(clang libclang-rt-14-dev)
 wanted=("${build[@]}")
-[ "${1:-build}" = test ] && wanted+=("${test_only[@]}")
+case "${1:-build}" in
+  test) wanted+=("${test_only[@]}") ;;
+  fuzz) wanted+=("${fuzz_only[@]}") ;;
+esac
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
