@@ -144,6 +144,8 @@ TEST(SourceBitmap, ReadableSourceGuard) {
       {"too short for the header", Header{.bufferSize = 53}, false},
       {"empty", Header{.bufferSize = 0}, false},
       {"offset outside", Header{.pixelOffset = 78}, false},
+      {"pixel data inside the header", Header{.pixelOffset = 6}, false},
+      {"pixel data right after the header", Header{.pixelOffset = 54}, true},
       {"offset far outside", Header{.pixelOffset = 0xFFFFFFF0u}, false},
       {"rows outside", Header{.imageSize = 20}, false},
       {"height 0", Header{.height = 0}, false},

@@ -20,6 +20,8 @@ uint32_t BytesForPixels(uint32_t width, uint16_t bitsPerPixel) {
 
 bool IsReadableSource(const SourceBitmap& source) {
   if (!source.hasHeader()) return false;
+  // Rows inside the header would be rewritten by the trimming while it reads the header.
+  if (source.pixelOffset() < SourceBitmap::kHeaderBytes) return false;
   const uint16_t depth = source.bitsPerPixel();
   if (depth != 1 && depth != 24) return false;
   if (source.compression() != 0) return false;

@@ -73,8 +73,9 @@ void FillInImageSize(SourceBitmap& source);
 void CutWidthToMultipleOf8(SourceBitmap& source);
 
 // Whether the header describes a picture the converter can read without leaving the buffer:
-// header present, 1 or 24 bits per pixel, uncompressed, width and height 1 to 65535, row
-// length at most 65535 bytes and holding the width, and every row inside the loaded bytes.
+// header present, pixel data after it, 1 or 24 bits per pixel, uncompressed, width and height
+// 1 to 65535, row length at most 65535 bytes and holding the width, and every row inside the
+// loaded bytes.
 bool IsReadableSource(const SourceBitmap& source);
 
 // Bytes that `width` pixels occupy at 1 or 24 bits per pixel (any other depth counts as 1).
