@@ -25,7 +25,7 @@ std::optional<PathParts> SplitPath(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   PathParts parts;
   if (slash == std::string::npos) {
-    parts.folder = ".";
+    parts.folder.assign(1, '.');
     parts.name = path;
   } else {
     parts.folder = slash == 0 ? std::string("/") : path.substr(0, slash);
