@@ -1,6 +1,7 @@
 #pragma once
 // Small pictures written as rows of '0' (white) and '1' (black), row 0 first.
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,30 @@ inline std::vector<std::string> RowsOf(const MonoRaster& raster, uint32_t bits =
     rows.push_back(row);
   }
   return rows;
+}
+
+// Each dot within the width black with `densityPercent` % chance; spare bits white.
+inline MonoRaster RandomRaster(std::mt19937& rng, uint32_t width, uint32_t height,
+                               int densityPercent) {
+  MonoRaster r(width, height);
+  std::uniform_int_distribution<int> percent(0, 99);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      if (percent(rng) < densityPercent) SetPixel(r.row(y), x);
+    }
+  }
+  return r;
+}
+
+// Random bytes in every row, the bits beyond the width cleared.
+inline MonoRaster RandomBytesRaster(uint32_t width, uint32_t height, std::mt19937& rng) {
+  MonoRaster raster(width, height);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (uint8_t& b : raster.bytes()) b = static_cast<uint8_t>(byte(rng));
+  if (raster.stride() != 0) {
+    for (uint32_t y = 0; y < height; ++y) raster.row(y)[raster.stride() - 1] &= raster.lastByteMask();
+  }
+  return raster;
 }
 
 }  // namespace pcb::test

@@ -149,16 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, SmoothingExample, testing::ValuesIn(kExamples
 
 // ---- Fast against plain. ----
 
-MonoRaster RandomRaster(std::mt19937& rng, uint32_t width, uint32_t height, int density) {
-  MonoRaster r(width, height);
-  std::uniform_int_distribution<int> percent(0, 99);
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      if (percent(rng) < density) SetPixel(r.row(y), x);
-    }
-  }
-  return r;
-}
+using test::RandomRaster;
 
 void Disc(MonoRaster& r, int cx, int cy, int radius, bool black) {
   for (int y = cy - radius; y <= cy + radius; ++y) {

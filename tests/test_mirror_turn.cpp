@@ -43,16 +43,6 @@ MonoRaster TurnPlain(const MonoRaster& raster) {
   return out;
 }
 
-MonoRaster RandomRaster(uint32_t width, uint32_t height, std::mt19937& rng) {
-  MonoRaster raster(width, height);
-  std::uniform_int_distribution<int> byte(0, 255);
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t i = 0; i < raster.stride(); ++i)
-      raster.row(y)[i] = static_cast<uint8_t>(byte(rng));
-    if (raster.stride() != 0) raster.row(y)[raster.stride() - 1] &= raster.lastByteMask();
-  }
-  return raster;
-}
 
 bool SpareBytesAreZero(const MonoRaster& raster) {
   const uint8_t* end = raster.data() + raster.bytes().size();
@@ -104,7 +94,7 @@ TEST(MirrorRows, MatchesThePlainVersionOnRandomRasters) {
   for (uint32_t w : {255u, 256u, 257u, 511u, 513u, 1000u, 4100u}) widths.push_back(w);
   for (uint32_t width : widths) {
     for (uint32_t height : {1u, 2u, 7u, 9u}) {
-      MonoRaster raster = RandomRaster(width, height, rng);
+      MonoRaster raster = test::RandomBytesRaster(width, height, rng);
       const MonoRaster expected = MirrorPlain(raster);
       MirrorRows(raster);
       ASSERT_EQ(raster, expected) << width << " x " << height;
@@ -116,7 +106,7 @@ TEST(MirrorRows, MatchesThePlainVersionOnRandomRasters) {
 TEST(MirrorRows, TwiceGivesThePictureBack) {
   std::mt19937 rng(5);
   for (uint32_t width : kSides) {
-    const MonoRaster original = RandomRaster(width, 3, rng);
+    const MonoRaster original = test::RandomBytesRaster(width, 3, rng);
     MonoRaster raster = original;
     MirrorRows(raster);
     MirrorRows(raster);
@@ -154,7 +144,7 @@ TEST(QuarterTurn, MatchesThePlainVersionOnRandomRasters) {
   std::mt19937 rng(42);
   for (uint32_t width : kSides) {
     for (uint32_t height : kSides) {
-      const MonoRaster raster = RandomRaster(width, height, rng);
+      const MonoRaster raster = test::RandomBytesRaster(width, height, rng);
       const MonoRaster turned = QuarterTurn(raster);
       ASSERT_EQ(turned, TurnPlain(raster)) << width << " x " << height;
       ASSERT_TRUE(SpareBytesAreZero(turned)) << width << " x " << height;
@@ -162,7 +152,7 @@ TEST(QuarterTurn, MatchesThePlainVersionOnRandomRasters) {
   }
   for (int i = 0; i < 40; ++i) {
     std::uniform_int_distribution<uint32_t> side(1, 700);
-    const MonoRaster raster = RandomRaster(side(rng), side(rng), rng);
+    const MonoRaster raster = test::RandomBytesRaster(side(rng), side(rng), rng);
     ASSERT_EQ(QuarterTurn(raster), TurnPlain(raster)) << raster.width() << " x " << raster.height();
   }
 }
@@ -171,7 +161,7 @@ TEST(QuarterTurn, FourTurnsGiveThePictureBack) {
   std::mt19937 rng(7);
   for (uint32_t width : {1u, 9u, 64u, 65u, 200u}) {
     for (uint32_t height : {1u, 8u, 63u, 130u}) {
-      const MonoRaster original = RandomRaster(width, height, rng);
+      const MonoRaster original = test::RandomBytesRaster(width, height, rng);
       MonoRaster raster = original;
       for (int turn = 0; turn < 4; ++turn) raster = QuarterTurn(raster);
       EXPECT_EQ(raster, original) << width << " x " << height;

@@ -53,13 +53,6 @@ Bytes PixelRowsPlain(const MonoRaster& raster) {
   return rows;
 }
 
-MonoRaster RandomRaster(uint32_t width, uint32_t height, std::mt19937& rng) {
-  MonoRaster raster(width, height);
-  std::uniform_int_distribution<int> byte(0, 255);
-  for (uint8_t& b : raster.bytes()) b = static_cast<uint8_t>(byte(rng));
-  for (uint32_t y = 0; y < height; ++y) raster.row(y)[raster.stride() - 1] &= raster.lastByteMask();
-  return raster;
-}
 
 TEST(PixelsPerMetre, TruncatesTheProduct) {
   struct Case {
@@ -163,7 +156,7 @@ TEST(EncodeResultBitmap, MatchesThePlainRowsOnRandomRasters) {
   std::mt19937 rng(3);
   for (uint32_t width : {1u, 7u, 8u, 9u, 63u, 64u, 65u, 127u, 128u, 129u, 200u, 513u, 4100u}) {
     for (uint32_t height : {1u, 2u, 5u}) {
-      const MonoRaster raster = RandomRaster(width, height, rng);
+      const MonoRaster raster = test::RandomBytesRaster(width, height, rng);
       RecordingSink sink;
       ASSERT_TRUE(EncodeResultBitmap(raster, 600, sink));
       const Bytes file = sink.joined();
@@ -175,7 +168,7 @@ TEST(EncodeResultBitmap, MatchesThePlainRowsOnRandomRasters) {
 
 TEST(EncodeResultBitmap, ReadingTheRowsBackGivesTheSameDots) {
   std::mt19937 rng(11);
-  const MonoRaster raster = RandomRaster(77, 13, rng);
+  const MonoRaster raster = test::RandomBytesRaster(77, 13, rng);
   const Bytes file = EncodeResultBitmapToMemory(raster, 900);
   const uint32_t rowBytes = LE32(file, 34) / LE32(file, 22);
   MonoRaster back(raster.width(), raster.height());

@@ -195,16 +195,7 @@ MonoRaster RunRaster(std::mt19937& rng, uint32_t width, uint32_t height, int den
   return r;
 }
 
-MonoRaster RandomRaster(std::mt19937& rng, uint32_t width, uint32_t height, int density) {
-  MonoRaster r(width, height);
-  std::uniform_int_distribution<int> percent(0, 99);
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      if (percent(rng) < density) SetPixel(r.row(y), x);
-    }
-  }
-  return r;
-}
+using test::RandomRaster;
 
 MonoRaster Transposed(const MonoRaster& r) {
   MonoRaster t(r.height(), r.width());
