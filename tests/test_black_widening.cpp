@@ -633,6 +633,24 @@ TEST(BlackWidening, HugeCountEqualsTheCountWhereItSettled) {
   }
 }
 
+// The pass stops a series of calls once one of each direction added nothing; that needs the
+// answer to be exactly "the raster changed".
+TEST(BlackWidening, CallsTellWhetherTheyAddedADot) {
+  std::mt19937 rng(17);
+  for (int round = 0; round < 60; ++round) {
+    MonoRaster raster = StrokeRaster(rng, 1 + rng() % 150, 2 + rng() % 90);
+    const uint32_t width = 2 + rng() % 30;
+    const uint32_t gap = rng() % 5;
+    for (int call = 0; call < 6; ++call) {
+      const MonoRaster before = raster;
+      const bool changed = call % 2 == 0
+                               ? WidenBlackVertical(raster, width, gap, false, false, kAlt)
+                               : WidenBlackHorizontal(raster, width, gap, false, false, kAlt);
+      EXPECT_EQ(changed, !(raster == before)) << round << " " << call;
+    }
+  }
+}
+
 TEST(BlackWidening, HugeCycleCountEqualsTheCountWhereItSettled) {
   std::mt19937 rng(4);
   for (int off = 0; off < 3; ++off) {

@@ -69,14 +69,16 @@ void WidenBlackStage(MonoRaster& raster, const JobSettings& s) {
   const auto minGap = static_cast<uint32_t>(s.MinimumPixelAbstandE);
   if (s.PixelSetMode == 0 || s.PixelSetMode == 1) {
     bool vertical = s.PixelSetMode == 0;
-    for (unsigned call = 0; call < s.AnzahlT; ++call, vertical = !vertical) {
-      if (vertical) {
-        WidenBlackVertical(raster, minWidth, minGap, s.Genausetzen, s.VertikalAus,
-                           WideningSide::Alternating);
-      } else {
-        WidenBlackHorizontal(raster, minWidth, minGap, s.Genausetzen, s.HorizontalAus,
-                             WideningSide::Alternating);
-      }
+    // A call depends only on the raster and its direction, and the directions alternate: once
+    // a call of each direction in a row added nothing, no later call can add anything.
+    unsigned quiet = 0;
+    for (unsigned call = 0; call < s.AnzahlT && quiet < 2; ++call, vertical = !vertical) {
+      const bool changed =
+          vertical ? WidenBlackVertical(raster, minWidth, minGap, s.Genausetzen, s.VertikalAus,
+                                        WideningSide::Alternating)
+                   : WidenBlackHorizontal(raster, minWidth, minGap, s.Genausetzen,
+                                          s.HorizontalAus, WideningSide::Alternating);
+      quiet = changed ? 0 : quiet + 1;
     }
   } else if (s.PixelSetMode == 2) {
     WidenBlackHV(raster, minWidth, minGap, s.HorizontalAus, s.VertikalAus);

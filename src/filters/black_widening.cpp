@@ -561,26 +561,29 @@ RunLists ColumnLists(const ColumnCopy& columns, uint32_t height, bool crossing) 
 // Runs the passes of one routine call. Passes alternate their preference, and a pass depends
 // only on the raster and its preference: once two passes in a row (one of each kind) change
 // nothing, every later pass changes nothing either, so stopping there gives the same result.
+// Returns whether any pass changed the raster.
 template <class Pass>
-void RunPasses(uint32_t minWidth, WideningSide side, Pass&& pass) {
+bool RunPasses(uint32_t minWidth, WideningSide side, Pass&& pass) {
   switch (side) {
     case WideningSide::AfterOnce:
-      pass(false);
-      return;
+      return pass(false);
     case WideningSide::BeforeOnce:
-      pass(true);
-      return;
+      return pass(true);
     case WideningSide::Alternating: {
       bool preferBefore = true;
+      bool changed = false;
       uint32_t quiet = 0;
       for (uint32_t i = 0; i < minWidth; ++i) {
-        quiet = pass(preferBefore) ? 0 : quiet + 1;
-        if (quiet == 2) return;
+        const bool passChanged = pass(preferBefore);
+        changed |= passChanged;
+        quiet = passChanged ? 0 : quiet + 1;
+        if (quiet == 2) break;
         preferBefore = !preferBefore;
       }
-      return;
+      return changed;
     }
   }
+  return false;
 }
 
 struct NoNotice {
@@ -589,31 +592,32 @@ struct NoNotice {
 
 }  // namespace
 
-void WidenBlackHorizontal(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, bool exact,
+bool WidenBlackHorizontal(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, bool exact,
                           bool off, WideningSide side) {
-  if (minWidth < 2 || off) return;
-  if (raster.width() == 0 || raster.height() == 0) return;
+  if (minWidth < 2 || off) return false;
+  if (raster.width() == 0 || raster.height() == 0) return false;
   const Widening w{minWidth, minGap, exact};
   RunLists lists = RowLists(raster, false);
   std::vector<uint8_t> whiteRow(raster.stride() + MonoRaster::kSpareBytes, 0);
-  RunPasses(minWidth, side, [&](bool preferBefore) {
+  return RunPasses(minWidth, side, [&](bool preferBefore) {
     return HorizontalPass<false>(raster, w, preferBefore, lists, whiteRow.data(), NoNotice{});
   });
 }
 
-void WidenBlackVertical(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, bool exact,
+bool WidenBlackVertical(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, bool exact,
                         bool off, WideningSide side) {
-  if (minWidth < 2 || off) return;
+  if (minWidth < 2 || off) return false;
   // With one row there is no examined position.
-  if (raster.width() == 0 || raster.height() < 2) return;
+  if (raster.width() == 0 || raster.height() < 2) return false;
   const Widening w{minWidth, minGap, exact};
   ColumnCopy columns(raster);
   RunLists lists = ColumnLists(columns, raster.height(), false);
-  RunPasses(minWidth, side, [&](bool preferBefore) {
+  const bool changed = RunPasses(minWidth, side, [&](bool preferBefore) {
     return VerticalPass<false>(columns, raster.width(), raster.height(), w, preferBefore, lists,
                                NoNotice{});
   });
   columns.WriteBack(raster);
+  return changed;
 }
 
 void WidenBlackHV(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, bool horizontalOff,
