@@ -1,6 +1,8 @@
 // The print command end to end: passes, their loop, the handover, saving and the size texts.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "app/conversion_pass.h"
@@ -192,6 +194,16 @@ TEST_F(Fixture, AFileLargerThanTheMemoryIsRefusedWithoutReadingIt) {
   h.ui.openAnswers.push_back(huge);
   BMPDruckenClick(h.session);
   EXPECT_EQ(h.lastMessage(), "Zu wenig Speicher");
+}
+
+TEST_F(Fixture, APipeOrFolderIsNoSourceAndDoesNotBlock) {
+  const std::string pipe = dir.file("pipe.bmp");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {pipe, dir.path()}) {
+    h.ui.openAnswers.push_back(path);
+    BMPDruckenClick(h.session);
+    EXPECT_EQ(h.lastMessage(), "Datei kann nicht geöffnet werden") << path;
+  }
 }
 
 TEST_F(Fixture, RefusesATargetTheRasterCannotHold) {

@@ -29,7 +29,8 @@ class Descriptor {
 
 WholeFile ReadWholeFile(const std::string& path) {
   WholeFile result;
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer; only regular files are read.
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat info {};
   if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     result.status = ReadStatus::OpenFailed;
