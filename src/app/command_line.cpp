@@ -78,6 +78,31 @@ class UsageError {
   std::string message_;
 };
 
+void ApplySet(WindowModel& window, const std::string& name, const std::string& value) {
+  const std::optional<Control> control = ControlByName(name);
+  if (!control || InfoOf(*control).kind == ControlKind::Label) {
+    throw UsageError("unbekanntes Feld " + name);
+  }
+  switch (InfoOf(*control).kind) {
+    case ControlKind::Edit:
+      window.setText(*control, value);
+      break;
+    case ControlKind::CheckBox:
+      if (value != "0" && value != "1") throw UsageError(name + " nimmt 1 oder 0: " + value);
+      window.setChecked(*control, value == "1");
+      break;
+    case ControlKind::ComboBox:
+      try {
+        window.setItemIndex(*control, ParseStrictInteger(value));
+      } catch (const IntegerConversionError&) {
+        throw UsageError(name + " nimmt eine Eintragsnummer: " + value);
+      }
+      break;
+    case ControlKind::Label:
+      break;
+  }
+}
+
 Arguments Parse(const std::vector<std::string>& args) {
   Arguments a;
   a.print = args.at(0) == "print";
@@ -95,6 +120,9 @@ Arguments Parse(const std::vector<std::string>& args) {
       const std::size_t eq = assignment.find('=');
       if (eq == std::string::npos) throw UsageError("--set braucht NAME=WERT: " + assignment);
       a.sets.emplace_back(assignment.substr(0, eq), assignment.substr(eq + 1));
+      // A wrong name or value is a usage error before anything is loaded or converted.
+      WindowModel scratch;
+      ApplySet(scratch, a.sets.back().first, a.sets.back().second);
     } else if (arg == "--invert") {
       a.invert = true;
     } else if (arg == "--yes" && !a.print) {
@@ -121,30 +149,6 @@ Arguments Parse(const std::vector<std::string>& args) {
   return a;
 }
 
-void ApplySet(WindowModel& window, const std::string& name, const std::string& value) {
-  const std::optional<Control> control = ControlByName(name);
-  if (!control || InfoOf(*control).kind == ControlKind::Label) {
-    throw UsageError("unbekanntes Feld " + name);
-  }
-  switch (InfoOf(*control).kind) {
-    case ControlKind::Edit:
-      window.setText(*control, value);
-      break;
-    case ControlKind::CheckBox:
-      if (value != "0" && value != "1") throw UsageError(name + " nimmt 1 oder 0: " + value);
-      window.setChecked(*control, value == "1");
-      break;
-    case ControlKind::ComboBox:
-      try {
-        window.setItemIndex(*control, ParseStrictInteger(value));
-      } catch (const IntegerConversionError&) {
-        throw UsageError(name + " nimmt eine Eintragsnummer: " + value);
-      }
-      break;
-    case ControlKind::Label:
-      break;
-  }
-}
 
 // Answers every dialog from the command line.
 class ScriptedAnswers final : public FileDialogs, public QuestionBox, public MessagePump {
@@ -228,8 +232,8 @@ int RunCommandLine(const std::vector<std::string>& args, const PrintSystemFactor
     }
     return RunCommand(Parse(args), makePrinters);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "pcbprint: %s\n\n", e.message().c_str());
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
+    std::fprintf(stderr, "pcbprint: %s\nAufruf und Optionen: pcbprint --help\n",
+                 e.message().c_str());
     return 2;
   } catch (const IntegerConversionError& e) {
     std::fprintf(stderr, "%s\n", e.what());
