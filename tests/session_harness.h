@@ -2,9 +2,10 @@
 // A session whose dialogs and question box are answered by the test, recording what the
 // core asked and showed.
 
-#include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/session.h"
@@ -14,37 +15,34 @@
 
 namespace pcb::test {
 
+// Answers the dialogs and the question from a script and records how they were asked.
 class ScriptedUi final : public FileDialogs, public QuestionBox, public MessagePump {
  public:
-  std::deque<std::optional<std::string>> openAnswers;  // empty queue: cancel
-  std::deque<std::optional<std::string>> saveAnswers;
+  std::optional<std::string> openAnswer;  // nothing: the user cancels
+  std::optional<std::string> saveAnswer;
   bool answerYes = false;
+
   std::vector<FileDialogSetup> openSetups;
   std::vector<FileDialogSetup> saveSetups;
-  int questions = 0;
+  std::vector<std::pair<std::string, std::string>> questions;  // text, caption
   int pumps = 0;
+  std::vector<int> pumpsBeforeDialog;  // pumps so far, at each dialog
 
   std::optional<std::string> runOpenDialog(const FileDialogSetup& setup) override {
     openSetups.push_back(setup);
-    return Next(openAnswers);
+    pumpsBeforeDialog.push_back(pumps);
+    return openAnswer;
   }
   std::optional<std::string> runSaveDialog(const FileDialogSetup& setup) override {
     saveSetups.push_back(setup);
-    return Next(saveAnswers);
+    pumpsBeforeDialog.push_back(pumps);
+    return saveAnswer;
   }
-  bool askYesNo(std::string_view, std::string_view) override {
-    ++questions;
+  bool askYesNo(std::string_view text, std::string_view caption) override {
+    questions.emplace_back(text, caption);
     return answerYes;
   }
   void processPendingMessages() override { ++pumps; }
-
- private:
-  static std::optional<std::string> Next(std::deque<std::optional<std::string>>& answers) {
-    if (answers.empty()) return std::nullopt;
-    std::optional<std::string> answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
 };
 
 class StatusRecorder final : public ModelObserver {

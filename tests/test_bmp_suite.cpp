@@ -47,8 +47,8 @@ TEST(BmpSuite, ReadsWhatItMustAndRefusesTheRest) {
     test::ScratchFolder dir;
     test::SessionHarness h;
     h.plainJob();
-    h.ui.openAnswers.push_back(entry.path().string());
-    h.ui.saveAnswers.push_back(dir.file("out.bmp"));
+    h.ui.openAnswer = entry.path().string();
+    h.ui.saveAnswer = dir.file("out.bmp");
     BMPDruckenClick(h.session);
 
     const auto readable = kReadable.find(name);
@@ -74,8 +74,8 @@ TEST(BmpSuite, InvertingSwapsWhatCountsAsBlack) {
   test::SessionHarness h;
   h.plainJob();
   h.window.setChecked(Control::Invers, true);
-  h.ui.openAnswers.push_back(file.string());
-  h.ui.saveAnswers.push_back(dir.file("out.bmp"));
+  h.ui.openAnswer = file.string();
+  h.ui.saveAnswer = dir.file("out.bmp");
   BMPDruckenClick(h.session);
   EXPECT_NEAR(BlackPercent(test::ReadFileBytes(dir.file("out.bmp")), 127, 64), 100.0 - 10.35, 0.006);
 }

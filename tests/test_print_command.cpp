@@ -54,8 +54,8 @@ struct Fixture : ::testing::Test {
     h.plainJob();
   }
   void answer() {
-    h.ui.openAnswers.push_back(input);
-    h.ui.saveAnswers.push_back(output);
+    h.ui.openAnswer = input;
+    h.ui.saveAnswer = output;
   }
 };
 
@@ -103,8 +103,8 @@ TEST_F(Fixture, LoopCountsRunThatManyPassesFromOneFile) {
     fresh.plainJob();
     fresh.window.setText(Control::LoopAnzahlE, c.text);
     fresh.window.setChecked(Control::Spiegeln, true);
-    fresh.ui.openAnswers.push_back(input);
-    fresh.ui.saveAnswers.push_back(output);
+    fresh.ui.openAnswer = input;
+    fresh.ui.saveAnswer = output;
     BMPDruckenClick(fresh.session);
     EXPECT_EQ(fresh.ui.openSetups.size(), 1u) << c.text;
     EXPECT_EQ(fresh.ui.saveSetups.size(), 1u) << c.text;
@@ -131,8 +131,8 @@ TEST_F(Fixture, TurnedResultsLeaveTheSizeTextsExchangedOnlyForAnOddCount) {
     fresh.window.setText(Control::Hoehe, "7");
     fresh.window.setText(Control::BrKorrekturT, "1.5");
     fresh.window.setText(Control::HoKorrekturT, "2.5");
-    fresh.ui.openAnswers.push_back(input);
-    if (!c.cancelSave) fresh.ui.saveAnswers.push_back(dir.file(std::string("turned") + c.loops));
+    fresh.ui.openAnswer = input;
+    if (!c.cancelSave) fresh.ui.saveAnswer = dir.file(std::string("turned") + c.loops);
     BMPDruckenClick(fresh.session);
     const bool swapped = fresh.window.text(Control::Breite) == "7";
     EXPECT_EQ(swapped, c.swapped) << c.loops;
@@ -178,8 +178,8 @@ TEST_F(Fixture, StopsBeforeTheSourceWithTheirMessages) {
     if (c.path && !c.bytes.empty()) WriteFileBytes(*c.path, c.bytes);
     SessionHarness fresh;
     fresh.plainJob();
-    fresh.ui.openAnswers.push_back(c.path);
-    fresh.ui.saveAnswers.push_back(output);
+    fresh.ui.openAnswer = c.path;
+    fresh.ui.saveAnswer = output;
     BMPDruckenClick(fresh.session);
     EXPECT_EQ(fresh.lastMessage(), c.message);
     EXPECT_TRUE(fresh.ui.saveSetups.empty()) << c.message;
@@ -191,7 +191,7 @@ TEST_F(Fixture, AFileLargerThanTheMemoryIsRefusedWithoutReadingIt) {
   const std::string huge = dir.file("huge.bmp");
   WriteFileBytes(huge, MakeBmp(kArrow));
   std::filesystem::resize_file(huge, uint64_t{1} << 40);  // sparse: takes no disk space
-  h.ui.openAnswers.push_back(huge);
+  h.ui.openAnswer = huge;
   BMPDruckenClick(h.session);
   EXPECT_EQ(h.lastMessage(), "Zu wenig Speicher");
 }
@@ -200,7 +200,7 @@ TEST_F(Fixture, APipeOrFolderIsNoSourceAndDoesNotBlock) {
   const std::string pipe = dir.file("pipe.bmp");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   for (const std::string& path : {pipe, dir.path()}) {
-    h.ui.openAnswers.push_back(path);
+    h.ui.openAnswer = path;
     BMPDruckenClick(h.session);
     EXPECT_EQ(h.lastMessage(), "Datei kann nicht geöffnet werden") << path;
   }
@@ -222,13 +222,13 @@ TEST_F(Fixture, TheLastResultCanBeLoadedWithoutADialog) {
   ASSERT_EQ(h.ui.openSetups.size(), 1u);
   ASSERT_EQ(h.session.lastOutputFile, output);
 
-  h.ui.saveAnswers.push_back(dir.file("second.bmp"));
+  h.ui.saveAnswer = dir.file("second.bmp");
   BMPDruckenClick(h.session);
   EXPECT_EQ(h.ui.openSetups.size(), 1u);
   EXPECT_EQ(h.window.text(Control::X_Dot), "X_Dot= 64");  // the result, pad columns included
 
   std::filesystem::remove(dir.file("second.bmp"));
-  h.ui.saveAnswers.push_back(dir.file("third.bmp"));
+  h.ui.saveAnswer = dir.file("third.bmp");
   BMPDruckenClick(h.session);
   EXPECT_EQ(h.lastMessage(), "Datei kann nicht geöffnet werden");
 }
@@ -245,12 +245,12 @@ TEST_F(Fixture, AnExistingResultIsReplacedOnlyAfterYes) {
   answer();
   BMPDruckenClick(h.session);
   EXPECT_EQ(ResultRows(ReadFileBytes(output), 10), kArrow);
-  EXPECT_EQ(h.ui.questions, 2);
+  EXPECT_EQ(h.ui.questions.size(), 2u);
 }
 
 TEST_F(Fixture, AFolderThatCannotTakeTheFileGivesTheOpeningMessage) {
-  h.ui.openAnswers.push_back(input);
-  h.ui.saveAnswers.push_back(dir.file("no/such/folder/out.bmp"));
+  h.ui.openAnswer = input;
+  h.ui.saveAnswer = dir.file("no/such/folder/out.bmp");
   BMPDruckenClick(h.session);
   EXPECT_EQ(h.lastMessage(), "Fehler bei Fileöffnung!");
 }

@@ -10,6 +10,7 @@
 #include "output/print_system.h"
 #include "settings/settings_file.h"
 #include "settings_test_support.h"
+#include "session_harness.h"
 
 namespace pcb {
 namespace {
@@ -20,39 +21,12 @@ using test::Snapshot;
 using test::WriteFileBytes;
 using Names = std::vector<std::string>;
 
-// Answers the dialogs and the question from a script and records how they were asked.
-class ScriptedUser final : public FileDialogs, public QuestionBox, public MessagePump {
- public:
-  std::optional<std::string> openAnswer;
-  std::optional<std::string> saveAnswer;
-  bool answerYes = true;
-
-  std::vector<FileDialogSetup> openDialogs;
-  std::vector<FileDialogSetup> saveDialogs;
-  std::vector<std::pair<std::string, std::string>> questions;
-  int pumps = 0;
-  std::vector<int> pumpsBeforeDialog;  // pumps so far, at each dialog
-
-  std::optional<std::string> runOpenDialog(const FileDialogSetup& setup) override {
-    openDialogs.push_back(setup);
-    pumpsBeforeDialog.push_back(pumps);
-    return openAnswer;
-  }
-  std::optional<std::string> runSaveDialog(const FileDialogSetup& setup) override {
-    saveDialogs.push_back(setup);
-    pumpsBeforeDialog.push_back(pumps);
-    return saveAnswer;
-  }
-  bool askYesNo(std::string_view text, std::string_view caption) override {
-    questions.emplace_back(text, caption);
-    return answerYes;
-  }
-  void processPendingMessages() override { ++pumps; }
-};
-
 class SettingsCommands : public ::testing::Test {
  protected:
-  SettingsCommands() { PutStartValues(model); }
+  SettingsCommands() {
+    PutStartValues(model);
+    user.answerYes = true;
+  }
 
   std::string meldung1() const { return model.text(Control::Meldung1); }
   std::string meldung2() const { return model.text(Control::Meldung2); }
@@ -63,7 +37,7 @@ class SettingsCommands : public ::testing::Test {
   }
 
   WindowModel model;
-  ScriptedUser user;
+  test::ScriptedUi user;
   NoPrintSystem printers;
   Session session{{model, user, user, user, printers}, {}, false};
   test::ScratchFolder folder;
@@ -74,10 +48,10 @@ TEST_F(SettingsCommands, SaveAfterStartWritesTheWholeTable) {
   user.saveAnswer = path;
   SaveParameterClick(session);
 
-  ASSERT_EQ(user.saveDialogs.size(), 1u);
-  EXPECT_EQ(user.saveDialogs[0].fileName, "*.TXT");
-  EXPECT_EQ(user.saveDialogs[0].defaultExtension, "TXT");
-  EXPECT_EQ(user.saveDialogs[0].title, "Konfiguration in Datei abspeichern");
+  ASSERT_EQ(user.saveSetups.size(), 1u);
+  EXPECT_EQ(user.saveSetups[0].fileName, "*.TXT");
+  EXPECT_EQ(user.saveSetups[0].defaultExtension, "TXT");
+  EXPECT_EQ(user.saveSetups[0].title, "Konfiguration in Datei abspeichern");
   EXPECT_EQ(user.pumpsBeforeDialog, std::vector<int>{1});
   EXPECT_TRUE(user.questions.empty()) << "a new file needs no question";
 
@@ -165,16 +139,16 @@ TEST_F(SettingsCommands, TextTheFileCannotCarryIsRefusedBeforeTheDialog) {
     SaveParameterClick(session);
     EXPECT_EQ(meldung2(), c.message);
   }
-  EXPECT_TRUE(user.saveDialogs.empty());
+  EXPECT_TRUE(user.saveSetups.empty());
   EXPECT_EQ(ReadFileBytes(path), Bytes("old"));
 }
 
 TEST_F(SettingsCommands, LoadDialogAndItsCancel) {
   LoadParameterClick(session);
-  ASSERT_EQ(user.openDialogs.size(), 1u);
-  EXPECT_EQ(user.openDialogs[0].fileName, "*.txt");
-  EXPECT_EQ(user.openDialogs[0].defaultExtension, "");
-  EXPECT_EQ(user.openDialogs[0].title, "Datei öffnen");
+  ASSERT_EQ(user.openSetups.size(), 1u);
+  EXPECT_EQ(user.openSetups[0].fileName, "*.txt");
+  EXPECT_EQ(user.openSetups[0].defaultExtension, "");
+  EXPECT_EQ(user.openSetups[0].title, "Datei öffnen");
   EXPECT_EQ(user.pumpsBeforeDialog, std::vector<int>{1});
   EXPECT_EQ(meldung2(), "Keine Konfig Datei wurde eingelesen");
 }
