@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "app/conversion_pass.h"
-#include "app/session.h"
-#include "app/user_interface.h"
-#include "app/window_model.h"
-#include "output/print_system.h"
+#include "job/conversion_pass.h"
+#include "job/session.h"
+#include "job/user_interface.h"
+#include "form/window_model.h"
+#include "job/print_system.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "app/window_model.h"
+#include "form/window_model.h"
 #include "settings/settings_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {

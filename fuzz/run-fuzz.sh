@@ -9,7 +9,7 @@ target=$1; seconds=${2:-60}; jobs=${3:-1}
 build="$top/build-fuzz-$target"
 bash "$top/scripts/install-deps.sh" fuzz
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPCBPRINT_BUILD_FUZZ=ON -DPCBPRINT_WITH_QT=OFF -DPCBPRINT_BUILD_TESTS=OFF \
+  -DPCBPRINT_BUILD_FUZZ=ON -DPCBPRINT_WITH_QT=OFF -DBUILD_TESTING=OFF \
   -DPCBPRINT_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target "fuzz_$target" -j"$(nproc)" >/dev/null
 corpus="$build/corpus-$target"; findings="$top/fuzz/findings"

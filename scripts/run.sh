@@ -4,7 +4,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/install-deps.sh" build
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release -DPCBPRINT_WITH_QT=ON -DPCBPRINT_BUILD_TESTS=OFF \
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release -DPCBPRINT_WITH_QT=ON -DBUILD_TESTING=OFF \
       -DPCBPRINT_BUILD_BENCH=OFF >/dev/null
 cmake --build "$top/build" --target pcbprint -j"$(nproc)" >/dev/null
 exec "$top/build/src/pcbprint" "$@"

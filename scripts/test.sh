@@ -17,12 +17,13 @@ run_ctest() {
 }
 
 echo "== optimised build"
-cmake -S "$top" -B "$top/build-test" -DCMAKE_BUILD_TYPE=Release -DPCBPRINT_WITH_QT=ON >/dev/null
+cmake -S "$top" -B "$top/build-test" -DCMAKE_BUILD_TYPE=Release -DPCBPRINT_WITH_QT=ON -DBUILD_TESTING=ON \
+      -DPCBPRINT_BUILD_BENCH=ON >/dev/null
 cmake --build "$top/build-test" -j"$jobs"
 run_ctest "$top/build-test"
 
 echo "== sanitizer build"
-cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPCBPRINT_SANITIZE=ON -DPCBPRINT_WITH_QT=ON \
+cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPCBPRINT_SANITIZE=ON -DPCBPRINT_WITH_QT=ON -DBUILD_TESTING=ON \
       -DPCBPRINT_BUILD_BENCH=OFF >/dev/null
 cmake --build "$top/build-asan" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "app/whole_file.h"
+#include "io/whole_file.h"
 #include "filters/resample.h"
 #include "raster/mono_raster.h"
 #include "raster/source_bitmap.h"

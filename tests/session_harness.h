@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/session.h"
-#include "app/user_interface.h"
-#include "app/window_model.h"
-#include "output/print_system.h"
+#include "job/session.h"
+#include "job/user_interface.h"
+#include "form/window_model.h"
+#include "job/print_system.h"
 
 namespace pcb::test {
 

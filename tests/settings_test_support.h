@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/window_model.h"
+#include "form/window_model.h"
 #include "scratch_files.h"
 
 namespace pcb::test {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <map>
 
-#include "app/conversion_pass.h"
-#include "app/print_command.h"
+#include "job/conversion_pass.h"
+#include "job/print_command.h"
 #include "bmp_fixture.h"
 #include "session_harness.h"
 

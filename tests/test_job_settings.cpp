@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/job_settings.h"
-#include "app/number_text.h"
-#include "app/window_model.h"
+#include "form/job_settings.h"
+#include "form/number_text.h"
+#include "form/window_model.h"
 
 namespace pcb {
 namespace {

@@ -3,7 +3,7 @@
 #include <clocale>
 #include <optional>
 
-#include "app/number_text.h"
+#include "form/number_text.h"
 
 namespace pcb {
 namespace {

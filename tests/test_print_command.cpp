@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "app/conversion_pass.h"
-#include "app/number_text.h"
-#include "app/print_command.h"
+#include "job/conversion_pass.h"
+#include "form/number_text.h"
+#include "job/print_command.h"
 #include "bmp_fixture.h"
 #include "session_harness.h"
 #include "settings_test_support.h"

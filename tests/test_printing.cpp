@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
+#include "job/session.h"
 #include "filters/mirror_turn.h"
-#include "output/print_system.h"
-#include "output/printing.h"
+#include "job/print_system.h"
+#include "job/printing.h"
 #include "raster/result_bitmap.h"
 #include "raster_text.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <random>
 
-#include "output/replacing_file.h"
+#include "io/replacing_file.h"
 #include "settings_test_support.h"
 
 namespace pcb {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_commands.h"
-#include "output/print_system.h"
+#include "job/settings_commands.h"
+#include "job/print_system.h"
 #include "settings/settings_file.h"
 #include "settings_test_support.h"
 #include "session_harness.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/whole_file.h"
+#include "io/whole_file.h"
 #include "filters/resample.h"
 #include "filters/short_black_runs.h"
 #include "raster_text.h"

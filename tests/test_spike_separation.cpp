@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/whole_file.h"
+#include "io/whole_file.h"
 #include "filters/resample.h"
 #include "filters/spike_separation.h"
 #include "raster_text.h"

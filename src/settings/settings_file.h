@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/controls.h"
-#include "app/window_model.h"
+#include "form/controls.h"
+#include "form/window_model.h"
 
 namespace pcb {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/qt/command_line_printing.h"
-#include "app/session.h"
-#include "output/printing.h"
+#include "qt/command_line_printing.h"
+#include "job/session.h"
+#include "job/printing.h"
 #include "raster/mono_raster.h"
 
 namespace pcb {

@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/user_interface.h"
+#include "job/user_interface.h"
 
 namespace pcb::qt::testing {
 

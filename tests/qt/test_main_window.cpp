@@ -17,11 +17,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/controls.h"
-#include "app/qt/corner_pictures.h"
-#include "app/qt/main_window.h"
-#include "app/qt/window_layout.h"
-#include "output/print_system.h"
+#include "form/controls.h"
+#include "qt/corner_pictures.h"
+#include "qt/main_window.h"
+#include "qt/window_layout.h"
+#include "job/print_system.h"
 #include "qt_test_support.h"
 
 using namespace pcb;

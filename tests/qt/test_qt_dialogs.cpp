@@ -14,9 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/qt/main_window.h"
-#include "app/qt/qt_dialogs.h"
-#include "output/print_system.h"
+#include "qt/main_window.h"
+#include "qt/qt_dialogs.h"
+#include "job/print_system.h"
 #include "qt_test_support.h"
 
 using namespace pcb;

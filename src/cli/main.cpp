@@ -1,0 +1,61 @@
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "job/qt_module.h"
+#include "job/print_system.h"
+
+namespace {
+
+// The module sits beside the program in the build tree, and in the library folder of the
+// prefix when installed.
+void* LoadQtModule() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return nullptr;
+  const std::filesystem::path folder = program.parent_path();
+  for (const std::filesystem::path& candidate :
+       {folder / pcb::kQtModuleFile, folder / PCBPRINT_MODULE_FROM_BIN / pcb::kQtModuleFile}) {
+    if (void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
+  }
+  std::fprintf(stderr, "pcbprint: Qt-Oberfläche (%s) nicht gefunden: %s\n", pcb::kQtModuleFile,
+               ::dlerror());
+  return nullptr;
+}
+
+template <typename Entry>
+Entry Lookup(void* module, const char* name) {
+  return module == nullptr ? nullptr : reinterpret_cast<Entry>(::dlsym(module, name));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    // Without any display Qt would abort; say what can be done instead.
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("QT_QPA_PLATFORM") == nullptr) {
+      std::fputs("pcbprint: kein Bildschirm für das Fenster gefunden (DISPLAY ist nicht gesetzt).\n"
+                 "Ohne Fenster: pcbprint convert ... oder pcbprint print ..., siehe pcbprint --help\n",
+                 stderr);
+      return 1;
+    }
+    const auto run = Lookup<RunMainWindowEntry>(LoadQtModule(), pcb::kRunMainWindowSymbol);
+    return run == nullptr ? 1 : run(argc, argv);
+  }
+  return pcb::RunCommandLine(args, [](const pcb::PrintTarget& target)
+                                       -> std::unique_ptr<pcb::PrintSystem> {
+    const auto make = Lookup<MakePrintSystemEntry>(LoadQtModule(), pcb::kMakePrintSystemSymbol);
+    if (make == nullptr) return std::make_unique<pcb::NoPrintSystem>();
+    return std::unique_ptr<pcb::PrintSystem>(make(&target));
+  });
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Every processing setting as one pass uses it, read afresh from the window at its start.
+
+#include <cstdint>
+#include <optional>
+
+#include "form/window_model.h"
+
+namespace pcb {
+
+struct JobSettings {
+  double Breite = 0;
+  double BrKorrekturT = 0;
+  double Hoehe = 0;
+  double HoKorrekturT = 0;
+  uint32_t DotProInch = 300;  // effective: a text of 0 reads as 300
+  uint8_t SauberMinTVor = 0;
+  int32_t MinimumPixelE = 0;
+  int32_t MinimumPixelAbstandE = 0;
+  uint8_t AnzahlT = 0;
+  uint8_t SauberMinT = 0;
+  int32_t WeissePixelUebernehmenT = 0;
+  int32_t MinimumWeissT = 0;
+
+  bool WeissLoeschen = false;
+  bool NurModulo8Pixel = false;
+  bool SpitzenTrennen = false;
+  bool Genausetzen = false;
+  bool HorizontalAus = false;
+  bool VertikalAus = false;
+  bool Glaetten1 = false;
+  bool Glaetten2 = false;
+  bool Glaetten3 = false;
+  bool Glaetten4 = false;
+  bool KreisZu = false;
+  bool Dreh90Grad = false;
+  bool LetztesFileLaden = false;
+
+  int32_t MM_INCH = -1;
+  int32_t RundungsModusHorizont = -1;
+  int32_t RundungsModusVertikal = -1;
+  int32_t PixelSetMode = -1;
+  int32_t AllePixelGlaetten = -1;
+
+  uint8_t RowCheckMode = 0;     // 1: Y_Plus, 2: Y_Minus, 3: both
+  uint8_t ColumnCheckMode = 0;  // 1: X_Plus, 2: X_Minus, 3: both
+};
+
+// Throws IntegerConversionError for the first integer text that does not convert.
+JobSettings ReadJobSettings(const WindowModel& window);
+
+// Target size in dots. Width or height of zero (or not a number) keeps the source's size.
+struct TargetSize {
+  int64_t width = 0;
+  int64_t height = 0;
+};
+
+// The size the settings ask for, given the source's size after fix-ups and trimming; nothing
+// when a side would be below 1 or above 65535 dots (or is no finite number).
+std::optional<TargetSize> ComputeTargetSize(const JobSettings& settings, int32_t sourceWidth,
+                                            int32_t sourceHeight);
+
+}  // namespace pcb

@@ -1,0 +1,177 @@
+#include "job/conversion_pass.h"
+
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "form/job_settings.h"
+#include "io/whole_file.h"
+#include "filters/black_widening.h"
+#include "filters/edge_smoothing.h"
+#include "filters/mirror_turn.h"
+#include "filters/resample.h"
+#include "filters/short_black_runs.h"
+#include "filters/spike_separation.h"
+#include "filters/white_border.h"
+#include "filters/white_widening.h"
+#include "job/print_system.h"
+#include "job/printing.h"
+#include "job/result_output.h"
+#include "raster/mono_raster.h"
+#include "raster/source_bitmap.h"
+
+namespace pcb {
+namespace {
+
+// The file's bytes, or nothing after a message (every such stop ends the pass with −1).
+std::optional<SourceBitmap> ReadSourceFile(Session& session, const JobSettings& settings) {
+  std::string path;
+  if (settings.LetztesFileLaden && !session.lastOutputFile.empty()) {
+    path = session.lastOutputFile;
+  } else {
+    const FileDialogSetup setup{"*.bmp", "bmp", "Datei öffnen"};
+    session.ui.pump.processPendingMessages();
+    std::optional<std::string> chosen = session.ui.dialogs.runOpenDialog(setup);
+    if (!chosen) {
+      session.showStatus(Control::Meldung1, "Keine Datei wurde eingelesen");
+      return std::nullopt;
+    }
+    path = std::move(*chosen);
+  }
+
+  WholeFile file = ReadWholeFile(path);
+  const char* message = nullptr;
+  switch (file.status) {
+    case ReadStatus::Ok:
+      if (file.bytes.empty()) message = "Keine Daten im File";
+      break;
+    case ReadStatus::OpenFailed:
+      message = "Datei kann nicht geöffnet werden";
+      break;
+    case ReadStatus::NoMemory:
+      message = "Zu wenig Speicher";
+      break;
+    case ReadStatus::ReadFailed:
+      message = "Fehler beim Dateilesen";
+      break;
+  }
+  if (message != nullptr) {
+    session.showStatus(Control::Meldung1, message);
+    return std::nullopt;
+  }
+  return SourceBitmap(std::move(file.bytes));
+}
+
+void WidenBlackStage(MonoRaster& raster, const JobSettings& s) {
+  const auto minWidth = static_cast<uint32_t>(s.MinimumPixelE);
+  const auto minGap = static_cast<uint32_t>(s.MinimumPixelAbstandE);
+  if (s.PixelSetMode == 0 || s.PixelSetMode == 1) {
+    bool vertical = s.PixelSetMode == 0;
+    // A call depends only on the raster and its direction, and the directions alternate: once
+    // a call of each direction in a row added nothing, no later call can add anything.
+    unsigned quiet = 0;
+    for (unsigned call = 0; call < s.AnzahlT && quiet < 2; ++call, vertical = !vertical) {
+      const bool changed =
+          vertical ? WidenBlackVertical(raster, minWidth, minGap, s.Genausetzen, s.VertikalAus,
+                                        WideningSide::Alternating)
+                   : WidenBlackHorizontal(raster, minWidth, minGap, s.Genausetzen,
+                                          s.HorizontalAus, WideningSide::Alternating);
+      quiet = changed ? 0 : quiet + 1;
+    }
+  } else if (s.PixelSetMode == 2) {
+    WidenBlackHV(raster, minWidth, minGap, s.HorizontalAus, s.VertikalAus);
+  }
+}
+
+ResampleSettings ResampleSettingsOf(const JobSettings& s, bool invert) {
+  ResampleSettings r;
+  r.invert = invert;
+  r.roundingHorizontal = s.RundungsModusHorizont;
+  r.roundingVertical = s.RundungsModusVertikal;
+  r.rowCheckMode = s.RowCheckMode;
+  r.columnCheckMode = s.ColumnCheckMode;
+  return r;
+}
+
+SmoothingOptions SmoothingOptionsOf(const JobSettings& s) {
+  SmoothingOptions o;
+  o.cornerRules = {s.Glaetten1, s.Glaetten2, s.Glaetten3, s.Glaetten4};
+  o.closeEnclosed = s.KreisZu;
+  o.scope = s.AllePixelGlaetten;
+  return o;
+}
+
+}  // namespace
+
+int ConversionPass(Session& session, uint8_t passCode, PassHandover& handover, bool toBitmap,
+                   bool mirror, bool invert) {
+  const JobSettings settings = ReadJobSettings(session.window());
+  auto stopWith = [&session](const char* message, int result) {
+    session.showStatus(Control::Meldung1, message);
+    return result;
+  };
+
+  // Obtain the source: from a file in the first pass, else the previous pass's result.
+  SourceBitmap source;
+  if (passCode <= 1) {
+    std::optional<SourceBitmap> loaded = ReadSourceFile(session, settings);
+    if (!loaded) return -1;
+    source = std::move(*loaded);
+  } else {
+    source = SourceBitmap(std::exchange(handover.block, {}));
+  }
+
+  if (!source.hasHeader()) return stopWith(kUnsupportedFormat, -1);
+  if (session.showSourceSize) {
+    session.window().setText(Control::X_Dot, "X_Dot= " + std::to_string(source.width()));
+    session.window().setText(Control::Y_Dot, "Y_Dot= " + std::to_string(source.height()));
+    session.showSourceSize = false;
+  }
+  FillInImageSize(source);
+  if (settings.NurModulo8Pixel) CutWidthToMultipleOf8(source);
+  // The header is the file's word; nothing outside the loaded bytes may be touched.
+  if (!IsReadableSource(source)) return stopWith(kUnsupportedFormat, -1);
+  if (settings.WeissLoeschen) TrimWhiteBorder(source, invert);
+
+  const std::optional<TargetSize> target =
+      ComputeTargetSize(settings, source.width(), source.height());
+  if (!target) return stopWith(kTargetOutOfRange, -1);
+
+  MonoRaster raster;
+  try {
+    raster = MonoRaster(static_cast<uint32_t>(target->width),
+                        static_cast<uint32_t>(target->height));
+  } catch (const std::bad_alloc&) {
+    return stopWith("Zu wenig Speicher", -1);
+  }
+  ResampleToRaster(source, raster, ResampleSettingsOf(settings, invert));
+
+  // The clean-up stages, in their fixed order.
+  std::unique_ptr<PrinterHandle> printer;
+  if (settings.SpitzenTrennen) SeparateSpikes(raster);
+  DeleteShortBlackRunsVertical(raster, settings.SauberMinTVor);
+  DeleteShortBlackRunsHorizontal(raster, settings.SauberMinTVor);
+  WidenBlackStage(raster, settings);
+  DeleteShortBlackRunsVertical(raster, settings.SauberMinT);
+  DeleteShortBlackRunsHorizontal(raster, settings.SauberMinT);
+  if (!toBitmap) {
+    printer = session.ui.printers.openDefaultPrinter();
+    if (!printer) return stopWith("Drucker nicht geöffnet", 0);
+  }
+  if (settings.WeissePixelUebernehmenT != 0) {
+    SmoothEdges(raster, static_cast<uint32_t>(settings.WeissePixelUebernehmenT),
+                SmoothingOptionsOf(settings));
+  }
+  WidenWhiteHorizontal(raster, static_cast<uint32_t>(settings.MinimumWeissT),
+                       static_cast<uint32_t>(settings.MinimumPixelE));
+  WidenWhiteVertical(raster, static_cast<uint32_t>(settings.MinimumWeissT),
+                     static_cast<uint32_t>(settings.MinimumPixelE));
+  if (mirror) MirrorRows(raster);
+
+  if (!toBitmap) return PrintResult(session, raster, settings.DotProInch);
+  return OutputResultBitmap(session, raster, passCode, settings.DotProInch, handover);
+}
+
+}  // namespace pcb

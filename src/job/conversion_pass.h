@@ -1,0 +1,33 @@
+#pragma once
+// One complete run of the pipeline: settings, source, target size, resampling, the clean-up
+// stages in their fixed order, and the output.
+
+#include <cstdint>
+#include <vector>
+
+#include "job/session.h"
+
+namespace pcb {
+
+// Pass numbers: 0 the only pass of a command, 1 to 254 the passes of a loop before the last,
+// 255 the last pass of a loop.
+inline constexpr uint8_t kOnlyPass = 0;
+inline constexpr uint8_t kLastPassOfLoop = 255;
+
+// One result bitmap handed from a pass to the next; empty when a command starts.
+struct PassHandover {
+  std::vector<uint8_t> block;
+};
+
+// Returns 0 when the pass ran to its end (or stopped at the printer check or the print dialog),
+// −1 after a failure. Every outcome is shown in Meldung1. Throws IntegerConversionError.
+int ConversionPass(Session& session, uint8_t passCode, PassHandover& handover, bool toBitmap,
+                   bool mirror, bool invert);
+
+// Messages of the pass's own refusals, where the file or the settings are outside what the
+// converter handles.
+inline constexpr const char* kUnsupportedFormat = "Dateiformat wird nicht unterstützt";
+inline constexpr const char* kTargetOutOfRange =
+    "Zielgröße nicht möglich: je Richtung 1 bis 65535 Punkte";
+
+}  // namespace pcb

@@ -1,0 +1,81 @@
+#include "job/result_output.h"
+
+#include <new>
+#include <optional>
+#include <string>
+
+#include "io/whole_file.h"
+#include "filters/mirror_turn.h"
+#include "io/replacing_file.h"
+#include "raster/result_bitmap.h"
+
+namespace pcb {
+namespace {
+
+class ReplacingFileSink final : public ByteSink {
+ public:
+  explicit ReplacingFileSink(ReplacingFile& file) : file_(file) {}
+  std::size_t write(std::span<const uint8_t> bytes) override { return file_.write(bytes); }
+
+ private:
+  ReplacingFile& file_;
+};
+
+int Fail(Session& session, const char* message) {
+  session.showStatus(Control::Meldung1, message);
+  return -1;
+}
+
+int SaveToChosenFile(Session& session, const MonoRaster& raster, uint32_t dotsPerInch) {
+  const FileDialogSetup setup{".bmp", "BMP", "Ergebnis als Datei abspeichern"};
+  session.ui.pump.processPendingMessages();
+  const std::optional<std::string> path = session.ui.dialogs.runSaveDialog(setup);
+  if (!path) return Fail(session, "BMP File wurde nicht erzeugt");
+
+  if (FileExists(*path) &&
+      !session.ui.question.askYesNo("Soll das File überschrieben werden...",
+                                    "Das File existiert schon!")) {
+    return Fail(session, "BMP wurde nicht abgespeichert");
+  }
+
+  // The result goes into a temporary file that replaces the old one only when complete, so a
+  // failing disk never leaves a damaged or half-written result behind.
+  std::optional<ReplacingFile> file = ReplacingFile::open(*path);
+  if (!file) return Fail(session, "Fehler bei Fileöffnung!");
+  ReplacingFileSink sink(*file);
+  if (!EncodeResultBitmap(raster, dotsPerInch, sink) || !file->commit()) {
+    return Fail(session, "Fehler beim Schreiben im File");
+  }
+
+  session.showStatus(Control::Meldung1, "BMP Bild wurde gespeichert im File " + *path);
+  session.lastOutputFile = *path;
+  return 0;
+}
+
+}  // namespace
+
+int OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t passCode,
+                       uint32_t dotsPerInch, PassHandover& handover) {
+  if (session.window().checked(Control::Dreh90Grad)) {
+    try {
+      raster = QuarterTurn(raster);
+    } catch (const std::bad_alloc&) {
+      return Fail(session, "Zu wenig Speicher");
+    }
+    SwapSizeTexts(session.window());
+  }
+
+  if (passCode == kOnlyPass || passCode == kLastPassOfLoop) {
+    return SaveToChosenFile(session, raster, dotsPerInch);
+  }
+
+  try {
+    handover.block = EncodeResultBitmapToMemory(raster, dotsPerInch);
+  } catch (const std::bad_alloc&) {
+    handover.block.clear();
+    return Fail(session, "Zu wenig Speicher");
+  }
+  return 0;
+}
+
+}  // namespace pcb

@@ -1,0 +1,17 @@
+#pragma once
+// The bitmap end of a pass: an optional quarter turn, then the result saved to a file that
+// the user names, or handed to the next pass in memory.
+
+#include <cstdint>
+
+#include "job/conversion_pass.h"
+#include "job/session.h"
+#include "raster/mono_raster.h"
+
+namespace pcb {
+
+// Returns the pass result, 0 or −1; shows the outcome of the file branch in Meldung1.
+int OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t passCode,
+                       uint32_t dotsPerInch, PassHandover& handover);
+
+}  // namespace pcb
