@@ -1,0 +1,21 @@
+#pragma once
+// Work spread over the cores, for stages whose rows, columns or blocks are independent.
+// The calling thread always takes part, so a machine where no worker thread can start still
+// finishes every range, on one thread. PCBPRINT_THREADS=N (read once) limits the threads;
+// PCBPRINT_THREADS=1 runs everything on the calling thread.
+
+#include <cstddef>
+#include <functional>
+
+namespace pcb {
+
+// The number of threads the ranges below may use (at least 1).
+std::size_t ThreadCount();
+
+// Calls `body(begin, end)` for consecutive, disjoint sub-ranges that together cover
+// [0, count), each at least `grain` long except perhaps the last. Sub-ranges may run at the
+// same time on different threads; the call returns when all of them have run.
+void ParallelFor(std::size_t count, std::size_t grain,
+                 const std::function<void(std::size_t begin, std::size_t end)>& body);
+
+}  // namespace pcb
