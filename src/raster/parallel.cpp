@@ -5,6 +5,7 @@
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <memory>
@@ -57,8 +58,12 @@ void ParallelFor(std::size_t count, std::size_t grain,
     body(0, count);
     return;
   }
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, grain),
-                    [&](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); });
+  // Split by whole chunks of `grain`, so that no sub-range is shorter unless it ends the range.
+  const std::size_t chunks = (count + grain - 1) / grain;
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, chunks),
+                    [&](const tbb::blocked_range<std::size_t>& r) {
+                      body(r.begin() * grain, std::min(count, r.end() * grain));
+                    });
 }
 
 }  // namespace pcb
