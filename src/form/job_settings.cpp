@@ -97,4 +97,12 @@ std::optional<TargetSize> ComputeTargetSize(const JobSettings& s, int32_t source
   return size;
 }
 
+std::optional<int64_t> MillimetresInDots(double millimetres, double factor, uint32_t dotsPerInch) {
+  const float inches = SizeInInches(millimetres, factor, true);
+  const double dots = static_cast<double>(dotsPerInch) * inches;
+  constexpr double kLimit = static_cast<double>(kMaxRasterSide) + 1.0;
+  if (!(dots >= 1.0) || !(dots < kLimit)) return std::nullopt;
+  return static_cast<int64_t>(dots);
+}
+
 }  // namespace pcb

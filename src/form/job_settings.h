@@ -60,4 +60,9 @@ struct TargetSize {
 std::optional<TargetSize> ComputeTargetSize(const JobSettings& settings, int32_t sourceWidth,
                                             int32_t sourceHeight);
 
+// The dots a length of `millimetres` × `factor` covers at `dotsPerInch`, by the rule of the
+// target size: through a 32-bit float of inches, times the resolution, truncated. Nothing when
+// that is below 1 or above 65535 dots, or no finite number.
+std::optional<int64_t> MillimetresInDots(double millimetres, double factor, uint32_t dotsPerInch);
+
 }  // namespace pcb
