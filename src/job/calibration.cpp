@@ -28,15 +28,15 @@ constexpr double kTextLeft = 12;
 constexpr double kTextTop = 10;
 constexpr double kTextLinePitch = 3;
 constexpr double kPatchLeft = 22;
-constexpr double kPatchTop = 28;
+constexpr double kPatchTop = 33;
 constexpr double kPatchSize = 8;
 constexpr double kPatchPitchX = 10;
 constexpr double kPatchPitchY = 12;
 constexpr double kWedgeLeft = 22;
 constexpr double kWedgeLength = 120;
 constexpr double kWedgeWidest = 0.6;
-constexpr double kGapWedgeTop = 68;
-constexpr double kTrackWedgeTop = 82;
+constexpr double kGapWedgeTop = 73;
+constexpr double kTrackWedgeTop = 87;
 constexpr double kSpiralCentreX = 90;
 constexpr double kSpiralCentreY = 130;
 constexpr double kSpiralInner = 3;
@@ -113,7 +113,7 @@ void DrawScale(MonoRaster& page, const PageScale& at, double factor, uint32_t do
 void DrawPatches(MonoRaster& page, const PageScale& at) {
   const uint32_t font = at.fontScale(0.25);
   const int64_t labelHeight = kGlyphHeight * int64_t{font};
-  DrawText(page, at.dots(kPatchLeft), at.dots(kPatchTop - 7), font,
+  DrawText(page, at.dots(kPatchLeft), at.dots(kPatchTop - 6.5), font,
            "Bahn und Abstand: mm und Punkte");
   const std::size_t columns = kPatchMillimetres.size() + kPatchDots.size();
   for (std::size_t column = 0; column < columns; ++column) {
@@ -164,7 +164,7 @@ void DrawWedges(MonoRaster& page, const PageScale& at) {
   const int steps = static_cast<int>(std::lround(kWedgeWidest / 0.1));
   for (int k = 0; k <= steps; ++k) {
     const double x = kWedgeLeft + kWedgeLength * k / steps;
-    const std::string label = DecimalCommaText(kWedgeWidest - 0.1 * k, 1);
+    const std::string label = DecimalCommaText((steps - k) / 10.0, 1);
     for (const double below : {gapEdge + band, kTrackWedgeTop + kWedgeWidest}) {
       const int64_t tick = at.atLeastOne(kTickWidth);
       FillRect(page, {at.dots(x) - tick / 2, at.dots(below + 0.5), at.dots(x) - tick / 2 + tick,
@@ -206,14 +206,14 @@ void DrawTextLines(MonoRaster& page, const PageScale& at, const CalibrationPageS
   const PageFactors f = PageFactorsOf(s);
   const uint32_t font = at.fontScale(0.3);
   const std::string lines[] = {
-      "pcbprint Kalibrierseite " + setup.date + "   " + std::to_string(s.DotProInch) +
-          " DPI   BrKorrekturT " + FactorText(s.BrKorrekturT) + "   HoKorrekturT " +
-          FactorText(s.HoKorrekturT) + (s.Dreh90Grad ? "   Drehen 90 Grad" : ""),
+      "pcbprint Kalibrierseite " + setup.date + ", " + std::to_string(s.DotProInch) + " DPI" +
+          (s.Dreh90Grad ? ", Drehen 90 Grad" : ""),
+      "BrKorrekturT " + FactorText(s.BrKorrekturT) + ", HoKorrekturT " +
+          FactorText(s.HoKorrekturT),
       "Rahmen aussen messen: Breite (gedruckt " +
-          DecimalCommaText(kFrameWidthMm * f.alongWidth, 2) + " mm) und Höhe (gedruckt " +
+          DecimalCommaText(kFrameWidthMm * f.alongWidth, 2) + " mm), Höhe (gedruckt " +
           DecimalCommaText(kFrameHeightMm * f.alongHeight, 2) + " mm)",
-      "dann: pcbprint calibrate --measured-width B --measured-height H, oder Kalibrieren im "
-      "Fenster",
+      "Dann: pcbprint calibrate --measured-width B --measured-height H",
   };
   int64_t top = at.dots(kTextTop);
   for (const std::string& line : lines) {
@@ -285,8 +285,12 @@ std::optional<MonoRaster> DrawCalibrationPage(const CalibrationPageSetup& setup)
   DrawPatches(page, at);
   DrawWedges(page, at);
   DrawSpiral(page, at);
-  // As a board: film printed mirrored or inverted must measure the same.
-  if (setup.invert) InvertDots(page);
+  // As a board: film printed mirrored or inverted must measure the same. Inverted, the frame
+  // is drawn again so that the black field ends at the frame's outer edges.
+  if (setup.invert) {
+    InvertDots(page);
+    DrawFrame(page, line);
+  }
   if (setup.mirror) MirrorRows(page);
   return page;
 }
