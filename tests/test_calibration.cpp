@@ -358,7 +358,8 @@ TEST(CalibratedFactors, EveryBadInputIsRefusedWithAMessage) {
       {"inches", 1, 1, false, "7.09", "9.84", "Zoll statt mm"},
       {"the edges swapped", 1, 1, false, "250", "180", "mehr als 5 %"},
       // Turned, the width was printed with HoKorrekturT 0.9: 162 mm; 180 is 11 % off.
-      {"turned, against the other factor", 1.0, 0.9, true, "180", "250", "(HoKorrekturT)"},
+      {"turned, against the other factor", 1.0, 0.9, true, "180", "250",
+       "gedruckten 162,00 mm (180 mm x HoKorrekturT 0.9)"},
       {"old factor not a number", 0, 1, false, "180", "250", "BrKorrekturT"},
       {"old factor negative", 1, -1, false, "180", "250", "HoKorrekturT"},
       {"not finite", 1, 1, false, "inf", "250", "keine Zahl"},

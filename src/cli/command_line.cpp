@@ -1,13 +1,16 @@
 #include "cli/command_line.h"
 
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "form/job_settings.h"
 #include "form/number_text.h"
+#include "job/calibration.h"
 #include "job/print_command.h"
 #include "job/session.h"
 #include "job/settings_commands.h"
@@ -24,13 +27,27 @@ constexpr std::string_view kUsage =
     "                   [--yes] [--save-settings DATEI]\n"
     "  pcbprint print EINGABE [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
     "                 [--printer NAME] [--pdf DATEI]\n"
+    "  pcbprint calibrate [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
+    "                     [--printer NAME | --pdf DATEI]\n"
+    "  pcbprint calibrate --measured-width MM --measured-height MM [--settings DATEI]\n"
+    "                     [--set NAME=WERT]... [--save-settings DATEI]\n"
     "  pcbprint --help\n"
     "\n"
     "convert wandelt die BMP-Datei EINGABE mit den Einstellungen des Fensters in eine\n"
     "1-Bit-BMP-Datei AUSGABE der eingestellten Größe um, wie der Knopf BMPDrucken mit\n"
     "\"In BMP File\". print druckt das Ergebnis stattdessen in exakter Größe: auf dem\n"
     "Standarddrucker, auf der Druckerwarteschlange NAME (--printer) oder als PDF-Datei auf\n"
-    "einer A4-Seite (--pdf).\n"
+    "einer A4-Seite (--pdf). Ein Bild, das größer als der bedruckbare Bereich des Papiers\n"
+    "ist, wird nicht gedruckt.\n"
+    "\n"
+    "calibrate druckt eine Kalibrierseite auf demselben Weg: einen Rahmen von außen\n"
+    "180 x 250 mm mal den Korrekturfaktoren (BrKorrekturT wirkt entlang der Breite der Seite,\n"
+    "HoKorrekturT entlang ihrer Höhe, mit \"Drehen 90 Grad\" umgekehrt), mm-Skalen,\n"
+    "Testfelder für Bahnen und Abstände, Keile und eine Doppelspirale. Mit den gemessenen\n"
+    "Außenmaßen des Rahmens in mm (Dezimalpunkt oder -komma) berechnet calibrate die neuen\n"
+    "Faktoren, zeigt sie mit ihrer Änderung in Prozent und speichert mit --save-settings\n"
+    "die Einstellungen mit den neuen Faktoren. Ein Maß, das keine Zahl ist, nicht über 0\n"
+    "liegt oder mehr als 5 % vom gedruckten Maß abweicht, wird abgelehnt (Rückgabewert 2).\n"
     "\n"
     "Die Einstellungen beginnen mit den Startwerten des Fensters.\n"
     "  --settings DATEI       lädt eine mit DatenSave gespeicherte Einstellungsdatei\n"
@@ -41,6 +58,8 @@ constexpr std::string_view kUsage =
     "  --invert               kreuzt \"Invers\" an\n"
     "  --yes                  überschreibt eine vorhandene AUSGABE ohne Rückfrage\n"
     "  --save-settings DATEI  speichert die Einstellungen nach dem Befehl in DATEI\n"
+    "  --measured-width MM, --measured-height MM\n"
+    "                         die gemessene Breite und Höhe des Rahmens, nur zusammen\n"
     "\n"
     "Gelesen werden unkomprimierte Windows-BMP-Dateien mit 1 oder 24 Bit je Pixel, Zeilen\n"
     "von unten nach oben gespeichert. Schwarz ist ein 1-Bit-Pixel mit dem Bit 0 (gleich,\n"
@@ -50,7 +69,7 @@ constexpr std::string_view kUsage =
     "\n"
     "Jede Meldung des Programms erscheint als eine Zeile auf der Fehlerausgabe.\n"
     "Rückgabewert: 0 Ergebnis gespeichert oder gedruckt, 1 mit einer Fehlermeldung beendet,\n"
-    "2 falscher Aufruf oder ein Feld ohne gültige ganze Zahl.\n";
+    "2 falscher Aufruf, ein Feld ohne gültige ganze Zahl oder ein abgelehntes Maß.\n";
 
 constexpr std::string_view kPrintedMessage = "BMP Daten wurden an Drucker geschickt!";
 constexpr std::string_view kSettingsLoadedStart = "Konfiguration ";
@@ -59,6 +78,9 @@ constexpr std::string_view kSettingsSavedStart = "Konfiguration wurde  abgespeic
 
 struct Arguments {
   bool print = false;
+  bool calibrate = false;
+  std::optional<std::string> measuredWidth;
+  std::optional<std::string> measuredHeight;
   std::string input;
   std::string output;
   std::optional<std::string> settingsFile;
@@ -105,7 +127,9 @@ void ApplySet(WindowModel& window, const std::string& name, const std::string& v
 
 Arguments Parse(const std::vector<std::string>& args) {
   Arguments a;
+  a.calibrate = args.at(0) == "calibrate";
   a.print = args.at(0) == "print";
+  const bool printer = a.print || a.calibrate;
   std::vector<std::string> positional;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -125,19 +149,40 @@ Arguments Parse(const std::vector<std::string>& args) {
       ApplySet(scratch, a.sets.back().first, a.sets.back().second);
     } else if (arg == "--invert") {
       a.invert = true;
-    } else if (arg == "--yes" && !a.print) {
+    } else if (arg == "--yes" && !a.print && !a.calibrate) {
       a.yes = true;
     } else if (arg == "--save-settings" && !a.print) {
       a.saveSettingsFile = value();
-    } else if (arg == "--printer" && a.print) {
+    } else if (arg == "--printer" && printer) {
       a.printTarget.printerName = value();
-    } else if (arg == "--pdf" && a.print) {
+    } else if (arg == "--pdf" && printer) {
       a.printTarget.pdfPath = value();
+    } else if (arg == "--measured-width" && a.calibrate) {
+      a.measuredWidth = value();
+    } else if (arg == "--measured-height" && a.calibrate) {
+      a.measuredHeight = value();
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw UsageError("unbekannte Option " + arg);
     } else {
       positional.push_back(arg);
     }
+  }
+  if (a.calibrate) {
+    if (!positional.empty()) throw UsageError("calibrate nimmt keine Datei: " + positional[0]);
+    if (a.measuredWidth.has_value() != a.measuredHeight.has_value()) {
+      throw UsageError("--measured-width und --measured-height gehören zusammen");
+    }
+    const bool measured = a.measuredWidth.has_value();
+    if (measured && (!a.printTarget.printerName.empty() || !a.printTarget.pdfPath.empty())) {
+      throw UsageError("mit gemessenen Maßen wird nichts gedruckt: ohne --printer und --pdf");
+    }
+    if (!a.printTarget.printerName.empty() && !a.printTarget.pdfPath.empty()) {
+      throw UsageError("--printer oder --pdf, nicht beide");
+    }
+    if (!measured && a.saveSettingsFile) {
+      throw UsageError("--save-settings nur mit --measured-width und --measured-height");
+    }
+    return a;
   }
   const std::size_t wanted = a.print ? 1 : 2;
   if (positional.size() != wanted) {
@@ -179,7 +224,79 @@ class StatusLines final : public ModelObserver {
   const WindowModel& window_;
 };
 
+// The window's start values, then the settings file, the --set assignments and --invert.
+// False when the settings file could not be loaded: going on with other settings would give a
+// wrong result.
+bool PrepareSettings(const Arguments& a, Session& session, ScriptedAnswers& answers) {
+  WindowModel& window = session.window();
+  if (a.settingsFile) {
+    answers.openAnswer = *a.settingsFile;
+    LoadParameterClick(session);
+    const std::string& shown = window.text(Control::Meldung2);
+    const bool loaded = shown.starts_with(kSettingsLoadedStart) &&
+                        shown.ends_with(kSettingsLoadedEnd);
+    if (!loaded) return false;
+  }
+  for (const auto& [name, value] : a.sets) ApplySet(window, name, value);
+  if (a.invert) window.setChecked(Control::Invers, true);
+  return true;
+}
+
+bool SaveSettingsTo(const std::string& path, Session& session, ScriptedAnswers& answers) {
+  answers.saveAnswer = path;
+  answers.yes = true;  // the option names the file to replace
+  SaveParameterClick(session);
+  return session.window().text(Control::Meldung2).starts_with(kSettingsSavedStart);
+}
+
+// Today as the page shows it, e.g. 2025-03-01.
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return {};
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+int RunCalibrate(const Arguments& a, const PrintSystemFactory& makePrinters) {
+  WindowModel window;
+  ScriptedAnswers answers;
+  const bool measured = a.measuredWidth.has_value();
+  std::unique_ptr<PrintSystem> printers =
+      measured ? std::make_unique<NoPrintSystem>() : makePrinters(a.printTarget);
+  Session session{UserInterface{window, answers, answers, answers, *printers}, {}, false};
+  FormCreate(session);
+  StatusLines statusLines(window);
+  window.setObserver(&statusLines);
+  int status = 0;
+  if (!PrepareSettings(a, session, answers)) {
+    status = 1;
+  } else if (!measured) {
+    status = PrintCalibrationPage(session, Today()).outcome == CalibrationOutcome::Sent ? 0 : 1;
+  } else {
+    const JobSettings settings = ReadJobSettings(window);
+    const CalibratedFactors factors =
+        ComputeCalibratedFactors(settings, *a.measuredWidth, *a.measuredHeight);
+    if (!factors.ok()) {
+      std::fprintf(stderr, "%s\n", factors.error.c_str());
+      status = 2;  // a measurement refused is a wrong call: nothing is saved
+    } else {
+      const std::string report = FactorReport(settings, factors);
+      std::printf("%s\n", report.c_str());
+      window.setText(Control::BrKorrekturT, factors.brText);
+      window.setText(Control::HoKorrekturT, factors.hoText);
+      if (a.saveSettingsFile && !SaveSettingsTo(*a.saveSettingsFile, session, answers)) {
+        status = 1;
+      }
+    }
+  }
+  window.setObserver(nullptr);
+  return status;
+}
+
 int RunCommand(const Arguments& a, const PrintSystemFactory& makePrinters) {
+  if (a.calibrate) return RunCalibrate(a, makePrinters);
   WindowModel window;
   ScriptedAnswers answers;
   std::unique_ptr<PrintSystem> printers =
@@ -189,16 +306,7 @@ int RunCommand(const Arguments& a, const PrintSystemFactory& makePrinters) {
   StatusLines statusLines(window);
   window.setObserver(&statusLines);
 
-  if (a.settingsFile) {
-    answers.openAnswer = *a.settingsFile;
-    LoadParameterClick(session);
-    const std::string& shown = window.text(Control::Meldung2);
-    const bool loaded = shown.starts_with(kSettingsLoadedStart) &&
-                        shown.ends_with(kSettingsLoadedEnd);
-    if (!loaded) return 1;  // going on with other settings would give a wrong result
-  }
-  for (const auto& [name, value] : a.sets) ApplySet(window, name, value);
-  if (a.invert) window.setChecked(Control::Invers, true);
+  if (!PrepareSettings(a, session, answers)) return 1;
   window.setChecked(Control::NurBMPFile, !a.print);
 
   answers.openAnswer = a.input;
@@ -208,13 +316,8 @@ int RunCommand(const Arguments& a, const PrintSystemFactory& makePrinters) {
   const bool succeeded = a.print ? window.text(Control::Meldung1) == kPrintedMessage
                                  : !session.lastOutputFile.empty();
 
-  bool settingsSaved = true;
-  if (a.saveSettingsFile) {
-    answers.saveAnswer = *a.saveSettingsFile;
-    answers.yes = true;  // the option names the file to replace
-    SaveParameterClick(session);
-    settingsSaved = window.text(Control::Meldung2).starts_with(kSettingsSavedStart);
-  }
+  const bool settingsSaved =
+      !a.saveSettingsFile || SaveSettingsTo(*a.saveSettingsFile, session, answers);
   window.setObserver(nullptr);
   return succeeded && settingsSaved ? 0 : 1;
 }
@@ -227,7 +330,7 @@ int RunCommandLine(const std::vector<std::string>& args, const PrintSystemFactor
     return 0;
   }
   try {
-    if (args.empty() || (args[0] != "convert" && args[0] != "print")) {
+    if (args.empty() || (args[0] != "convert" && args[0] != "print" && args[0] != "calibrate")) {
       throw UsageError(args.empty() ? "kein Befehl" : "unbekannter Befehl " + args[0]);
     }
     return RunCommand(Parse(args), makePrinters);

@@ -239,8 +239,9 @@ std::string CheckMeasured(std::string_view text, const Direction& d, double& len
   const double printed = d.nominalMm * d.factor;
   if (std::abs(*value - printed) > kMeasurementTolerance * printed) {
     return what + " " + DecimalCommaText(*value, 2) + " mm liegt mehr als 5 % neben den " +
-           "gedruckten " + DecimalCommaText(printed, 2) + " mm (" + d.factorName +
-           "): falsche Kante gemessen, oder Zoll statt mm?";
+           "gedruckten " + DecimalCommaText(printed, 2) + " mm (" +
+           DecimalCommaText(d.nominalMm, 0) + " mm x " + d.factorName + " " +
+           FactorText(d.factor) + "): falsche Kante gemessen, oder Zoll statt mm?";
   }
   length = *value;
   return {};
