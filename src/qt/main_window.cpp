@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDate>
+#include <QPrinterInfo>
 #include <QComboBox>
 #include <QFont>
 #include <QGuiApplication>
@@ -23,6 +25,8 @@
 #include <QTimer>
 
 #include "job/print_command.h"
+#include "job/calibration.h"
+#include "qt/calibration_dialog.h"
 #include "qt/corner_pictures.h"
 #include "qt/window_layout.h"
 #include "job/settings_commands.h"
@@ -96,77 +100,81 @@ MainWindow::~MainWindow() { model_.setObserver(nullptr); }
 
 void MainWindow::createControls() {
   std::vector<std::pair<int, QWidget*>> tabOrder;
-  for (const Placement& place : kPlacements) {
-    const QString name = FromUtf8(place.name);
-    const QString caption = FromUtf8(place.caption);
-    const std::optional<Control> control = ControlByName(place.name);
-    QWidget* widget = nullptr;
-    switch (place.kind) {
-      case WidgetKind::Label: {
-        auto* label = new QLabel(caption, this);
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        if (control == Control::X_Dot || control == Control::Y_Dot) {
-          label->setAutoFillBackground(true);
-          QPalette shaded = label->palette();
-          shaded.setColor(QPalette::Window, shaded.color(QPalette::Mid));
-          label->setPalette(shaded);
-        }
-        widget = label;
-        break;
-      }
-      case WidgetKind::Edit: {
-        auto* edit = new QLineEdit(this);
-        if (control) bindEdit(*control, edit);
-        widget = edit;
-        break;
-      }
-      case WidgetKind::CheckBox: {
-        auto* box = new QCheckBox(caption, this);
-        if (place.captionLeft) box->setLayoutDirection(Qt::RightToLeft);
-        if (control) bindCheckBox(*control, box);
-        widget = box;
-        break;
-      }
-      case WidgetKind::ComboBox: {
-        auto* box = new QComboBox(this);
-        if (control) bindComboBox(*control, box);
-        widget = box;
-        break;
-      }
-      case WidgetKind::Button: {
-        auto* button = new QPushButton(caption, this);
-        button->setAutoDefault(false);
-        widget = button;
-        break;
-      }
-      case WidgetKind::Picture: {
-        auto* picture = new QLabel(this);
-        picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        picture->setPixmap(QPixmap::fromImage(DrawCornerPicture(place.corner)));
-        widget = picture;
-        break;
-      }
-    }
-    widget->setObjectName(name);
-    widget->setGeometry(place.left, place.top, place.width, place.height);
-    if (control) {
-      widgets_[static_cast<std::size_t>(*control)] = widget;
-      designSizes_[static_cast<std::size_t>(*control)] = QSize(place.width, place.height);
-    }
-    if (place.kind == WidgetKind::Button) bindButton(static_cast<QPushButton*>(widget));
-    if (place.kind == WidgetKind::Label) fitLabel(static_cast<QLabel*>(widget));
-    if (place.kind == WidgetKind::CheckBox && place.width > kBoxOnlyWidth) {
-      // A caption that is meant to show is shown whole, whatever room the style's box takes.
-      widget->resize(std::max(place.width, widget->sizeHint().width()), place.height);
-    }
-    if (place.tab != kNoTab) tabOrder.emplace_back(place.tab, widget);
-  }
+  for (const Placement& place : kPlacements) createControl(place, tabOrder);
+  for (const Placement& place : kExtraPlacements) createControl(place, tabOrder);
   std::sort(tabOrder.begin(), tabOrder.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   for (std::size_t i = 1; i < tabOrder.size(); ++i) {
     QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
   }
+}
+
+void MainWindow::createControl(const Placement& place,
+                               std::vector<std::pair<int, QWidget*>>& tabOrder) {
+  const QString name = FromUtf8(place.name);
+  const QString caption = FromUtf8(place.caption);
+  const std::optional<Control> control = ControlByName(place.name);
+  QWidget* widget = nullptr;
+  switch (place.kind) {
+    case WidgetKind::Label: {
+      auto* label = new QLabel(caption, this);
+      label->setTextFormat(Qt::PlainText);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      if (control == Control::X_Dot || control == Control::Y_Dot) {
+        label->setAutoFillBackground(true);
+        QPalette shaded = label->palette();
+        shaded.setColor(QPalette::Window, shaded.color(QPalette::Mid));
+        label->setPalette(shaded);
+      }
+      widget = label;
+      break;
+    }
+    case WidgetKind::Edit: {
+      auto* edit = new QLineEdit(this);
+      if (control) bindEdit(*control, edit);
+      widget = edit;
+      break;
+    }
+    case WidgetKind::CheckBox: {
+      auto* box = new QCheckBox(caption, this);
+      if (place.captionLeft) box->setLayoutDirection(Qt::RightToLeft);
+      if (control) bindCheckBox(*control, box);
+      widget = box;
+      break;
+    }
+    case WidgetKind::ComboBox: {
+      auto* box = new QComboBox(this);
+      if (control) bindComboBox(*control, box);
+      widget = box;
+      break;
+    }
+    case WidgetKind::Button: {
+      auto* button = new QPushButton(caption, this);
+      button->setAutoDefault(false);
+      widget = button;
+      break;
+    }
+    case WidgetKind::Picture: {
+      auto* picture = new QLabel(this);
+      picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      picture->setPixmap(QPixmap::fromImage(DrawCornerPicture(place.corner)));
+      widget = picture;
+      break;
+    }
+  }
+  widget->setObjectName(name);
+  widget->setGeometry(place.left, place.top, place.width, place.height);
+  if (control) {
+    widgets_[static_cast<std::size_t>(*control)] = widget;
+    designSizes_[static_cast<std::size_t>(*control)] = QSize(place.width, place.height);
+  }
+  if (place.kind == WidgetKind::Button) bindButton(static_cast<QPushButton*>(widget));
+  if (place.kind == WidgetKind::Label) fitLabel(static_cast<QLabel*>(widget));
+  if (place.kind == WidgetKind::CheckBox && place.width > kBoxOnlyWidth) {
+    // A caption that is meant to show is shown whole, whatever room the style's box takes.
+    widget->resize(std::max(place.width, widget->sizeHint().width()), place.height);
+  }
+  if (place.tab != kNoTab) tabOrder.emplace_back(place.tab, widget);
 }
 
 void MainWindow::bindEdit(Control control, QLineEdit* edit) {
@@ -198,6 +206,10 @@ void MainWindow::bindComboBox(Control control, QComboBox* box) {
 }
 
 void MainWindow::bindButton(QPushButton* button) {
+  if (button->objectName() == QLatin1String("Kalibrieren")) {
+    connect(button, &QPushButton::clicked, this, &MainWindow::openCalibrationDialog);
+    return;
+  }
   void (*command)(Session&) = nullptr;
   if (button->objectName() == QLatin1String("BMPDrucken")) command = &BMPDruckenClick;
   if (button->objectName() == QLatin1String("SaveParameter")) command = &SaveParameterClick;
@@ -258,7 +270,26 @@ void MainWindow::controlChanged(Control control) {
   }
 }
 
-void MainWindow::runCommand(void (*command)(Session&)) {
+void MainWindow::openCalibrationDialog() {
+  if (commandRunning_) return;
+  CalibrationDialogSetup setup;
+  setup.printers = QPrinterInfo::availablePrinterNames();
+  setup.defaultPrinter = QPrinterInfo::defaultPrinterName();
+  setup.factorsPath = CalibrationDialog::UserFactorsPath();
+  setup.printPage = [this]() -> std::optional<std::string> {
+    std::optional<std::string> printedOn;
+    runCommand([&printedOn](Session& session) {
+      const CalibrationPrint printed =
+          PrintCalibrationPage(session, QDate::currentDate().toString(Qt::ISODate).toStdString());
+      if (printed.outcome == CalibrationOutcome::Sent) printedOn = printed.printerName;
+    });
+    return printedOn;
+  };
+  CalibrationDialog dialog(model_, std::move(setup), this);
+  dialog.exec();
+}
+
+void MainWindow::runCommand(const std::function<void(Session&)>& command) {
   // The passes let pending events through before each dialog; a click among them must not
   // start a second command inside the running one.
   if (commandRunning_) return;

@@ -3,11 +3,16 @@
 // the three buttons that start the commands, and the status labels.
 
 #include <array>
+#include <functional>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QWidget>
 
 #include "qt/qt_dialogs.h"
+#include "qt/window_layout.h"
 #include "job/session.h"
 #include "form/window_model.h"
 
@@ -54,7 +59,10 @@ class MainWindow final : public QWidget, private ModelObserver {
   void bindButton(QPushButton* button);
   void fitLabel(QLabel* label);
   void fitOuterSize();
-  void runCommand(void (*command)(Session&));
+  void createControl(const Placement& place,
+                     std::vector<std::pair<int, QWidget*>>& tabOrder);
+  void runCommand(const std::function<void(Session&)>& command);
+  void openCalibrationDialog();
   void showErrorBox(const std::string& message);
 
   WindowModel model_;

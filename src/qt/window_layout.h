@@ -142,4 +142,13 @@ inline constexpr auto kPlacements = [] {
   };
 }();
 
+// Controls beyond the design, in its free space: no design control moves or changes size for
+// them, and their tab places follow the design's.
+inline constexpr auto kExtraPlacements = [] {
+  using namespace layout_detail;
+  return std::array{
+      Btn("Kalibrieren", 640, 393, 75, 26, "Kalibrieren…", 42),
+  };
+}();
+
 }  // namespace pcb::qt

@@ -38,6 +38,8 @@ class MainWindowTest : public QObject {
   void startsWithStartValuesAndEmptyStatus();
   void placesEveryControlAsDesigned();
   void tabOrderFollowsTheDesign();
+  void extraControlsSitInFreeSpace();
+  void calibrateButtonPutsMeasuredFactorsIntoTheFields();
   void cornerPicturesShowTheirCorner();
   void typedComboTextSelectsNoItem();
   void pixelStaysTicked();
@@ -172,6 +174,12 @@ void MainWindowTest::tabOrderFollowsTheDesign() {
   QCOMPARE(expected.size(), std::size_t(42));
   QCOMPARE(expected.front().first, 0);
   QCOMPARE(expected.back().first, 41);
+  // The controls beyond the design come after it.
+  for (const Placement& place : kExtraPlacements) {
+    QVERIFY(place.tab > 41);
+    expected.emplace_back(place.tab, QString::fromUtf8(place.name.data(), qsizetype(place.name.size())));
+  }
+  std::sort(expected.begin(), expected.end());
 
   window_->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(window_.get()));
@@ -185,6 +193,53 @@ void MainWindowTest::tabOrderFollowsTheDesign() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
   QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("BMPDrucken"));
+}
+
+void MainWindowTest::extraControlsSitInFreeSpace() {
+  QTRY_COMPARE(window_->frameGeometry().size(), QSize(951, 630));
+  for (const Placement& extra : kExtraPlacements) {
+    const QString name = QString::fromUtf8(extra.name.data(), qsizetype(extra.name.size()));
+    QWidget* widget = window_->findChild<QWidget*>(name);
+    QVERIFY2(widget != nullptr, qPrintable(name));
+    QCOMPARE(widget->geometry(), QRect(extra.left, extra.top, extra.width, extra.height));
+    QVERIFY2(window_->rect().contains(widget->geometry()), qPrintable(name));
+    // Clear of every design control as it is shown, captions grown to their text included.
+    for (const Placement& place : kPlacements) {
+      const QString other = QString::fromUtf8(place.name.data(), qsizetype(place.name.size()));
+      if (other.startsWith(QLatin1String("Meldung"))) continue;  // status lines run below
+      const QWidget* design = window_->findChild<QWidget*>(other);
+      QVERIFY2(!design->geometry().intersects(widget->geometry()),
+               qPrintable(name + QLatin1String(" overlaps ") + other));
+    }
+    const QRect status(find<QLabel>("Meldung1")->pos(), QSize(951, 40));
+    QVERIFY(!status.intersects(widget->geometry()));
+  }
+  QCOMPARE(find<QPushButton>("Kalibrieren")->text(), QStringLiteral("Kalibrieren…"));
+}
+
+void MainWindowTest::calibrateButtonPutsMeasuredFactorsIntoTheFields() {
+  qputenv("XDG_CONFIG_HOME", dir_->filePath(QStringLiteral("config")).toUtf8());
+  find<QCheckBox>("Dreh90Grad")->setChecked(false);
+  bool sawDialog = false;
+  ModalAnswers answers({[&](QWidget* modal) {
+    if (modal->objectName() != QLatin1String("Kalibrieren")) return false;
+    sawDialog = true;
+    auto* width = modal->findChild<QLineEdit*>(QStringLiteral("GemesseneBreite"));
+    auto* height = modal->findChild<QLineEdit*>(QStringLiteral("GemesseneHoehe"));
+    auto* apply = modal->findChild<QPushButton*>(QStringLiteral("Uebernehmen"));
+    if (width == nullptr || height == nullptr || apply == nullptr) return false;
+    width->setText(QStringLiteral("181,8"));
+    height->setText(QStringLiteral("248.75"));
+    apply->click();
+    return true;
+  }});
+  QTest::mouseClick(find<QPushButton>("Kalibrieren"), Qt::LeftButton);
+  QVERIFY(answers.allAnswered());
+  QVERIFY(sawDialog);
+  QCOMPARE(find<QLineEdit>("BrKorrekturT")->text(), QStringLiteral("0.99009901"));
+  QCOMPARE(find<QLineEdit>("HoKorrekturT")->text(), QStringLiteral("1.00502513"));
+  QVERIFY(!window_->commandRunning());
+  qunsetenv("XDG_CONFIG_HOME");
 }
 
 void MainWindowTest::cornerPicturesShowTheirCorner() {
