@@ -105,25 +105,25 @@ SmoothingOptions SmoothingOptionsOf(const JobSettings& s) {
 
 }  // namespace
 
-int ConversionPass(Session& session, uint8_t passCode, PassHandover& handover, bool toBitmap,
+PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& handover, bool toBitmap,
                    bool mirror, bool invert) {
   const JobSettings settings = ReadJobSettings(session.window());
-  auto stopWith = [&session](const char* message, int result) {
+  auto stopWith = [&session](const char* message, PassOutcome outcome) {
     session.showStatus(Control::Meldung1, message);
-    return result;
+    return outcome;
   };
 
   // Obtain the source: from a file in the first pass, else the previous pass's result.
   SourceBitmap source;
   if (passCode <= 1) {
     std::optional<SourceBitmap> loaded = ReadSourceFile(session, settings);
-    if (!loaded) return -1;
+    if (!loaded) return PassOutcome::Failed;
     source = std::move(*loaded);
   } else {
     source = SourceBitmap(std::exchange(handover.block, {}));
   }
 
-  if (!source.hasHeader()) return stopWith(kUnsupportedFormat, -1);
+  if (!source.hasHeader()) return stopWith(kUnsupportedFormat, PassOutcome::Failed);
   if (session.showSourceSize) {
     session.window().setText(Control::X_Dot, "X_Dot= " + std::to_string(source.width()));
     session.window().setText(Control::Y_Dot, "Y_Dot= " + std::to_string(source.height()));
@@ -132,19 +132,19 @@ int ConversionPass(Session& session, uint8_t passCode, PassHandover& handover, b
   FillInImageSize(source);
   if (settings.NurModulo8Pixel) CutWidthToMultipleOf8(source);
   // The header is the file's word; nothing outside the loaded bytes may be touched.
-  if (!IsReadableSource(source)) return stopWith(kUnsupportedFormat, -1);
+  if (!IsReadableSource(source)) return stopWith(kUnsupportedFormat, PassOutcome::Failed);
   if (settings.WeissLoeschen) TrimWhiteBorder(source, invert);
 
   const std::optional<TargetSize> target =
       ComputeTargetSize(settings, source.width(), source.height());
-  if (!target) return stopWith(kTargetOutOfRange, -1);
+  if (!target) return stopWith(kTargetOutOfRange, PassOutcome::Failed);
 
   MonoRaster raster;
   try {
     raster = MonoRaster(static_cast<uint32_t>(target->width),
                         static_cast<uint32_t>(target->height));
   } catch (const std::bad_alloc&) {
-    return stopWith("Zu wenig Speicher", -1);
+    return stopWith("Zu wenig Speicher", PassOutcome::Failed);
   }
   ResampleToRaster(source, raster, ResampleSettingsOf(settings, invert));
 
@@ -158,7 +158,7 @@ int ConversionPass(Session& session, uint8_t passCode, PassHandover& handover, b
   DeleteShortBlackRunsHorizontal(raster, settings.SauberMinT);
   if (!toBitmap) {
     printer = session.ui.printers.openDefaultPrinter();
-    if (!printer) return stopWith("Drucker nicht geöffnet", 0);
+    if (!printer) return stopWith("Drucker nicht geöffnet", PassOutcome::NoDefaultPrinter);
   }
   if (settings.WeissePixelUebernehmenT != 0) {
     SmoothEdges(raster, static_cast<uint32_t>(settings.WeissePixelUebernehmenT),

@@ -5,13 +5,14 @@
 #include <cstdint>
 
 #include "job/conversion_pass.h"
+#include "job/outcome.h"
 #include "job/session.h"
 #include "raster/mono_raster.h"
 
 namespace pcb {
 
-// Returns the pass result, 0 or −1; shows the outcome of the file branch in Meldung1.
-int OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t passCode,
+// Shows the outcome of the file branch in Meldung1.
+PassOutcome OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t passCode,
                        uint32_t dotsPerInch, PassHandover& handover);
 
 }  // namespace pcb
