@@ -67,8 +67,9 @@ std::optional<SourceBitmap> ReadSourceFile(Session& session, const JobSettings& 
 void WidenBlackStage(MonoRaster& raster, const JobSettings& s) {
   const auto minWidth = static_cast<uint32_t>(s.MinimumPixelE);
   const auto minGap = static_cast<uint32_t>(s.MinimumPixelAbstandE);
-  if (s.PixelSetMode == 0 || s.PixelSetMode == 1) {
-    bool vertical = s.PixelSetMode == 0;
+  if (s.PixelSetMode == WideningOrder::VerticalFirst ||
+      s.PixelSetMode == WideningOrder::HorizontalFirst) {
+    bool vertical = s.PixelSetMode == WideningOrder::VerticalFirst;
     // A call depends only on the raster and its direction, and the directions alternate: once
     // a call of each direction in a row added nothing, no later call can add anything.
     unsigned quiet = 0;
@@ -80,7 +81,7 @@ void WidenBlackStage(MonoRaster& raster, const JobSettings& s) {
                                           s.HorizontalAus, WideningSide::Alternating);
       quiet = changed ? 0 : quiet + 1;
     }
-  } else if (s.PixelSetMode == 2) {
+  } else if (s.PixelSetMode == WideningOrder::BothAtOnce) {
     WidenBlackHV(raster, minWidth, minGap, s.HorizontalAus, s.VertikalAus);
   }
 }
@@ -88,8 +89,8 @@ void WidenBlackStage(MonoRaster& raster, const JobSettings& s) {
 ResampleSettings ResampleSettingsOf(const JobSettings& s, bool invert) {
   ResampleSettings r;
   r.invert = invert;
-  r.roundingHorizontal = s.RundungsModusHorizont;
-  r.roundingVertical = s.RundungsModusVertikal;
+  r.roundingHorizontal = s.RundungsModusHorizont == Rounding::HalfUp ? 1 : 0;
+  r.roundingVertical = s.RundungsModusVertikal == Rounding::HalfUp ? 1 : 0;
   r.rowCheckMode = s.RowCheckMode;
   r.columnCheckMode = s.ColumnCheckMode;
   return r;
@@ -99,7 +100,6 @@ SmoothingOptions SmoothingOptionsOf(const JobSettings& s) {
   SmoothingOptions o;
   o.cornerRules = {s.Glaetten1, s.Glaetten2, s.Glaetten3, s.Glaetten4};
   o.closeEnclosed = s.KreisZu;
-  o.scope = s.AllePixelGlaetten;
   return o;
 }
 
@@ -171,7 +171,8 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
   if (mirror) MirrorRows(raster);
 
   if (!toBitmap) return PrintResult(session, raster, settings.DotProInch);
-  return OutputResultBitmap(session, raster, passCode, settings.DotProInch, handover);
+  return OutputResultBitmap(session, raster, passCode, settings.DotProInch, settings.Dreh90Grad,
+                            handover);
 }
 
 }  // namespace pcb
