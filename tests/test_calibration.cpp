@@ -110,7 +110,7 @@ TEST(CalibrationPage, FrameDotsFollowTheTargetSizeRule) {
   ASSERT_TRUE(frame);
   // A board of 180 x 250 mm with the same settings gets the same dots.
   JobSettings board = s;
-  board.MM_INCH = 0;
+  board.MM_INCH = SizeUnit::Millimetres;
   board.Breite = 180;
   board.Hoehe = 250;
   const std::optional<TargetSize> target = ComputeTargetSize(board, 1, 1);

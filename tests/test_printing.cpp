@@ -217,7 +217,7 @@ TEST_F(PrintResultTest, CancelledDialogPrintsNothing) {
   choose(std::nullopt);
   MonoRaster raster = Pattern(300, 200, 1);
   const MonoRaster before = raster;
-  EXPECT_EQ(PrintResult(session(), raster, 900), 0);
+  EXPECT_EQ(PrintResult(session(), raster, 900), PassOutcome::PrintDialogCancelled);
   EXPECT_EQ(status(), "Keinen Drucker ausgewählt");
   EXPECT_EQ(log.events, (std::vector<std::string>{"pump", "print dialog"}));
   EXPECT_EQ(raster, before);
@@ -229,7 +229,7 @@ TEST_F(PrintResultTest, WiderThanTallIsTurnedAndTheSizeTextsSwap) {
   choose(device);
   MonoRaster raster = Pattern(3000, 2000, 2);
   const MonoRaster turned = QuarterTurn(raster);
-  EXPECT_EQ(PrintResult(session(), raster, 600), 0);
+  EXPECT_EQ(PrintResult(session(), raster, 600), PassOutcome::Printed);
   EXPECT_EQ(status(), "BMP Daten wurden an Drucker geschickt!");
   EXPECT_EQ(log.events,
             (std::vector<std::string>{"pump", "print dialog", "device values", "print"}));
@@ -256,7 +256,7 @@ TEST_F(PrintResultTest, TallerOrSquarePicturesStayAsTheyAre) {
     choose(PrinterDeviceValues{4800, 6600, 600, 600});
     MonoRaster raster = Pattern(width, height, width);
     const MonoRaster before = raster;
-    EXPECT_EQ(PrintResult(session(), raster, 900), 0);
+    EXPECT_EQ(PrintResult(session(), raster, 900), PassOutcome::Printed);
     EXPECT_EQ(raster, before) << width;
     EXPECT_EQ(window().text(Control::Breite), "3.05") << width;
     ASSERT_TRUE(log.rect) << width;
@@ -290,7 +290,7 @@ TEST_F(PrintResultTest, PrintedBytesAreTheResultBitmap) {
       "0001",
       "1111",
   });
-  EXPECT_EQ(PrintResult(session(), raster, 254), 0);
+  EXPECT_EQ(PrintResult(session(), raster, 254), PassOutcome::Printed);
   ASSERT_EQ(log.bitmap.size(), 62u + 8u * 5u);
   EXPECT_EQ(log.bitmap[0], 'B');
   EXPECT_EQ(log.bitmap[1], 'M');
@@ -337,7 +337,8 @@ TEST(PrintFitProblem, NamesBothSizesWhenTheRectangleLeavesTheArea) {
 TEST_F(PrintResultTest, ABoardLargerThanThePaperIsNotSent) {
   choose(PrinterDeviceValues{4961, 7016, 600, 600});
   MonoRaster raster = Pattern(3000, 4000, 4);
-  EXPECT_EQ(PrintResult(session(), raster, 300), -1);
+  EXPECT_EQ(PrintResult(session(), raster, 300), PassOutcome::DoesNotFit);
+  EXPECT_EQ(PassValue(PassOutcome::DoesNotFit), -1);
   EXPECT_EQ(log.events, (std::vector<std::string>{"pump", "print dialog", "device values"}));
   EXPECT_FALSE(log.rect);
   EXPECT_EQ(status(),

@@ -71,11 +71,6 @@ constexpr std::string_view kUsage =
     "Rückgabewert: 0 Ergebnis gespeichert oder gedruckt, 1 mit einer Fehlermeldung beendet,\n"
     "2 falscher Aufruf, ein Feld ohne gültige ganze Zahl oder ein abgelehntes Maß.\n";
 
-constexpr std::string_view kPrintedMessage = "BMP Daten wurden an Drucker geschickt!";
-constexpr std::string_view kSettingsLoadedStart = "Konfiguration ";
-constexpr std::string_view kSettingsLoadedEnd = "wurde  geladen ";
-constexpr std::string_view kSettingsSavedStart = "Konfiguration wurde  abgespeichert in ";
-
 struct Arguments {
   bool print = false;
   bool calibrate = false;
@@ -231,11 +226,7 @@ bool PrepareSettings(const Arguments& a, Session& session, ScriptedAnswers& answ
   WindowModel& window = session.window();
   if (a.settingsFile) {
     answers.openAnswer = *a.settingsFile;
-    LoadParameterClick(session);
-    const std::string& shown = window.text(Control::Meldung2);
-    const bool loaded = shown.starts_with(kSettingsLoadedStart) &&
-                        shown.ends_with(kSettingsLoadedEnd);
-    if (!loaded) return false;
+    if (LoadParameterClick(session) != SettingsOutcome::Loaded) return false;
   }
   for (const auto& [name, value] : a.sets) ApplySet(window, name, value);
   if (a.invert) window.setChecked(Control::Invers, true);
@@ -245,8 +236,7 @@ bool PrepareSettings(const Arguments& a, Session& session, ScriptedAnswers& answ
 bool SaveSettingsTo(const std::string& path, Session& session, ScriptedAnswers& answers) {
   answers.saveAnswer = path;
   answers.yes = true;  // the option names the file to replace
-  SaveParameterClick(session);
-  return session.window().text(Control::Meldung2).starts_with(kSettingsSavedStart);
+  return SaveParameterClick(session) == SettingsOutcome::Saved;
 }
 
 // Today as the page shows it, e.g. 2025-03-01.
@@ -312,9 +302,8 @@ int RunCommand(const Arguments& a, const PrintSystemFactory& makePrinters) {
   answers.openAnswer = a.input;
   answers.saveAnswer = a.output;
   answers.yes = a.yes;
-  BMPDruckenClick(session);
-  const bool succeeded = a.print ? window.text(Control::Meldung1) == kPrintedMessage
-                                 : !session.lastOutputFile.empty();
+  const PassOutcome outcome = BMPDruckenClick(session);
+  const bool succeeded = outcome == (a.print ? PassOutcome::Printed : PassOutcome::Saved);
 
   const bool settingsSaved =
       !a.saveSettingsFile || SaveSettingsTo(*a.saveSettingsFile, session, answers);

@@ -104,12 +104,12 @@ PageOutcome PrintOnPage(Session& session, PrintJob& job, const MonoRaster& raste
   return PageOutcome::Sent;
 }
 
-int PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerInch) {
+PassOutcome PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerInch) {
   session.ui.pump.processPendingMessages();
   const std::unique_ptr<PrintJob> job = session.ui.printers.runPrintDialog();
   if (job == nullptr) {
     session.showStatus(Control::Meldung1, "Keinen Drucker ausgewählt");
-    return 0;
+    return PassOutcome::PrintDialogCancelled;
   }
 
   // Printed upright when wider than tall; a square picture stays as it is.
@@ -118,14 +118,14 @@ int PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerInch) {
       raster = QuarterTurn(raster);
     } catch (const std::bad_alloc&) {
       session.showStatus(Control::Meldung1, "Zu wenig Speicher");
-      return -1;
+      return PassOutcome::Failed;
     }
     SwapSizeTexts(session.window());
   }
 
   const PageOutcome outcome =
       PrintOnPage(session, *job, raster, dotsPerInch, "BMP Daten wurden an Drucker geschickt!");
-  return outcome == PageOutcome::Sent ? 0 : -1;
+  return outcome == PageOutcome::Sent ? PassOutcome::Printed : PassOutcome::DoesNotFit;
 }
 
 }  // namespace pcb

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "job/outcome.h"
 #include "job/session.h"
 #include "job/print_system.h"
 #include "raster/mono_raster.h"
@@ -35,7 +36,7 @@ PageOutcome PrintOnPage(Session& session, PrintJob& job, const MonoRaster& raste
                         uint32_t dotsPerInch, std::string_view sentMessage);
 
 // Prints the finished raster (it may be replaced by its turned copy). Shows the outcome in
-// Meldung1; returns the pass result, 0 or −1.
-int PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerInch);
+// Meldung1.
+PassOutcome PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerInch);
 
 }  // namespace pcb
