@@ -114,7 +114,14 @@ int ConversionPass(Session& session, uint8_t passCode, PassHandover& handover, b
   };
 
   // Obtain the source: from a file in the first pass, else the previous pass's result.
+  auto cancelled = [&session, &stopWith](PassStage stage) {
+    if (!session.stopBefore(stage)) return false;
+    stopWith(kCancelledMessage, -1);
+    return true;
+  };
+
   SourceBitmap source;
+  if (cancelled(PassStage::Reading)) return -1;
   if (passCode <= 1) {
     std::optional<SourceBitmap> loaded = ReadSourceFile(session, settings);
     if (!loaded) return -1;
@@ -133,7 +140,11 @@ int ConversionPass(Session& session, uint8_t passCode, PassHandover& handover, b
   if (settings.NurModulo8Pixel) CutWidthToMultipleOf8(source);
   // The header is the file's word; nothing outside the loaded bytes may be touched.
   if (!IsReadableSource(source)) return stopWith(kUnsupportedFormat, -1);
-  if (settings.WeissLoeschen) TrimWhiteBorder(source, invert);
+  if (settings.WeissLoeschen) {
+    if (cancelled(PassStage::Trimming)) return -1;
+    TrimWhiteBorder(source, invert);
+  }
+  if (session.progress != nullptr) session.progress->sourcePrepared(source.width(), source.height());
 
   const std::optional<TargetSize> target =
       ComputeTargetSize(settings, source.width(), source.height());
@@ -146,14 +157,21 @@ int ConversionPass(Session& session, uint8_t passCode, PassHandover& handover, b
   } catch (const std::bad_alloc&) {
     return stopWith("Zu wenig Speicher", -1);
   }
+  if (cancelled(PassStage::Resampling)) return -1;
   ResampleToRaster(source, raster, ResampleSettingsOf(settings, invert));
 
   // The clean-up stages, in their fixed order.
   std::unique_ptr<PrinterHandle> printer;
-  if (settings.SpitzenTrennen) SeparateSpikes(raster);
+  if (settings.SpitzenTrennen) {
+    if (cancelled(PassStage::SeparatingSpikes)) return -1;
+    SeparateSpikes(raster);
+  }
+  if (cancelled(PassStage::DeletingShortRuns)) return -1;
   DeleteShortBlackRunsVertical(raster, settings.SauberMinTVor);
   DeleteShortBlackRunsHorizontal(raster, settings.SauberMinTVor);
+  if (cancelled(PassStage::WideningBlack)) return -1;
   WidenBlackStage(raster, settings);
+  if (cancelled(PassStage::DeletingShortRuns)) return -1;
   DeleteShortBlackRunsVertical(raster, settings.SauberMinT);
   DeleteShortBlackRunsHorizontal(raster, settings.SauberMinT);
   if (!toBitmap) {
@@ -161,14 +179,20 @@ int ConversionPass(Session& session, uint8_t passCode, PassHandover& handover, b
     if (!printer) return stopWith("Drucker nicht geöffnet", 0);
   }
   if (settings.WeissePixelUebernehmenT != 0) {
+    if (cancelled(PassStage::SmoothingEdges)) return -1;
     SmoothEdges(raster, static_cast<uint32_t>(settings.WeissePixelUebernehmenT),
                 SmoothingOptionsOf(settings));
   }
+  if (cancelled(PassStage::WideningWhite)) return -1;
   WidenWhiteHorizontal(raster, static_cast<uint32_t>(settings.MinimumWeissT),
                        static_cast<uint32_t>(settings.MinimumPixelE));
   WidenWhiteVertical(raster, static_cast<uint32_t>(settings.MinimumWeissT),
                      static_cast<uint32_t>(settings.MinimumPixelE));
-  if (mirror) MirrorRows(raster);
+  if (mirror) {
+    if (cancelled(PassStage::Mirroring)) return -1;
+    MirrorRows(raster);
+  }
+  if (cancelled(PassStage::Output)) return -1;
 
   if (!toBitmap) return PrintResult(session, raster, settings.DotProInch);
   return OutputResultBitmap(session, raster, passCode, settings.DotProInch, handover);

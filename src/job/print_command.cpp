@@ -25,6 +25,7 @@ void BMPDruckenClick(Session& session) {
   int lastResult = 0;
   if (passes <= 1) {
     passes = 1;
+    if (session.progress != nullptr) session.progress->passStarted(1, 1);
     lastResult = ConversionPass(session, kOnlyPass, handover, w.checked(Control::NurBMPFile),
                                 w.checked(Control::Spiegeln), w.checked(Control::Invers));
   } else {
@@ -34,6 +35,7 @@ void BMPDruckenClick(Session& session) {
       const bool last = i == passes;
       const uint8_t passCode = last ? kLastPassOfLoop : static_cast<uint8_t>(i);
       const bool toBitmap = last ? w.checked(Control::NurBMPFile) : true;
+      if (session.progress != nullptr) session.progress->passStarted(i, passes);
       lastResult = ConversionPass(session, passCode, handover, toBitmap, mirror, invert);
       if (lastResult != 0) break;
       // Only the first pass mirrors and reads the source inverted.

@@ -66,6 +66,10 @@ int OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t passCode,
   }
 
   if (passCode == kOnlyPass || passCode == kLastPassOfLoop) {
+    if (ResultSink* sink = session.resultSink) {
+      sink->takeResult(raster, dotsPerInch);
+      if (sink->replacesOutput()) return 0;
+    }
     return SaveToChosenFile(session, raster, dotsPerInch);
   }
 
