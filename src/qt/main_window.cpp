@@ -140,6 +140,8 @@ void MainWindow::createExtraControls() {
   };
   auto* previewButton = new QPushButton(FromUtf8(kPreviewButton.caption), this);
   previewButton->setAutoDefault(false);
+  // Outside the designed tab order, which runs round from BMPDrucken to LetztesFileLaden.
+  previewButton->setFocusPolicy(Qt::ClickFocus);
   place(previewButton, kPreviewButton);
   connect(previewButton, &QPushButton::clicked, this, [this] { openPreview(); });
   progressText_ = new QLabel(this);
@@ -147,6 +149,7 @@ void MainWindow::createExtraControls() {
   place(progressText_, kProgressText);
   cancelButton_ = new QPushButton(FromUtf8(kCancelButton.caption), this);
   cancelButton_->setAutoDefault(false);
+  cancelButton_->setFocusPolicy(Qt::ClickFocus);
   place(cancelButton_, kCancelButton);
   cancelButton_->setEnabled(false);
   connect(cancelButton_, &QPushButton::clicked, this, &MainWindow::cancelCommand);

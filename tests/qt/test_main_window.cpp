@@ -335,7 +335,8 @@ void MainWindowTest::integerErrorShowsErrorBoxAndKeepsSettings() {
     return true;
   }});
   QTest::mouseClick(find<QPushButton>("BMPDrucken"), Qt::LeftButton);
-  QVERIFY(answers.allAnswered());
+  // The command runs in the background; its error comes back once it has ended.
+  QTRY_VERIFY(answers.allAnswered());
   QCOMPARE(text, QStringLiteral("'abc' ist kein gültiger Integerwert."));
   QCOMPARE(icon, QMessageBox::Critical);
   QCOMPARE(title, QGuiApplication::applicationDisplayName());
@@ -369,6 +370,8 @@ void MainWindowTest::printButtonConvertsASmallBitmap() {
   dialogs_->saveAnswers.push_back(result);
 
   QTest::mouseClick(find<QPushButton>("BMPDrucken"), Qt::LeftButton);
+  QVERIFY(window_->commandRunning());
+  QTRY_VERIFY(!window_->commandRunning());
 
   QCOMPARE(dialogs_->openSetups.size(), std::size_t(1));
   QCOMPARE(dialogs_->openSetups[0].fileName, std::string("*.bmp"));
