@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages pcbprint needs, only those that are missing.
-# Usage: install-deps.sh build|test|fuzz
+# Usage: install-deps.sh build|test|fuzz|ci
 set -euo pipefail
 build=(g++ cmake make pkg-config qt6-base-dev libcups2-dev libtbb-dev libpng-dev fonts-dejavu-core
        qt6-translations-l10n)
@@ -11,6 +11,7 @@ wanted=("${build[@]}")
 case "${1:-build}" in
   test) wanted+=("${test_only[@]}") ;;
   fuzz) wanted+=("${fuzz_only[@]}") ;;
+  ci) wanted+=("${test_only[@]}" clang) ;;
 esac
 missing=()
 for p in "${wanted[@]}"; do

@@ -304,15 +304,20 @@ void MainWindow::bindComboBox(Control control, QComboBox* box) {
 }
 
 void MainWindow::bindButton(QPushButton* button) {
-  void (*command)(Session&) = nullptr;
-  if (button->objectName() == QLatin1String("BMPDrucken")) command = &BMPDruckenClick;
-  if (button->objectName() == QLatin1String("SaveParameter")) command = &SaveParameterClick;
-  if (button->objectName() == QLatin1String("LoadParameter")) command = &LoadParameterClick;
-  if (command == nullptr) return;
-  if (command == &BMPDruckenClick) {
+  // The window shows the outcome in the status labels; it has nothing else to decide.
+  if (button->objectName() == QLatin1String("BMPDrucken")) {
+    // The conversion runs in the background.
     connect(button, &QPushButton::clicked, this, &MainWindow::startPrintCommand);
     return;
   }
+  void (*command)(Session&) = nullptr;
+  if (button->objectName() == QLatin1String("SaveParameter")) {
+    command = [](Session& s) { SaveParameterClick(s); };
+  }
+  if (button->objectName() == QLatin1String("LoadParameter")) {
+    command = [](Session& s) { LoadParameterClick(s); };
+  }
+  if (command == nullptr) return;
   connect(button, &QPushButton::clicked, this, [this, command] { runCommand(command); });
 }
 

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "form/controls.h"
@@ -69,6 +70,8 @@ class MainWindowTest : public QObject {
 };
 
 void MainWindowTest::init() {
+  // The dialogs remember their folder in the settings of a test profile, not the user's.
+  QStandardPaths::setTestModeEnabled(true);
   dir_ = std::make_unique<QTemporaryDir>();
   QVERIFY(dir_->isValid());
   printers_ = std::make_unique<NoPrintSystem>();
