@@ -29,6 +29,13 @@ int32_t ParseStrictInteger(std::string_view text);
 // whatever locale the process runs in; text that does not begin with a number gives 0.
 double ParseDecimal(const std::string& text);
 
+// The same rule, with how many leading bytes of the text it took.
+struct DecimalReading {
+  double value = 0;
+  std::size_t consumed = 0;
+};
+DecimalReading ReadDecimal(const std::string& text);
+
 // A length the user measured: blanks around it allowed, a decimal point or a decimal comma,
 // nothing else after the number. Nothing when the text is no finite number.
 std::optional<double> ParseMeasurement(std::string_view text);

@@ -27,7 +27,7 @@ std::string CalibrationDialog::UserFactorsPath() {
 CalibrationDialog::CalibrationDialog(WindowModel& model, CalibrationDialogSetup setup,
                                      QWidget* parent)
     : QDialog(parent), model_(model), setup_(std::move(setup)) {
-  setObjectName(QStringLiteral("Kalibrieren"));
+  setObjectName(QStringLiteral("KalibrierenDialog"));
   setWindowTitle(QStringLiteral("Kalibrieren"));
 
   printers_ = new QComboBox(this);

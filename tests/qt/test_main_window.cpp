@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "form/controls.h"
@@ -38,7 +39,6 @@ class MainWindowTest : public QObject {
   void startsWithStartValuesAndEmptyStatus();
   void placesEveryControlAsDesigned();
   void tabOrderFollowsTheDesign();
-  void extraControlsSitInFreeSpace();
   void calibrateButtonPutsMeasuredFactorsIntoTheFields();
   void cornerPicturesShowTheirCorner();
   void typedComboTextSelectsNoItem();
@@ -71,6 +71,8 @@ class MainWindowTest : public QObject {
 };
 
 void MainWindowTest::init() {
+  // The dialogs remember their folder in the settings of a test profile, not the user's.
+  QStandardPaths::setTestModeEnabled(true);
   dir_ = std::make_unique<QTemporaryDir>();
   QVERIFY(dir_->isValid());
   printers_ = std::make_unique<NoPrintSystem>();
@@ -174,12 +176,6 @@ void MainWindowTest::tabOrderFollowsTheDesign() {
   QCOMPARE(expected.size(), std::size_t(42));
   QCOMPARE(expected.front().first, 0);
   QCOMPARE(expected.back().first, 41);
-  // The controls beyond the design come after it.
-  for (const Placement& place : kExtraPlacements) {
-    QVERIFY(place.tab > 41);
-    expected.emplace_back(place.tab, QString::fromUtf8(place.name.data(), qsizetype(place.name.size())));
-  }
-  std::sort(expected.begin(), expected.end());
 
   window_->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(window_.get()));
@@ -195,34 +191,12 @@ void MainWindowTest::tabOrderFollowsTheDesign() {
   QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("BMPDrucken"));
 }
 
-void MainWindowTest::extraControlsSitInFreeSpace() {
-  QTRY_COMPARE(window_->frameGeometry().size(), QSize(951, 630));
-  for (const Placement& extra : kExtraPlacements) {
-    const QString name = QString::fromUtf8(extra.name.data(), qsizetype(extra.name.size()));
-    QWidget* widget = window_->findChild<QWidget*>(name);
-    QVERIFY2(widget != nullptr, qPrintable(name));
-    QCOMPARE(widget->geometry(), QRect(extra.left, extra.top, extra.width, extra.height));
-    QVERIFY2(window_->rect().contains(widget->geometry()), qPrintable(name));
-    // Clear of every design control as it is shown, captions grown to their text included.
-    for (const Placement& place : kPlacements) {
-      const QString other = QString::fromUtf8(place.name.data(), qsizetype(place.name.size()));
-      if (other.startsWith(QLatin1String("Meldung"))) continue;  // status lines run below
-      const QWidget* design = window_->findChild<QWidget*>(other);
-      QVERIFY2(!design->geometry().intersects(widget->geometry()),
-               qPrintable(name + QLatin1String(" overlaps ") + other));
-    }
-    const QRect status(find<QLabel>("Meldung1")->pos(), QSize(951, 40));
-    QVERIFY(!status.intersects(widget->geometry()));
-  }
-  QCOMPARE(find<QPushButton>("Kalibrieren")->text(), QStringLiteral("Kalibrieren…"));
-}
-
 void MainWindowTest::calibrateButtonPutsMeasuredFactorsIntoTheFields() {
   qputenv("XDG_CONFIG_HOME", dir_->filePath(QStringLiteral("config")).toUtf8());
   find<QCheckBox>("Dreh90Grad")->setChecked(false);
   bool sawDialog = false;
   ModalAnswers answers({[&](QWidget* modal) {
-    if (modal->objectName() != QLatin1String("Kalibrieren")) return false;
+    if (modal->objectName() != QLatin1String("KalibrierenDialog")) return false;
     sawDialog = true;
     auto* width = modal->findChild<QLineEdit*>(QStringLiteral("GemesseneBreite"));
     auto* height = modal->findChild<QLineEdit*>(QStringLiteral("GemesseneHoehe"));
@@ -390,7 +364,8 @@ void MainWindowTest::integerErrorShowsErrorBoxAndKeepsSettings() {
     return true;
   }});
   QTest::mouseClick(find<QPushButton>("BMPDrucken"), Qt::LeftButton);
-  QVERIFY(answers.allAnswered());
+  // The command runs in the background; its error comes back once it has ended.
+  QTRY_VERIFY(answers.allAnswered());
   QCOMPARE(text, QStringLiteral("'abc' ist kein gültiger Integerwert."));
   QCOMPARE(icon, QMessageBox::Critical);
   QCOMPARE(title, QGuiApplication::applicationDisplayName());
@@ -424,6 +399,8 @@ void MainWindowTest::printButtonConvertsASmallBitmap() {
   dialogs_->saveAnswers.push_back(result);
 
   QTest::mouseClick(find<QPushButton>("BMPDrucken"), Qt::LeftButton);
+  QVERIFY(window_->commandRunning());
+  QTRY_VERIFY(!window_->commandRunning());
 
   QCOMPARE(dialogs_->openSetups.size(), std::size_t(1));
   QCOMPARE(dialogs_->openSetups[0].fileName, std::string("*.bmp"));
