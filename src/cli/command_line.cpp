@@ -25,6 +25,7 @@ constexpr std::string_view kUsage =
     "  pcbprint print EINGABE [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
     "                 [--printer NAME] [--pdf DATEI]\n"
     "  pcbprint --help\n"
+    "  pcbprint --version\n"
     "\n"
     "convert wandelt die BMP-Datei EINGABE mit den Einstellungen des Fensters in eine\n"
     "1-Bit-BMP-Datei AUSGABE der eingestellten Größe um, wie der Knopf BMPDrucken mit\n"
@@ -224,6 +225,10 @@ int RunCommand(const Arguments& a, const PrintSystemFactory& makePrinters) {
 int RunCommandLine(const std::vector<std::string>& args, const PrintSystemFactory& makePrinters) {
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--version") {
+    std::fputs("pcbprint " PCBPRINT_VERSION "\n", stdout);
     return 0;
   }
   try {
