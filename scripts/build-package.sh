@@ -24,5 +24,5 @@ fi
   QT_QPA_PLATFORM=offscreen dpkg-buildpackage -us -uc -b)
 cp "$work"/*.deb "$work"/*.changes "$work"/*.buildinfo "$out"/
 echo "== lintian"
-lintian --info --fail-on error "$out"/pcbprint_*.changes
+lintian --display-info --fail-on error "$out"/pcbprint_*.changes
 echo "Package: $(ls "$out"/pcbprint_*.deb | grep -v dbgsym)"
