@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages pcbprint needs, only those that are missing.
-# Usage: install-deps.sh build|test|fuzz|package|pictures
+# Usage: install-deps.sh build|test|fuzz|ci|package|pictures
 set -euo pipefail
 build=(g++ cmake make pkg-config qt6-base-dev libcups2-dev libtbb-dev fonts-dejavu-core)
 test_only=(googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -16,6 +16,7 @@ wanted=("${build[@]}")
 case "${1:-build}" in
   test) wanted+=("${test_only[@]}") ;;
   fuzz) wanted+=("${fuzz_only[@]}") ;;
+  ci) wanted+=("${test_only[@]}" clang) ;;
   package) wanted+=("${test_only[@]}" "${package_only[@]}") ;;
   pictures) wanted+=("${pictures_only[@]}") ;;
 esac

@@ -53,11 +53,6 @@ constexpr std::string_view kUsage =
     "Rückgabewert: 0 Ergebnis gespeichert oder gedruckt, 1 mit einer Fehlermeldung beendet,\n"
     "2 falscher Aufruf oder ein Feld ohne gültige ganze Zahl.\n";
 
-constexpr std::string_view kPrintedMessage = "BMP Daten wurden an Drucker geschickt!";
-constexpr std::string_view kSettingsLoadedStart = "Konfiguration ";
-constexpr std::string_view kSettingsLoadedEnd = "wurde  geladen ";
-constexpr std::string_view kSettingsSavedStart = "Konfiguration wurde  abgespeichert in ";
-
 struct Arguments {
   bool print = false;
   std::string input;
@@ -192,11 +187,7 @@ int RunCommand(const Arguments& a, const PrintSystemFactory& makePrinters) {
 
   if (a.settingsFile) {
     answers.openAnswer = *a.settingsFile;
-    LoadParameterClick(session);
-    const std::string& shown = window.text(Control::Meldung2);
-    const bool loaded = shown.starts_with(kSettingsLoadedStart) &&
-                        shown.ends_with(kSettingsLoadedEnd);
-    if (!loaded) return 1;  // going on with other settings would give a wrong result
+    if (LoadParameterClick(session) != SettingsOutcome::Loaded) return 1;  // going on with other settings would give a wrong result
   }
   for (const auto& [name, value] : a.sets) ApplySet(window, name, value);
   if (a.invert) window.setChecked(Control::Invers, true);
@@ -205,16 +196,14 @@ int RunCommand(const Arguments& a, const PrintSystemFactory& makePrinters) {
   answers.openAnswer = a.input;
   answers.saveAnswer = a.output;
   answers.yes = a.yes;
-  BMPDruckenClick(session);
-  const bool succeeded = a.print ? window.text(Control::Meldung1) == kPrintedMessage
-                                 : !session.lastOutputFile.empty();
+  const PassOutcome outcome = BMPDruckenClick(session);
+  const bool succeeded = outcome == (a.print ? PassOutcome::Printed : PassOutcome::Saved);
 
   bool settingsSaved = true;
   if (a.saveSettingsFile) {
     answers.saveAnswer = *a.saveSettingsFile;
     answers.yes = true;  // the option names the file to replace
-    SaveParameterClick(session);
-    settingsSaved = window.text(Control::Meldung2).starts_with(kSettingsSavedStart);
+    settingsSaved = SaveParameterClick(session) == SettingsOutcome::Saved;
   }
   window.setObserver(nullptr);
   return succeeded && settingsSaved ? 0 : 1;

@@ -50,12 +50,12 @@ PrintRect ComputePrintRect(const PrinterDeviceValues& device, uint32_t bmpWidth,
   return rect;
 }
 
-int PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerInch) {
+PassOutcome PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerInch) {
   session.ui.pump.processPendingMessages();
   const std::unique_ptr<PrintJob> job = session.ui.printers.runPrintDialog();
   if (job == nullptr) {
     session.showStatus(Control::Meldung1, "Keinen Drucker ausgewählt");
-    return 0;
+    return PassOutcome::PrintDialogCancelled;
   }
 
   // Printed upright when wider than tall; a square picture stays as it is.
@@ -64,7 +64,7 @@ int PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerInch) {
       raster = QuarterTurn(raster);
     } catch (const std::bad_alloc&) {
       session.showStatus(Control::Meldung1, "Zu wenig Speicher");
-      return -1;
+      return PassOutcome::Failed;
     }
     SwapSizeTexts(session.window());
   }
@@ -77,7 +77,7 @@ int PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerInch) {
   const PrinterDeviceValues device = job->deviceValues();
   job->printStretched(bitmap, ComputePrintRect(device, bmpWidth, bmpHeight, dotsPerInch));
   session.showStatus(Control::Meldung1, "BMP Daten wurden an Drucker geschickt!");
-  return 0;
+  return PassOutcome::Printed;
 }
 
 }  // namespace pcb

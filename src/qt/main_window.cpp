@@ -198,10 +198,17 @@ void MainWindow::bindComboBox(Control control, QComboBox* box) {
 }
 
 void MainWindow::bindButton(QPushButton* button) {
+  // The window shows the outcome in the status labels; it has nothing else to decide.
   void (*command)(Session&) = nullptr;
-  if (button->objectName() == QLatin1String("BMPDrucken")) command = &BMPDruckenClick;
-  if (button->objectName() == QLatin1String("SaveParameter")) command = &SaveParameterClick;
-  if (button->objectName() == QLatin1String("LoadParameter")) command = &LoadParameterClick;
+  if (button->objectName() == QLatin1String("BMPDrucken")) {
+    command = [](Session& s) { BMPDruckenClick(s); };
+  }
+  if (button->objectName() == QLatin1String("SaveParameter")) {
+    command = [](Session& s) { SaveParameterClick(s); };
+  }
+  if (button->objectName() == QLatin1String("LoadParameter")) {
+    command = [](Session& s) { LoadParameterClick(s); };
+  }
   if (command == nullptr) return;
   connect(button, &QPushButton::clicked, this, [this, command] { runCommand(command); });
 }
