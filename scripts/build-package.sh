@@ -20,6 +20,10 @@ else
     -cf - . | tar -C "$work/pcbprint" -xf -
 fi
 
+# The copy lies elsewhere: name the shared test data, so that the real-board tests run too.
+if [ -z "${PCBPRINT_TESTDATA_DIR:-}" ] && [ -d "$top/../shared/testdata" ]; then
+  export PCBPRINT_TESTDATA_DIR=$(cd "$top/../shared/testdata" && pwd)
+fi
 (cd "$work/pcbprint" && DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" \
   QT_QPA_PLATFORM=offscreen dpkg-buildpackage -us -uc -b)
 cp "$work"/*.deb "$work"/*.changes "$work"/*.buildinfo "$out"/
