@@ -348,13 +348,23 @@ const WiringRow kRows[] = {
      [](WindowModel& w) { w.setText(Control::MinimumPixelAbstandE, "2"); },
      {"0000000000", "0011100000", "0000000000"}},
     // The before dot is too close to the edge; exact widening then waits for an after pass.
-    {"Genausetzen", {"0000000000", "0100000000", "0000000000"},
+    {"Genausetzen, along the rows", {"0000000000", "0100000000", "0000000000"},
      [](WindowModel& w) {
        WideningBy3(w);
        w.setItemIndex(Control::PixelSetMode, 1);
      },
      [](WindowModel& w) { w.setChecked(Control::Genausetzen, true); },
      {"0000000000", "0110000000", "0000000000"}},
+    // Down a column the first run counts its gap before from above the top row; the exact
+    // run waits for an after pass there too, and the long run below stays as it is.
+    {"Genausetzen, down the columns",
+     {"010", "000", "000", "000", "000", "000", "010", "010", "010", "000"},
+     [](WindowModel& w) {
+       WideningBy3(w);
+       w.setItemIndex(Control::PixelSetMode, 0);
+     },
+     [](WindowModel& w) { w.setChecked(Control::Genausetzen, true); },
+     {"010", "010", "000", "000", "000", "000", "010", "010", "010", "000"}},
 
     // Smoothing.
     {"WeissePixelUebernehmenT 1 closes a ring (KreisZu)", kRing, nullptr, SmoothingOnce,
