@@ -4,6 +4,7 @@
 // run the other way round each make some row fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -548,6 +549,33 @@ TEST(PassWiring, EachSettingReachesItsStageInItsPlace) {
     // Without the change the board must come out otherwise, or the row would prove nothing.
     EXPECT_NE(RunJob(row.board, row.base, nullptr), expected);
   }
+}
+
+// The start values, but for the size: four passes that each trim the white border and turn the
+// picture, so that the last one comes out upright and only as large as its ink. The speck goes
+// in the first removal, the strip of nine rows in the second, and the notch and the hole of the
+// block are filled; the block, ten rows and more on every side of them, stays.
+TEST(PassWiring, TheStartValuesMakeTheDefaultJob) {
+  std::vector<std::string> board = test::Blank(28, 37);
+  const auto fill = [&board](std::size_t x, std::size_t y, std::size_t w, std::size_t h) {
+    for (std::size_t row = y; row < y + h; ++row) std::fill_n(board[row].begin() + x, w, '1');
+  };
+  fill(2, 2, 24, 21);           // the block
+  board[2][2 + 12] = '0';       // a notch in its top edge
+  board[2 + 10][2 + 11] = '0';  // a hole inside it
+  fill(2 + 5, 2 + 22, 1, 1);    // a speck
+  fill(2, 2 + 24, 24, 9);       // the strip
+  test::ScratchFolder dir;
+  test::SessionHarness h;
+  h.window.setText(Control::Breite, "0");
+  test::WriteFileBytes(dir.file("in.bmp"), test::MakeBmp(board));
+  h.ui.openAnswer = dir.file("in.bmp");
+  h.ui.saveAnswer = dir.file("out.bmp");
+  ASSERT_EQ(BMPDruckenClick(h.session), PassOutcome::Saved) << h.lastMessage();
+  const std::vector<uint8_t> bmp = test::ReadFileBytes(dir.file("out.bmp"));
+  ASSERT_GE(bmp.size(), 62u);
+  EXPECT_EQ((Result{test::ResultRows(bmp, test::Get32(bmp, 18)), test::Get32(bmp, 38)}),
+            AsSaved(std::vector<std::string>(21, std::string(24, '1')), 35433));
 }
 
 }  // namespace
