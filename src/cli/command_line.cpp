@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "form/number_text.h"
+#include "job/changes_picture.h"
+#include "job/result_capture.h"
 #include "job/print_command.h"
 #include "job/session.h"
 #include "job/settings_commands.h"
@@ -21,9 +23,10 @@ constexpr std::string_view kUsage =
     "Aufruf:\n"
     "  pcbprint                     öffnet das Programmfenster\n"
     "  pcbprint convert EINGABE AUSGABE [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
-    "                   [--yes] [--save-settings DATEI]\n"
+    "                   [--yes] [--save-settings DATEI] [--changes BILD.png]\n"
     "  pcbprint print EINGABE [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
-    "                 [--printer NAME] [--pdf DATEI]\n"
+    "                 [--printer NAME] [--pdf DATEI] [--changes BILD.png]\n"
+    "  pcbprint DATEI               öffnet das Programmfenster mit DATEI als Vorlage\n"
     "  pcbprint --help\n"
     "\n"
     "convert wandelt die BMP-Datei EINGABE mit den Einstellungen des Fensters in eine\n"
@@ -41,6 +44,12 @@ constexpr std::string_view kUsage =
     "  --invert               kreuzt \"Invers\" an\n"
     "  --yes                  überschreibt eine vorhandene AUSGABE ohne Rückfrage\n"
     "  --save-settings DATEI  speichert die Einstellungen nach dem Befehl in DATEI\n"
+    "  --changes BILD.png     schreibt zusätzlich ein Farbbild in Ergebnisgröße: weiss und\n"
+    "                         schwarz, wo die Bereinigung nichts geändert hat, rot (255,51,0)\n"
+    "                         wo sie Schwarz entfernt, blau (0,102,255) wo sie Schwarz\n"
+    "                         ergänzt hat; verglichen wird mit demselben Befehl ohne\n"
+    "                         SpitzenTrennen, SauberMinTVor, SauberMinT, PixelSetMode,\n"
+    "                         WeissePixelUebernehmenT und MinimumWeissT\n"
     "\n"
     "Gelesen werden unkomprimierte Windows-BMP-Dateien mit 1 oder 24 Bit je Pixel, Zeilen\n"
     "von unten nach oben gespeichert. Schwarz ist ein 1-Bit-Pixel mit dem Bit 0 (gleich,\n"
@@ -62,6 +71,7 @@ struct Arguments {
   bool invert = false;
   bool yes = false;
   PrintTarget printTarget;
+  std::optional<std::string> changesFile;
 };
 
 class UsageError {
@@ -124,6 +134,8 @@ Arguments Parse(const std::vector<std::string>& args) {
       a.yes = true;
     } else if (arg == "--save-settings" && !a.print) {
       a.saveSettingsFile = value();
+    } else if (arg == "--changes") {
+      a.changesFile = value();
     } else if (arg == "--printer" && a.print) {
       a.printTarget.printerName = value();
     } else if (arg == "--pdf" && a.print) {
@@ -157,6 +169,42 @@ class ScriptedAnswers final : public FileDialogs, public QuestionBox, public Mes
   bool askYesNo(std::string_view, std::string_view) override { return yes; }
   void processPendingMessages() override {}
 };
+
+// Keeps a copy of the last pass's raster while it is saved or printed as usual.
+class ResultCopy final : public ResultSink {
+ public:
+  std::optional<MonoRaster> raster;
+  uint32_t dotsPerInch = 0;
+  bool replacesOutput() const override { return false; }
+  void takeResult(const MonoRaster& r, uint32_t dpi) override {
+    raster = r;
+    dotsPerInch = dpi;
+  }
+};
+
+void PrintLine(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+// The changes picture of a command that succeeded: the same command once more with the
+// clean-up switched off, compared dot by dot. False after a message.
+bool WriteChanges(const std::string& path, const WindowModel& before, const std::string& input,
+                  PrintSystem& printers, const ResultCopy& result) {
+  WindowModel plain = before;
+  SwitchOffCleanUp(plain);
+  const CapturedResult reference = CaptureResult(std::move(plain), input, printers);
+  if (!result.raster || !reference.raster) {
+    PrintLine("Änderungsbild " + path + " nicht erzeugt: " + reference.message);
+    return false;
+  }
+  const ChangesOutcome outcome =
+      WriteChangesPicture(path, *result.raster, *reference.raster, result.dotsPerInch);
+  if (outcome == ChangesOutcome::Written) return true;
+  PrintLine(ChangesFailureMessage(outcome, path, *result.raster, *reference.raster));
+  return false;
+}
 
 // Each message shown in a status label is one line on stderr.
 class StatusLines final : public ModelObserver {
@@ -195,8 +243,17 @@ int RunCommand(const Arguments& a, const PrintSystemFactory& makePrinters) {
   answers.openAnswer = a.input;
   answers.saveAnswer = a.output;
   answers.yes = a.yes;
+  // The comparison runs the command as it was before this run changed any text.
+  WindowModel before = window;
+  before.setObserver(nullptr);
+  ResultCopy result;
+  if (a.changesFile) session.resultSink = &result;
   const PassOutcome outcome = BMPDruckenClick(session);
-  const bool succeeded = outcome == (a.print ? PassOutcome::Printed : PassOutcome::Saved);
+  session.resultSink = nullptr;
+  bool succeeded = outcome == (a.print ? PassOutcome::Printed : PassOutcome::Saved);
+  if (succeeded && a.changesFile) {
+    succeeded = WriteChanges(*a.changesFile, before, a.input, *printers, result);
+  }
 
   bool settingsSaved = true;
   if (a.saveSettingsFile) {

@@ -114,7 +114,14 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
   };
 
   // Obtain the source: from a file in the first pass, else the previous pass's result.
+  auto cancelled = [&session, &stopWith](PassStage stage) {
+    if (!session.stopBefore(stage)) return false;
+    stopWith(kCancelledMessage, PassOutcome::Failed);
+    return true;
+  };
+
   SourceBitmap source;
+  if (cancelled(PassStage::Reading)) return PassOutcome::Failed;
   if (passCode <= 1) {
     std::optional<SourceBitmap> loaded = ReadSourceFile(session, settings);
     if (!loaded) return PassOutcome::Failed;
@@ -133,7 +140,11 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
   if (settings.NurModulo8Pixel) CutWidthToMultipleOf8(source);
   // The header is the file's word; nothing outside the loaded bytes may be touched.
   if (!IsReadableSource(source)) return stopWith(kUnsupportedFormat, PassOutcome::Failed);
-  if (settings.WeissLoeschen) TrimWhiteBorder(source, invert);
+  if (settings.WeissLoeschen) {
+    if (cancelled(PassStage::Trimming)) return PassOutcome::Failed;
+    TrimWhiteBorder(source, invert);
+  }
+  if (session.progress != nullptr) session.progress->sourcePrepared(source.width(), source.height());
 
   const std::optional<TargetSize> target =
       ComputeTargetSize(settings, source.width(), source.height());
@@ -146,14 +157,21 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
   } catch (const std::bad_alloc&) {
     return stopWith("Zu wenig Speicher", PassOutcome::Failed);
   }
+  if (cancelled(PassStage::Resampling)) return PassOutcome::Failed;
   ResampleToRaster(source, raster, ResampleSettingsOf(settings, invert));
 
   // The clean-up stages, in their fixed order.
   std::unique_ptr<PrinterHandle> printer;
-  if (settings.SpitzenTrennen) SeparateSpikes(raster);
+  if (settings.SpitzenTrennen) {
+    if (cancelled(PassStage::SeparatingSpikes)) return PassOutcome::Failed;
+    SeparateSpikes(raster);
+  }
+  if (cancelled(PassStage::DeletingShortRuns)) return PassOutcome::Failed;
   DeleteShortBlackRunsVertical(raster, settings.SauberMinTVor);
   DeleteShortBlackRunsHorizontal(raster, settings.SauberMinTVor);
+  if (cancelled(PassStage::WideningBlack)) return PassOutcome::Failed;
   WidenBlackStage(raster, settings);
+  if (cancelled(PassStage::DeletingShortRuns)) return PassOutcome::Failed;
   DeleteShortBlackRunsVertical(raster, settings.SauberMinT);
   DeleteShortBlackRunsHorizontal(raster, settings.SauberMinT);
   if (!toBitmap) {
@@ -161,14 +179,20 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
     if (!printer) return stopWith("Drucker nicht geöffnet", PassOutcome::NoDefaultPrinter);
   }
   if (settings.WeissePixelUebernehmenT != 0) {
+    if (cancelled(PassStage::SmoothingEdges)) return PassOutcome::Failed;
     SmoothEdges(raster, static_cast<uint32_t>(settings.WeissePixelUebernehmenT),
                 SmoothingOptionsOf(settings));
   }
+  if (cancelled(PassStage::WideningWhite)) return PassOutcome::Failed;
   WidenWhiteHorizontal(raster, static_cast<uint32_t>(settings.MinimumWeissT),
                        static_cast<uint32_t>(settings.MinimumPixelE));
   WidenWhiteVertical(raster, static_cast<uint32_t>(settings.MinimumWeissT),
                      static_cast<uint32_t>(settings.MinimumPixelE));
-  if (mirror) MirrorRows(raster);
+  if (mirror) {
+    if (cancelled(PassStage::Mirroring)) return PassOutcome::Failed;
+    MirrorRows(raster);
+  }
+  if (cancelled(PassStage::Output)) return PassOutcome::Failed;
 
   if (!toBitmap) return PrintResult(session, raster, settings.DotProInch);
   return OutputResultBitmap(session, raster, passCode, settings.DotProInch, settings.Dreh90Grad,

@@ -14,6 +14,7 @@ enum class PassOutcome : uint8_t {
   NoDefaultPrinter,    // the default printer could not be opened; nothing printed
   PrintDialogCancelled,
   Failed,              // stopped with a failure message
+  Captured,            // the result went only to the command's result sink
 };
 
 // The result value of a pass: −1 ends a loop, 0 lets it go on. The two printing stops end a

@@ -51,11 +51,16 @@ PrintRect ComputePrintRect(const PrinterDeviceValues& device, uint32_t bmpWidth,
 }
 
 PassOutcome PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerInch) {
-  session.ui.pump.processPendingMessages();
-  const std::unique_ptr<PrintJob> job = session.ui.printers.runPrintDialog();
-  if (job == nullptr) {
-    session.showStatus(Control::Meldung1, "Keinen Drucker ausgewählt");
-    return PassOutcome::PrintDialogCancelled;
+  ResultSink* const sink = session.resultSink;
+  const bool printing = sink == nullptr || !sink->replacesOutput();
+  std::unique_ptr<PrintJob> job;
+  if (printing) {
+    session.ui.pump.processPendingMessages();
+    job = session.ui.printers.runPrintDialog();
+    if (job == nullptr) {
+      session.showStatus(Control::Meldung1, "Keinen Drucker ausgewählt");
+      return PassOutcome::PrintDialogCancelled;
+    }
   }
 
   // Printed upright when wider than tall; a square picture stays as it is.
@@ -68,6 +73,8 @@ PassOutcome PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerIn
     }
     SwapSizeTexts(session.window());
   }
+  if (sink != nullptr) sink->takeResult(raster, dotsPerInch);
+  if (!printing) return PassOutcome::Captured;
 
   const std::vector<uint8_t> bitmap = EncodeResultBitmapToMemory(raster, dotsPerInch);
   // The drawn picture is as wide as the stored rows, white pad columns included.

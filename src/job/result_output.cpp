@@ -66,6 +66,10 @@ PassOutcome OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t pas
   }
 
   if (passCode == kOnlyPass || passCode == kLastPassOfLoop) {
+    if (ResultSink* sink = session.resultSink) {
+      sink->takeResult(raster, dotsPerInch);
+      if (sink->replacesOutput()) return PassOutcome::Captured;
+    }
     return SaveToChosenFile(session, raster, dotsPerInch);
   }
 
