@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "bmp_fixture.h"
 #include "board_fixture.h"
@@ -40,6 +41,22 @@ TEST_F(CommandLine, HelpExplainsTheVerbs) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("convert EINGABE AUSGABE"), std::string::npos);
   EXPECT_NE(r.out.find("--save-settings"), std::string::npos);
+}
+
+// The version the package carries is the one the program states.
+TEST_F(CommandLine, VersionIsTheNewestChangelogEntry) {
+  std::ifstream changelog(PCBPRINT_SOURCE_DIR "/debian/changelog");
+  std::string head;
+  ASSERT_TRUE(std::getline(changelog, head)) << "debian/changelog unreadable";
+  const auto open = head.find(" (");
+  const auto close = head.find(')', open);
+  ASSERT_EQ(head.substr(0, open), "pcbprint");
+  ASSERT_NE(close, std::string::npos) << head;
+  const std::string version = head.substr(open + 2, close - open - 2);
+  const auto r = RunPcbprint({"--version"}, dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "pcbprint " + version + "\n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST_F(CommandLine, UsageErrorsExitWithTwo) {

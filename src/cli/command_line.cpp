@@ -28,6 +28,7 @@ constexpr std::string_view kUsage =
     "                 [--printer NAME] [--pdf DATEI] [--changes BILD.png]\n"
     "  pcbprint DATEI               öffnet das Programmfenster mit DATEI als Vorlage\n"
     "  pcbprint --help\n"
+    "  pcbprint --version\n"
     "\n"
     "convert wandelt die BMP-Datei EINGABE mit den Einstellungen des Fensters in eine\n"
     "1-Bit-BMP-Datei AUSGABE der eingestellten Größe um, wie der Knopf BMPDrucken mit\n"
@@ -270,6 +271,10 @@ int RunCommand(const Arguments& a, const PrintSystemFactory& makePrinters) {
 int RunCommandLine(const std::vector<std::string>& args, const PrintSystemFactory& makePrinters) {
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--version") {
+    std::fputs("pcbprint " PCBPRINT_VERSION "\n", stdout);
     return 0;
   }
   try {
