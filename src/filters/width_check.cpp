@@ -243,6 +243,24 @@ struct ChunkResult {
   std::vector<AxisDot> below;
 };
 
+bool NearAxis(const std::vector<int32_t> (&fx)[2], const std::vector<int32_t> (&fy)[2],
+              std::size_t cur, std::size_t next, Point p, uint32_t width, uint32_t height) {
+  const int64_t ax = fx[cur][static_cast<std::size_t>(p.x)];
+  const int64_t ay = fy[cur][static_cast<std::size_t>(p.x)];
+  for (const Point d : {Point{1, 0}, Point{-1, 1}, Point{0, 1}, Point{1, 1}}) {
+    const Point q{p.x + d.x, p.y + d.y};
+    if (q.x < 0 || q.x >= width || q.y >= height) continue;
+    const std::size_t row = d.y == 0 ? cur : next;
+    const int64_t bx = fx[row][static_cast<std::size_t>(q.x)];
+    const int64_t by = fy[row][static_cast<std::size_t>(q.x)];
+    const int64_t qx = bx - q.x;
+    const int64_t qy = by - q.y;
+    if (qx * qx + qy * qy == 1) return true;
+    if ((ax - bx) * (ax - bx) + (ay - by) * (ay - by) >= 4) return true;
+  }
+  return false;
+}
+
 void MeasureChunk(const MonoRaster& raster, FeatureColour colour,
                   const std::vector<int32_t>& nearest, double limitDots, uint32_t y0, uint32_t y1,
                   ChunkResult& result) {
@@ -261,6 +279,11 @@ void MeasureChunk(const MonoRaster& raster, FeatureColour colour,
     for (uint32_t x = 0; x < width; ++x) {
       const Point p{x, y};
       if (!IsColour(raster, colour, p.x, p.y)) continue;
+      // Away from the edge the nearest dots of neighbours are the same or adjacent, except
+      // across an axis: only there is there anything to measure.
+      const int64_t px = fx[cur][x] - p.x;
+      const int64_t py = fy[cur][x] - p.y;
+      if (px * px + py * py > 1 && !NearAxis(fx, fy, cur, next, p, width, height)) continue;
       if (IsStep(raster, colour, p)) continue;
       std::array<Point, 4> sp{};
       const std::size_t np = NearestOthers(raster, colour, p, {fx[cur][x], fy[cur][x]}, sp);

@@ -3,6 +3,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "io/whole_file.h"
 #include "filters/mirror_turn.h"
@@ -66,6 +67,12 @@ int OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t passCode,
   }
 
   if (passCode == kOnlyPass || passCode == kLastPassOfLoop) {
+    if (session.capture != nullptr) {
+      session.capture->raster = std::move(raster);
+      session.capture->dotsPerInch = dotsPerInch;
+      session.capture->taken = true;
+      return 0;
+    }
     return SaveToChosenFile(session, raster, dotsPerInch);
   }
 
