@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -156,6 +157,79 @@ TEST(WidthCheck, ASquarePadsCornersDoNotCount) {
                                        << m.placesBelow[0].y;
     EXPECT_EQ(MeasureWidths(r, FeatureColour::Black, side + 1).placesBelow.size(), 1u) << side;
   }
+}
+
+
+TEST(WidthCheck, ANeckInATrackIsItsNarrowestPlace) {
+  MonoRaster r(100, 40);
+  FillBox(r, 10, 14, 90, 26);          // a track of 12 rows
+  FillBox(r, 47, 14, 53, 18, false);   // notched from above and below to 4 rows
+  FillBox(r, 47, 22, 53, 26, false);
+  const WidthMeasure m = MeasureWidths(r, FeatureColour::Black, 6);
+  ASSERT_TRUE(m.narrowest);
+  EXPECT_EQ(m.narrowest->width, 4u);
+  // The axis of a pair of dots is measured at the first of them: one column either way.
+  EXPECT_TRUE(Inside(*m.narrowest, 46, 18, 54, 22));
+  ASSERT_EQ(m.placesBelow.size(), 1u);
+  EXPECT_GE(m.placesBelow[0].left, 46u);
+  EXPECT_LE(m.placesBelow[0].right, 53u);
+  EXPECT_EQ(MeasureWidths(r, FeatureColour::Black, 4).placesBelow.size(), 0u);
+}
+
+TEST(WidthCheck, ThePictureEdgeBoundsBlackAndMakesNoGap) {
+  MonoRaster r(60, 40);
+  FillBox(r, 0, 0, 60, 5);    // five rows along the top edge
+  FillBox(r, 20, 20, 40, 37); // a pad three rows from the bottom edge
+  const WidthMeasure track = MeasureWidths(r, FeatureColour::Black, 6);
+  ASSERT_TRUE(track.narrowest);
+  EXPECT_EQ(track.narrowest->width, 5u);
+  EXPECT_TRUE(Inside(*track.narrowest, 0, 0, 60, 5));
+  EXPECT_EQ(track.placesBelow.size(), 1u);
+  // Between the strip and the pad 15 rows of white; to the edges no gap at all.
+  const WidthMeasure gap = MeasureWidths(r, FeatureColour::White, 16);
+  ASSERT_TRUE(gap.narrowest);
+  EXPECT_EQ(gap.narrowest->width, 15u);
+  // As narrow as the straight part: from the strip to the pad's corners.
+  EXPECT_TRUE(Inside(*gap.narrowest, 0, 5, 60, 20));
+  EXPECT_EQ(gap.placesBelow.size(), 1u);
+  EXPECT_EQ(MeasureWidths(r, FeatureColour::White, 15).placesBelow.size(), 0u);
+}
+
+TEST(WidthCheck, SmallAndEmptyPictures) {
+  struct Case {
+    std::vector<std::string> rows;
+    std::optional<uint32_t> track;
+    std::optional<uint32_t> gap;
+  };
+  for (const Case& c : {Case{{"000", "010", "000"}, 1, std::nullopt},
+                        Case{{"0000", "0110", "0000"}, 1, std::nullopt},
+                        Case{{"0000", "0000"}, std::nullopt, std::nullopt},
+                        Case{{"111", "111"}, 2, std::nullopt},
+                        Case{{"1001", "1001"}, 1, 2}}) {
+    const MonoRaster r = RasterFromRows(c.rows);
+    const WidthCheck w = CheckWidths(r, 1, 1);
+    EXPECT_EQ(w.track.narrowest ? std::optional(w.track.narrowest->width) : std::nullopt, c.track)
+        << c.rows[0];
+    EXPECT_EQ(w.gap.narrowest ? std::optional(w.gap.narrowest->width) : std::nullopt, c.gap)
+        << c.rows[0];
+  }
+}
+
+TEST(WidthCheck, ASharpPointCountsWhereARightAngleDoesNot) {
+  MonoRaster r(120, 60);
+  // A wedge of about 30 degrees pointing right, its tip at x 100.
+  for (uint32_t y = 0; y < 60; ++y) {
+    for (uint32_t x = 10; x < 100; ++x) {
+      if (std::abs(int(y) - 30) * 3.7 < 100 - int(x)) SetPixel(r.row(y), x);
+    }
+  }
+  FillBox(r, 10, 0, 40, 60);  // a square back, whose corners do not count
+  const WidthMeasure m = MeasureWidths(r, FeatureColour::Black, 8);
+  ASSERT_TRUE(m.narrowest);
+  EXPECT_LT(m.narrowest->width, 8u);
+  EXPECT_GT(m.narrowest->x, 80u);
+  ASSERT_FALSE(m.placesBelow.empty());
+  for (const NarrowPlace& p : m.placesBelow) EXPECT_GT(p.left, 80u);
 }
 
 }  // namespace
