@@ -43,11 +43,6 @@ bool IsColour(const MonoRaster& raster, FeatureColour colour, int64_t x, int64_t
   return black == (colour == FeatureColour::Black);
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) {
-  const int64_t q = a / b;
-  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
 // First pass, down and up each column: the nearest row of the other colour. Stripes of
 // columns are independent and each walks the rows in order, so the reads stay in cache.
 std::vector<int32_t> NearestRowsInColumns(const MonoRaster& raster, FeatureColour colour) {
@@ -111,7 +106,10 @@ class RowFeatures {
     auto separation = [&](std::size_t a, std::size_t b) {
       const int64_t ca = siteColumn_[a];
       const int64_t cb = siteColumn_[b];
-      return FloorDiv(cb * cb - ca * ca + siteHeight_[b] - siteHeight_[a], 2 * (cb - ca));
+      // Numerators stay below 2^35 and denominators below 2^18, so the quotient in double
+      // precision floors exactly (and a division in doubles is much cheaper than in integers).
+      const auto numerator = static_cast<double>(cb * cb - ca * ca + siteHeight_[b] - siteHeight_[a]);
+      return static_cast<int64_t>(std::floor(numerator / static_cast<double>(2 * (cb - ca))));
     };
     auto add = [&](int64_t c, int64_t row) {
       const int64_t dy = row - yy;
@@ -276,16 +274,22 @@ void MeasureChunk(const MonoRaster& raster, FeatureColour colour,
     const std::size_t next = cur ^ 1u;
     const bool hasNext = y + 1 < height;
     if (hasNext) features.compute(y + 1, fx[next], fy[next]);
+    const uint8_t* bits = raster.row(y);
+    const uint8_t otherByte = colour == FeatureColour::Black ? 0x00 : 0xFF;
     for (uint32_t x = 0; x < width; ++x) {
+      if ((x & 7u) == 0 && bits[x >> 3] == otherByte) {
+        x += 7;  // eight dots of the other colour
+        continue;
+      }
       const Point p{x, y};
-      if (!IsColour(raster, colour, p.x, p.y)) continue;
+      if ((TestPixel(bits, x) != 0) != (colour == FeatureColour::Black)) continue;
       // Away from the edge the nearest dots of neighbours are the same or adjacent, except
       // across an axis: only there is there anything to measure.
       const int64_t px = fx[cur][x] - p.x;
       const int64_t py = fy[cur][x] - p.y;
       if (px * px + py * py > 1 && !NearAxis(fx, fy, cur, next, p, width, height)) continue;
       if (IsStep(raster, colour, p)) continue;
-      std::array<Point, 4> sp{};
+      std::array<Point, 4> sp;
       const std::size_t np = NearestOthers(raster, colour, p, {fx[cur][x], fy[cur][x]}, sp);
       int64_t best = std::numeric_limits<int64_t>::max();  // squared chord
       // The dot itself on the axis: two nearest dots on opposite sides.
@@ -302,7 +306,7 @@ void MeasureChunk(const MonoRaster& raster, FeatureColour colour,
         if (q.x < 0 || q.x >= width || q.y >= height) continue;
         if (!IsColour(raster, colour, q.x, q.y) || IsStep(raster, colour, q)) continue;
         const std::size_t row = d.y == 0 ? cur : next;
-        std::array<Point, 4> sq{};
+        std::array<Point, 4> sq;
         const std::size_t nq = NearestOthers(
             raster, colour, q,
             {fx[row][static_cast<std::size_t>(q.x)], fy[row][static_cast<std::size_t>(q.x)]}, sq);
