@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages pcbprint needs, only those that are missing.
-# Usage: install-deps.sh build|test|fuzz
+# Usage: install-deps.sh build|test|fuzz|ci
 set -euo pipefail
-build=(g++ cmake make pkg-config qt6-base-dev libcups2-dev libtbb-dev fonts-dejavu-core)
+build=(g++ cmake make pkg-config qt6-base-dev libcups2-dev libtbb-dev libpng-dev fonts-dejavu-core
+       qt6-translations-l10n)
 test_only=(googletest libgtest-dev libgmock-dev libbenchmark-dev
            cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils)
 fuzz_only=(clang libclang-rt-14-dev)
@@ -10,6 +11,7 @@ wanted=("${build[@]}")
 case "${1:-build}" in
   test) wanted+=("${test_only[@]}") ;;
   fuzz) wanted+=("${fuzz_only[@]}") ;;
+  ci) wanted+=("${test_only[@]}" clang) ;;
 esac
 missing=()
 for p in "${wanted[@]}"; do

@@ -1,7 +1,6 @@
 // `pcbprint convert` as a user runs it.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <filesystem>
 
 #include "bmp_fixture.h"
@@ -117,22 +116,33 @@ TEST_F(CommandLine, SettingsFileAndSetsApplyInOrder) {
   EXPECT_EQ(r.err, "Konfig Datei kann nicht geöffnet werden\n");
 }
 
-TEST_F(CommandLine, TheRealBoardConvertsWithTheDefaults) {
+// FNV-1a, 64 bits: enough to tell one result file from another.
+uint64_t Fingerprint(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 0xcbf29ce484222325u;
+  for (const uint8_t b : bytes) h = (h ^ b) * 0x100000001b3u;
+  return h;
+}
+
+// The result files of the real board at the start values, one pass and the default four, as
+// this program wrote them when every stage had been checked on its own: any change to a stage,
+// to the wiring of the pass or to the loop shows here.
+TEST_F(CommandLine, TheRealBoardConvertsWithTheDefaultsAsItAlwaysHas) {
   if (!std::filesystem::exists(test::BoardPath())) GTEST_SKIP() << "no board at " << test::BoardPath();
-  const auto r = RunPcbprint({"convert", test::BoardPath(), output}, dir);
-  ASSERT_EQ(r.status, 0) << r.err;
-  const auto bmp = ReadFileBytes(output);
-  ASSERT_EQ(bmp.size(), 62u + 344u * 2844u);
-  EXPECT_EQ(test::Get32(bmp, 18), 2752u);
-  EXPECT_EQ(test::Get32(bmp, 22), 2844u);
-  EXPECT_EQ(test::Get32(bmp, 34), 344u * 2844u);
-  EXPECT_EQ(test::Get32(bmp, 38), 35433u);
-  EXPECT_EQ(test::Get32(bmp, 42), 35433u);
-  // The board's copper reaches every edge of its box; the pad columns on the right are white.
-  std::size_t black = 0;
-  for (std::size_t i = 62; i < bmp.size(); ++i) black += 8 - std::popcount(bmp[i]);
-  EXPECT_GT(black, 2744u * 2844u / 20);
-  for (uint32_t row = 0; row < 2844; ++row) EXPECT_EQ(bmp[62 + row * 344 + 343], 0xFF) << row;
+  struct Case {
+    const char* loops;
+    std::size_t size;
+    uint64_t fingerprint;
+  };
+  for (const Case& c : {Case{"1", 987902, 0xa01141be0a20117fu},
+                        Case{"4", 978398, 0x3c8530c8f6d91be8u}}) {
+    const auto r = RunPcbprint(
+        {"convert", test::BoardPath(), output, "--yes", "--set", std::string("LoopAnzahlE=") + c.loops},
+        dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto bmp = ReadFileBytes(output);
+    EXPECT_EQ(bmp.size(), c.size) << c.loops;
+    EXPECT_EQ(Fingerprint(bmp), c.fingerprint) << c.loops;
+  }
 }
 
 }  // namespace

@@ -83,6 +83,35 @@ TEST_F(Fixture, APlainPassSavesTheSourceDotForDot) {
   EXPECT_EQ(h.ui.pumps, 2);
 }
 
+// The command tells how it ended, so that no caller has to read the status label.
+TEST_F(Fixture, TheCommandReturnsHowItsLastPassEnded) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> open, save;
+    const char* loops;
+    bool toBitmap;
+    PassOutcome outcome;
+  };
+  const std::string missing = dir.file("missing.bmp");
+  for (const Case& c : {
+           Case{"saved", input, output, "1", true, PassOutcome::Saved},
+           Case{"saved after a loop", input, output, "3", true, PassOutcome::Saved},
+           Case{"no source chosen", std::nullopt, output, "1", true, PassOutcome::Failed},
+           Case{"source missing", missing, output, "2", true, PassOutcome::Failed},
+           Case{"no result file chosen", input, std::nullopt, "1", true, PassOutcome::Failed},
+           Case{"no default printer", input, output, "1", false, PassOutcome::NoDefaultPrinter},
+       }) {
+    SessionHarness fresh;
+    fresh.plainJob();
+    fresh.window.setText(Control::LoopAnzahlE, c.loops);
+    fresh.window.setChecked(Control::NurBMPFile, c.toBitmap);
+    fresh.ui.openAnswer = c.open;
+    fresh.ui.saveAnswer = c.save;
+    fresh.ui.answerYes = true;  // an earlier case left the result file
+    EXPECT_EQ(BMPDruckenClick(fresh.session), c.outcome) << c.name;
+  }
+}
+
 TEST_F(Fixture, ATwentyFourBitSourceAndInvertingReadTheirOwnBlack) {
   WriteFileBytes(input, MakeBmp(kArrow, 24));
   answer();

@@ -214,7 +214,7 @@ TEST_F(PrintResultTest, CancelledDialogPrintsNothing) {
   choose(std::nullopt);
   MonoRaster raster = Pattern(300, 200, 1);
   const MonoRaster before = raster;
-  EXPECT_EQ(PrintResult(session(), raster, 900), 0);
+  EXPECT_EQ(PrintResult(session(), raster, 900), PassOutcome::PrintDialogCancelled);
   EXPECT_EQ(status(), "Keinen Drucker ausgewählt");
   EXPECT_EQ(log.events, (std::vector<std::string>{"pump", "print dialog"}));
   EXPECT_EQ(raster, before);
@@ -226,7 +226,7 @@ TEST_F(PrintResultTest, WiderThanTallIsTurnedAndTheSizeTextsSwap) {
   choose(device);
   MonoRaster raster = Pattern(3000, 2000, 2);
   const MonoRaster turned = QuarterTurn(raster);
-  EXPECT_EQ(PrintResult(session(), raster, 600), 0);
+  EXPECT_EQ(PrintResult(session(), raster, 600), PassOutcome::Printed);
   EXPECT_EQ(status(), "BMP Daten wurden an Drucker geschickt!");
   EXPECT_EQ(log.events,
             (std::vector<std::string>{"pump", "print dialog", "device values", "print"}));
@@ -253,7 +253,7 @@ TEST_F(PrintResultTest, TallerOrSquarePicturesStayAsTheyAre) {
     choose(PrinterDeviceValues{4800, 6600, 600, 600});
     MonoRaster raster = Pattern(width, height, width);
     const MonoRaster before = raster;
-    EXPECT_EQ(PrintResult(session(), raster, 900), 0);
+    EXPECT_EQ(PrintResult(session(), raster, 900), PassOutcome::Printed);
     EXPECT_EQ(raster, before) << width;
     EXPECT_EQ(window().text(Control::Breite), "3.05") << width;
     ASSERT_TRUE(log.rect) << width;
@@ -287,7 +287,7 @@ TEST_F(PrintResultTest, PrintedBytesAreTheResultBitmap) {
       "0001",
       "1111",
   });
-  EXPECT_EQ(PrintResult(session(), raster, 254), 0);
+  EXPECT_EQ(PrintResult(session(), raster, 254), PassOutcome::Printed);
   ASSERT_EQ(log.bitmap.size(), 62u + 8u * 5u);
   EXPECT_EQ(log.bitmap[0], 'B');
   EXPECT_EQ(log.bitmap[1], 'M');

@@ -13,6 +13,9 @@
 #include "form/number_text.h"
 #include "io/replacing_file.h"
 #include "io/whole_file.h"
+#include "job/changes_picture.h"
+#include "job/pass_hooks.h"
+#include "job/result_capture.h"
 #include "job/print_command.h"
 #include "job/session.h"
 #include "job/settings_commands.h"
@@ -28,11 +31,12 @@ constexpr std::string_view kUsage =
     "Aufruf:\n"
     "  pcbprint                     öffnet das Programmfenster\n"
     "  pcbprint convert EINGABE AUSGABE [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
-    "                   [--yes] [--save-settings DATEI]\n"
+    "                   [--yes] [--save-settings DATEI] [--changes BILD.png]\n"
     "  pcbprint print EINGABE [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
-    "                 [--printer NAME] [--pdf DATEI]\n"
+    "                 [--printer NAME] [--pdf DATEI] [--changes BILD.png]\n"
     "  pcbprint check EINGABE [--settings DATEI] [--set NAME=WERT]... [--invert] [--as-is]\n"
     "                 [--min-track MM] [--min-gap MM] [--json DATEI]\n"
+    "  pcbprint DATEI               öffnet das Programmfenster mit DATEI als Vorlage\n"
     "  pcbprint --help\n"
     "\n"
     "convert wandelt die BMP-Datei EINGABE mit den Einstellungen des Fensters in eine\n"
@@ -50,6 +54,12 @@ constexpr std::string_view kUsage =
     "  --invert               kreuzt \"Invers\" an\n"
     "  --yes                  überschreibt eine vorhandene AUSGABE ohne Rückfrage\n"
     "  --save-settings DATEI  speichert die Einstellungen nach dem Befehl in DATEI\n"
+    "  --changes BILD.png     schreibt zusätzlich ein Farbbild in Ergebnisgröße: weiss und\n"
+    "                         schwarz, wo die Bereinigung nichts geändert hat, rot (255,51,0)\n"
+    "                         wo sie Schwarz entfernt, blau (0,102,255) wo sie Schwarz\n"
+    "                         ergänzt hat; verglichen wird mit demselben Befehl ohne\n"
+    "                         SpitzenTrennen, SauberMinTVor, SauberMinT, PixelSetMode,\n"
+    "                         WeissePixelUebernehmenT und MinimumWeissT\n"
     "\n"
     "Gelesen werden unkomprimierte Windows-BMP-Dateien mit 1 oder 24 Bit je Pixel, Zeilen\n"
     "von unten nach oben gespeichert. Schwarz ist ein 1-Bit-Pixel mit dem Bit 0 (gleich,\n"
@@ -85,11 +95,6 @@ constexpr std::string_view kUsage =
     "Rückgabewert von check: 0 keine Stelle unter den Grenzen, 3 einige, 1 Fehler,\n"
     "2 falscher Aufruf.\n";
 
-constexpr std::string_view kPrintedMessage = "BMP Daten wurden an Drucker geschickt!";
-constexpr std::string_view kSettingsLoadedStart = "Konfiguration ";
-constexpr std::string_view kSettingsLoadedEnd = "wurde  geladen ";
-constexpr std::string_view kSettingsSavedStart = "Konfiguration wurde  abgespeichert in ";
-
 struct Arguments {
   bool print = false;
   bool check = false;
@@ -105,6 +110,7 @@ struct Arguments {
   bool invert = false;
   bool yes = false;
   PrintTarget printTarget;
+  std::optional<std::string> changesFile;
 };
 
 class UsageError {
@@ -191,6 +197,8 @@ Arguments Parse(const std::vector<std::string>& args) {
       a.yes = true;
     } else if (arg == "--save-settings" && !a.print && !a.check) {
       a.saveSettingsFile = value();
+    } else if (arg == "--changes" && !a.check) {
+      a.changesFile = value();
     } else if (arg == "--printer" && a.print) {
       a.printTarget.printerName = value();
     } else if (arg == "--pdf" && a.print) {
@@ -226,6 +234,44 @@ class ScriptedAnswers final : public FileDialogs, public QuestionBox, public Mes
   void processPendingMessages() override {}
 };
 
+// Keeps a copy of the last pass's raster while it is saved or printed as usual, or, when it
+// replaces the output, instead of that.
+class ResultCopy final : public ResultSink {
+ public:
+  std::optional<MonoRaster> raster;
+  uint32_t dotsPerInch = 0;
+  bool replaces = false;
+  bool replacesOutput() const override { return replaces; }
+  void takeResult(const MonoRaster& r, uint32_t dpi) override {
+    raster = r;
+    dotsPerInch = dpi;
+  }
+};
+
+void PrintLine(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+// The changes picture of a command that succeeded: the same command once more with the
+// clean-up switched off, compared dot by dot. False after a message.
+bool WriteChanges(const std::string& path, const WindowModel& before, const std::string& input,
+                  PrintSystem& printers, const ResultCopy& result) {
+  WindowModel plain = before;
+  SwitchOffCleanUp(plain);
+  const CapturedResult reference = CaptureResult(std::move(plain), input, printers);
+  if (!result.raster || !reference.raster) {
+    PrintLine("Änderungsbild " + path + " nicht erzeugt: " + reference.message);
+    return false;
+  }
+  const ChangesOutcome outcome =
+      WriteChangesPicture(path, *result.raster, *reference.raster, result.dotsPerInch);
+  if (outcome == ChangesOutcome::Written) return true;
+  PrintLine(ChangesFailureMessage(outcome, path, *result.raster, *reference.raster));
+  return false;
+}
+
 // Each message shown in a status label is one line on stderr.
 class StatusLines final : public ModelObserver {
  public:
@@ -254,11 +300,7 @@ int RunCommand(const Arguments& a, const PrintSystemFactory& makePrinters) {
 
   if (a.settingsFile) {
     answers.openAnswer = *a.settingsFile;
-    LoadParameterClick(session);
-    const std::string& shown = window.text(Control::Meldung2);
-    const bool loaded = shown.starts_with(kSettingsLoadedStart) &&
-                        shown.ends_with(kSettingsLoadedEnd);
-    if (!loaded) return 1;  // going on with other settings would give a wrong result
+    if (LoadParameterClick(session) != SettingsOutcome::Loaded) return 1;  // going on with other settings would give a wrong result
   }
   for (const auto& [name, value] : a.sets) ApplySet(window, name, value);
   if (a.invert) window.setChecked(Control::Invers, true);
@@ -267,16 +309,23 @@ int RunCommand(const Arguments& a, const PrintSystemFactory& makePrinters) {
   answers.openAnswer = a.input;
   answers.saveAnswer = a.output;
   answers.yes = a.yes;
-  BMPDruckenClick(session);
-  const bool succeeded = a.print ? window.text(Control::Meldung1) == kPrintedMessage
-                                 : !session.lastOutputFile.empty();
+  // The comparison runs the command as it was before this run changed any text.
+  WindowModel before = window;
+  before.setObserver(nullptr);
+  ResultCopy result;
+  if (a.changesFile) session.resultSink = &result;
+  const PassOutcome outcome = BMPDruckenClick(session);
+  session.resultSink = nullptr;
+  bool succeeded = outcome == (a.print ? PassOutcome::Printed : PassOutcome::Saved);
+  if (succeeded && a.changesFile) {
+    succeeded = WriteChanges(*a.changesFile, before, a.input, *printers, result);
+  }
 
   bool settingsSaved = true;
   if (a.saveSettingsFile) {
     answers.saveAnswer = *a.saveSettingsFile;
     answers.yes = true;  // the option names the file to replace
-    SaveParameterClick(session);
-    settingsSaved = window.text(Control::Meldung2).starts_with(kSettingsSavedStart);
+    settingsSaved = SaveParameterClick(session) == SettingsOutcome::Saved;
   }
   window.setObserver(nullptr);
   return succeeded && settingsSaved ? 0 : 1;
@@ -404,10 +453,8 @@ int RunCheck(const Arguments& a) {
   FormCreate(session);
   if (a.settingsFile) {
     answers.openAnswer = *a.settingsFile;
-    LoadParameterClick(session);
-    const std::string& shown = window.text(Control::Meldung2);
-    if (!(shown.starts_with(kSettingsLoadedStart) && shown.ends_with(kSettingsLoadedEnd))) {
-      ReportFailure(*a.settingsFile, shown);
+    if (LoadParameterClick(session) != SettingsOutcome::Loaded) {
+      ReportFailure(*a.settingsFile, window.text(Control::Meldung2));
       return 1;
     }
   }
@@ -422,12 +469,14 @@ int RunCheck(const Arguments& a) {
     // The conversion runs as convert runs it; its last pass hands the result over instead of
     // asking where to save it.
     window.setChecked(Control::NurBMPFile, true);
-    ResultCapture capture;
-    session.capture = &capture;
+    ResultCopy result;
+    result.replaces = true;
+    session.resultSink = &result;
     answers.openAnswer = a.input;
-    BMPDruckenClick(session);
-    if (capture.taken) {
-      picture = MeasuredPicture{std::move(capture.raster), capture.dotsPerInch};
+    const PassOutcome outcome = BMPDruckenClick(session);
+    session.resultSink = nullptr;
+    if (outcome == PassOutcome::Captured && result.raster) {
+      picture = MeasuredPicture{std::move(*result.raster), result.dotsPerInch};
     } else {
       ReportFailure(a.input, window.text(Control::Meldung1));
     }

@@ -56,11 +56,15 @@ int32_t ParseStrictInteger(std::string_view text) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
-double ParseDecimal(const std::string& text) {
+double ParseDecimal(const std::string& text) { return ReadDecimal(text).value; }
+
+DecimalReading ReadDecimal(const std::string& text) {
   // The window's toolkit may have switched the process to the user's locale; numbers are
   // always read with "." as decimal point.
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return strtod_l(text.c_str(), nullptr, cLocale);
+  char* end = nullptr;
+  const double value = strtod_l(text.c_str(), &end, cLocale);
+  return {value, static_cast<std::size_t>(end - text.c_str())};
 }
 
 }  // namespace pcb

@@ -28,4 +28,11 @@ int32_t ParseStrictInteger(std::string_view text);
 // whatever locale the process runs in; text that does not begin with a number gives 0.
 double ParseDecimal(const std::string& text);
 
+// The same rule, with how many leading bytes of the text it took.
+struct DecimalReading {
+  double value = 0;
+  std::size_t consumed = 0;
+};
+DecimalReading ReadDecimal(const std::string& text);
+
 }  // namespace pcb

@@ -50,12 +50,17 @@ PrintRect ComputePrintRect(const PrinterDeviceValues& device, uint32_t bmpWidth,
   return rect;
 }
 
-int PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerInch) {
-  session.ui.pump.processPendingMessages();
-  const std::unique_ptr<PrintJob> job = session.ui.printers.runPrintDialog();
-  if (job == nullptr) {
-    session.showStatus(Control::Meldung1, "Keinen Drucker ausgewählt");
-    return 0;
+PassOutcome PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerInch) {
+  ResultSink* const sink = session.resultSink;
+  const bool printing = sink == nullptr || !sink->replacesOutput();
+  std::unique_ptr<PrintJob> job;
+  if (printing) {
+    session.ui.pump.processPendingMessages();
+    job = session.ui.printers.runPrintDialog();
+    if (job == nullptr) {
+      session.showStatus(Control::Meldung1, "Keinen Drucker ausgewählt");
+      return PassOutcome::PrintDialogCancelled;
+    }
   }
 
   // Printed upright when wider than tall; a square picture stays as it is.
@@ -64,10 +69,12 @@ int PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerInch) {
       raster = QuarterTurn(raster);
     } catch (const std::bad_alloc&) {
       session.showStatus(Control::Meldung1, "Zu wenig Speicher");
-      return -1;
+      return PassOutcome::Failed;
     }
     SwapSizeTexts(session.window());
   }
+  if (sink != nullptr) sink->takeResult(raster, dotsPerInch);
+  if (!printing) return PassOutcome::Captured;
 
   const std::vector<uint8_t> bitmap = EncodeResultBitmapToMemory(raster, dotsPerInch);
   // The drawn picture is as wide as the stored rows, white pad columns included.
@@ -77,7 +84,7 @@ int PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerInch) {
   const PrinterDeviceValues device = job->deviceValues();
   job->printStretched(bitmap, ComputePrintRect(device, bmpWidth, bmpHeight, dotsPerInch));
   session.showStatus(Control::Meldung1, "BMP Daten wurden an Drucker geschickt!");
-  return 0;
+  return PassOutcome::Printed;
 }
 
 }  // namespace pcb

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "job/outcome.h"
 #include "job/session.h"
 #include "job/print_system.h"
 #include "raster/mono_raster.h"
@@ -15,7 +16,7 @@ PrintRect ComputePrintRect(const PrinterDeviceValues& device, uint32_t bmpWidth,
                            uint32_t bmpHeight, uint32_t dotsPerInch);
 
 // Prints the finished raster (it may be replaced by its turned copy). Shows the outcome in
-// Meldung1; returns the pass result, 0 or −1.
-int PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerInch);
+// Meldung1.
+PassOutcome PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerInch);
 
 }  // namespace pcb

@@ -3,7 +3,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "io/whole_file.h"
 #include "filters/mirror_turn.h"
@@ -22,12 +21,12 @@ class ReplacingFileSink final : public ByteSink {
   ReplacingFile& file_;
 };
 
-int Fail(Session& session, const char* message) {
+PassOutcome Fail(Session& session, const char* message) {
   session.showStatus(Control::Meldung1, message);
-  return -1;
+  return PassOutcome::Failed;
 }
 
-int SaveToChosenFile(Session& session, const MonoRaster& raster, uint32_t dotsPerInch) {
+PassOutcome SaveToChosenFile(Session& session, const MonoRaster& raster, uint32_t dotsPerInch) {
   const FileDialogSetup setup{".bmp", "BMP", "Ergebnis als Datei abspeichern"};
   session.ui.pump.processPendingMessages();
   const std::optional<std::string> path = session.ui.dialogs.runSaveDialog(setup);
@@ -50,14 +49,14 @@ int SaveToChosenFile(Session& session, const MonoRaster& raster, uint32_t dotsPe
 
   session.showStatus(Control::Meldung1, "BMP Bild wurde gespeichert im File " + *path);
   session.lastOutputFile = *path;
-  return 0;
+  return PassOutcome::Saved;
 }
 
 }  // namespace
 
-int OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t passCode,
-                       uint32_t dotsPerInch, PassHandover& handover) {
-  if (session.window().checked(Control::Dreh90Grad)) {
+PassOutcome OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t passCode,
+                               uint32_t dotsPerInch, bool turn, PassHandover& handover) {
+  if (turn) {
     try {
       raster = QuarterTurn(raster);
     } catch (const std::bad_alloc&) {
@@ -67,11 +66,9 @@ int OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t passCode,
   }
 
   if (passCode == kOnlyPass || passCode == kLastPassOfLoop) {
-    if (session.capture != nullptr) {
-      session.capture->raster = std::move(raster);
-      session.capture->dotsPerInch = dotsPerInch;
-      session.capture->taken = true;
-      return 0;
+    if (ResultSink* sink = session.resultSink) {
+      sink->takeResult(raster, dotsPerInch);
+      if (sink->replacesOutput()) return PassOutcome::Captured;
     }
     return SaveToChosenFile(session, raster, dotsPerInch);
   }
@@ -82,7 +79,7 @@ int OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t passCode,
     handover.block.clear();
     return Fail(session, "Zu wenig Speicher");
   }
-  return 0;
+  return PassOutcome::HandedOver;
 }
 
 }  // namespace pcb

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "form/controls.h"
@@ -69,6 +70,8 @@ class MainWindowTest : public QObject {
 };
 
 void MainWindowTest::init() {
+  // The dialogs remember their folder in the settings of a test profile, not the user's.
+  QStandardPaths::setTestModeEnabled(true);
   dir_ = std::make_unique<QTemporaryDir>();
   QVERIFY(dir_->isValid());
   printers_ = std::make_unique<NoPrintSystem>();
@@ -335,7 +338,8 @@ void MainWindowTest::integerErrorShowsErrorBoxAndKeepsSettings() {
     return true;
   }});
   QTest::mouseClick(find<QPushButton>("BMPDrucken"), Qt::LeftButton);
-  QVERIFY(answers.allAnswered());
+  // The command runs in the background; its error comes back once it has ended.
+  QTRY_VERIFY(answers.allAnswered());
   QCOMPARE(text, QStringLiteral("'abc' ist kein gültiger Integerwert."));
   QCOMPARE(icon, QMessageBox::Critical);
   QCOMPARE(title, QGuiApplication::applicationDisplayName());
@@ -369,6 +373,8 @@ void MainWindowTest::printButtonConvertsASmallBitmap() {
   dialogs_->saveAnswers.push_back(result);
 
   QTest::mouseClick(find<QPushButton>("BMPDrucken"), Qt::LeftButton);
+  QVERIFY(window_->commandRunning());
+  QTRY_VERIFY(!window_->commandRunning());
 
   QCOMPARE(dialogs_->openSetups.size(), std::size_t(1));
   QCOMPARE(dialogs_->openSetups[0].fileName, std::string("*.bmp"));
