@@ -468,8 +468,8 @@ void PreviewWindow::finished(unsigned generation, std::shared_ptr<PreviewResult>
   updateInfo();
   // The picture goes on screen before the check takes the cores.
   if (view_->isVisible()) view_->repaint();
-  emit resultShown();
   if (marksShown_->isChecked()) startCheck();
+  emit resultShown();
 }
 
 // One width check in the background: the result it measures is shared, never copied.
