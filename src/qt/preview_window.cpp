@@ -180,9 +180,9 @@ void PreviewView::paintEvent(QPaintEvent*) {
       const QRectF box = markRect(marks_[i].place);
       if (!box.intersects(visible)) continue;
       const bool selected = static_cast<int>(i) == selectedMark_;
-      pen.setWidthF(selected ? 4 : 2);
+      pen.setWidthF(selected ? 3 : 2);
       painter.setPen(pen);
-      painter.drawRect(selected ? box.adjusted(-2, -2, 2, 2) : box);
+      painter.drawRect(selected ? box.adjusted(-5, -5, 5, 5) : box);
     }
   }
 
@@ -290,8 +290,13 @@ PreviewWindow::PreviewWindow(MainWindow& main) : QWidget(&main, Qt::Window), mai
   checkStatus_->setTextFormat(Qt::PlainText);
   markList_ = new QListWidget(this);
   markList_->setObjectName(QStringLiteral("Engstellen"));
-  markList_->setMinimumWidth(260);
-  markList_->setMaximumWidth(340);
+  // Wide enough for the longest entry a large board gives.
+  const int entryWidth =
+      markList_->fontMetrics().horizontalAdvance(
+          QStringLiteral("Leiterbahn: 99 Punkte = 0,000 mm bei x 99999, y 99999")) +
+      32;
+  markList_->setMinimumWidth(std::min(entryWidth, 420));
+  markList_->setMaximumWidth(std::min(entryWidth, 420));
 
   auto* buttons = new QHBoxLayout;
   for (QWidget* w : std::initializer_list<QWidget*>{fit, oneToOne, real, changes_, other}) {
@@ -583,6 +588,12 @@ void PreviewWindow::centreOnMark(int index) {
 }
 
 QString PreviewWindow::checkStatusText() const { return checkStatus_->text(); }
+
+void PreviewWindow::selectMark(int index) {
+  if (index < 0 || index >= markList_->count()) return;
+  markList_->setCurrentRow(index);
+  centreOnMark(index);
+}
 
 QString PreviewWindow::infoText() const { return info_->text(); }
 QString PreviewWindow::messageText() const { return message_->text(); }

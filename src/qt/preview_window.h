@@ -108,6 +108,8 @@ class PreviewWindow final : public QWidget {
   // The width check of the shown result has not come back yet.
   bool checking() const { return checkPending_; }
   QString checkStatusText() const;
+  // As a click on entry `index` of the list does: selects it and centres the view on it.
+  void selectMark(int index);
 
  signals:
   void resultShown();
