@@ -235,6 +235,153 @@ TEST(WidthCheck, ASharpPointCountsWhereARightAngleDoesNot) {
   for (const NarrowPlace& p : m.placesBelow) EXPECT_GT(p.left, 80u);
 }
 
+// Dots whose centres lie strictly inside a rectangle of `length` x `width` centred at
+// (cx, cy), its length turned `degrees` from the horizontal; `round` caps its two short sides
+// with half discs (a track with round ends whose straight part is `length` long).
+void DrawTurnedBox(MonoRaster& r, double cx, double cy, double degrees, double length,
+                   double width, bool round = false, bool black = true) {
+  const double a = degrees * std::numbers::pi / 180.0;
+  const double tx = std::cos(a);
+  const double ty = std::sin(a);
+  for (uint32_t y = 0; y < r.height(); ++y) {
+    for (uint32_t x = 0; x < r.width(); ++x) {
+      const double along = std::abs((x - cx) * tx + (y - cy) * ty);
+      const double across = std::abs(-(x - cx) * ty + (y - cy) * tx);
+      const double beyond = std::max(0.0, along - length / 2);
+      const bool in = round ? beyond * beyond + across * across < width * width / 4
+                            : along < length / 2 && across < width / 2;
+      if (!in) continue;
+      if (black) {
+        SetPixel(r.row(y), x);
+      } else {
+        ClearPixel(r.row(y), x);
+      }
+    }
+  }
+}
+
+// A turned square is wide everywhere: its corners of 90 degrees, however the edges step, make
+// no narrow place, in black on white and as a white hole in black.
+TEST(WidthCheck, TurnedSquaresHaveNoNarrowCorners) {
+  for (const double side : {20.0, 30.0, 60.0}) {
+    for (const double degrees : {5.0, 15.0, 30.0, 45.0, 60.0, 80.0}) {
+      const auto extent = static_cast<uint32_t>(side * 1.5 + 40);
+      const double mid = extent / 2.0 + 0.3;
+      const auto s = static_cast<uint32_t>(side);
+      const std::string name = std::to_string(s) + " Punkte, " + std::to_string(int(degrees)) + " Grad";
+      MonoRaster pad(extent, extent);
+      DrawTurnedBox(pad, mid, mid, degrees, side, side);
+      const WidthMeasure m = MeasureWidths(pad, FeatureColour::Black, side - 1);
+      ASSERT_TRUE(m.narrowest) << name;
+      EXPECT_GE(m.narrowest->width, s - 1) << name << " at " << m.narrowest->x << ","
+                                            << m.narrowest->y;
+      EXPECT_TRUE(m.placesBelow.empty()) << name << ": " << m.placesBelow.size();
+      MonoRaster hole(extent + 2 * s, extent + 2 * s);
+      FillBox(hole, 0, 0, hole.width(), hole.height());
+      DrawTurnedBox(hole, mid + s, mid + s, degrees, side, side, false, false);
+      const WidthMeasure g = MeasureWidths(hole, FeatureColour::White, side - 1);
+      ASSERT_TRUE(g.narrowest) << name;
+      EXPECT_GE(g.narrowest->width, s - 1) << name << " at " << g.narrowest->x << ","
+                                            << g.narrowest->y;
+      EXPECT_TRUE(g.placesBelow.empty()) << name << ": " << g.placesBelow.size();
+    }
+  }
+}
+
+// Tracks at a slant with round and with square ends measure their width to one dot, along
+// their whole length and at their ends.
+TEST(WidthCheck, SlantedTracksMeasureTheirWidthToTheirEnds) {
+  for (const double degrees : {45.0, 30.0, 135.0, 10.0}) {
+    for (const double width : {3.0, 6.0, 8.0, 11.0}) {
+      for (const bool round : {true, false}) {
+        const std::string name = std::to_string(int(degrees)) + " Grad, " +
+                                 std::to_string(int(width)) + (round ? " rund" : " eckig");
+        MonoRaster r(120, 120);
+        DrawTurnedBox(r, 60.2, 59.7, degrees, 60, width, round);
+        const auto w = static_cast<uint32_t>(width);
+        const WidthMeasure m = MeasureWidths(r, FeatureColour::Black, width + 2);
+        ASSERT_TRUE(m.narrowest) << name;
+        EXPECT_NEAR(m.narrowest->width, width, 1) << name << " at " << m.narrowest->x << ","
+                                                  << m.narrowest->y;
+        EXPECT_EQ(m.placesBelow.size(), 1u) << name;
+        EXPECT_TRUE(MeasureWidths(r, FeatureColour::Black, w - 1).placesBelow.empty()) << name;
+      }
+    }
+  }
+}
+
+// A turned pad with a track leaving it: the track is the narrowest, the pad's corners and the
+// corners where the track meets it are not narrow.
+TEST(WidthCheck, ATurnedPadWithItsTrack) {
+  for (const double degrees : {30.0, 45.0, 70.0}) {
+    const double a = degrees * std::numbers::pi / 180.0;
+    MonoRaster r(200, 200);
+    DrawTurnedBox(r, 100 - 40 * std::cos(a), 100 - 40 * std::sin(a), degrees, 80, 7, true);
+    DrawTurnedBox(r, 100, 100.4, degrees, 30, 22);
+    const WidthMeasure m = MeasureWidths(r, FeatureColour::Black, 9);
+    ASSERT_TRUE(m.narrowest) << degrees;
+    EXPECT_NEAR(m.narrowest->width, 7, 1) << degrees;
+    ASSERT_EQ(m.placesBelow.size(), 1u) << degrees;
+    EXPECT_TRUE(MeasureWidths(r, FeatureColour::Black, 6).placesBelow.empty()) << degrees;
+  }
+}
+
+// A neck in a slanted track and thin slanted lines stay narrow.
+TEST(WidthCheck, NarrowPlacesAtASlantAreFound) {
+  for (const double degrees : {45.0, 30.0, 60.0}) {
+    const double a = degrees * std::numbers::pi / 180.0;
+    const double nx = -std::sin(a);
+    const double ny = std::cos(a);
+    MonoRaster r(160, 160);
+    DrawTurnedBox(r, 80, 80, degrees, 100, 14, true);
+    // Notches from both sides leave 4 dots across.
+    DrawTurnedBox(r, 80 + 9 * nx, 80 + 9 * ny, degrees, 6, 10, false, false);
+    DrawTurnedBox(r, 80 - 9 * nx, 80 - 9 * ny, degrees, 6, 10, false, false);
+    const WidthMeasure m = MeasureWidths(r, FeatureColour::Black, 8);
+    ASSERT_TRUE(m.narrowest) << degrees;
+    EXPECT_NEAR(m.narrowest->width, 4, 1) << degrees;
+    EXPECT_LT(std::hypot(m.narrowest->x - 80.0, m.narrowest->y - 80.0), 6) << degrees;
+    EXPECT_EQ(m.placesBelow.size(), 1u) << degrees;
+  }
+  for (const double degrees : {0.0, 20.0, 45.0, 63.0}) {
+    for (const double width : {1.0, 2.0, 3.0}) {
+      MonoRaster r(100, 100);
+      DrawTurnedBox(r, 50.3, 49.8, degrees, 60, width + 0.2);
+      const WidthMeasure m = MeasureWidths(r, FeatureColour::Black, width + 1);
+      ASSERT_TRUE(m.narrowest) << degrees << " " << width;
+      EXPECT_NEAR(m.narrowest->width, width, 1) << degrees << " " << width;
+      EXPECT_FALSE(m.placesBelow.empty()) << degrees << " " << width;
+    }
+  }
+}
+
+// Points of 30 and 60 degrees are narrow towards their tips.
+TEST(WidthCheck, SharpPointsAreNarrowAtTheirTips) {
+  for (const double degrees : {30.0, 60.0}) {
+    for (const double turn : {0.0, 17.0}) {
+      const double half = degrees * std::numbers::pi / 360.0;
+      const double t = turn * std::numbers::pi / 180.0;
+      MonoRaster r(140, 140);
+      // Tip at (110, 70), pointing along `turn`, 80 dots long.
+      for (uint32_t y = 0; y < r.height(); ++y) {
+        for (uint32_t x = 0; x < r.width(); ++x) {
+          const double dx = 110 - x;
+          const double dy = 70.3 - y;
+          const double along = dx * std::cos(t) + dy * std::sin(t);
+          const double across = std::abs(-dx * std::sin(t) + dy * std::cos(t));
+          if (along > 0 && along < 80 && across < along * std::tan(half)) SetPixel(r.row(y), x);
+        }
+      }
+      const WidthMeasure m = MeasureWidths(r, FeatureColour::Black, 8);
+      ASSERT_TRUE(m.narrowest) << degrees << " " << turn;
+      EXPECT_LT(m.narrowest->width, 6u) << degrees << " " << turn;
+      ASSERT_FALSE(m.placesBelow.empty()) << degrees << " " << turn;
+      const NarrowPlace& p = m.placesBelow.front();
+      EXPECT_LT(std::hypot(p.x - 110.0, p.y - 70.0), 20) << degrees << " " << turn;
+    }
+  }
+}
+
 // `pcbprint check` as a user runs it: two slabs of 10 rows with a gap of 3 rows, at 254 dpi
 // (10 dots to the millimetre).
 struct CheckCommand : ::testing::Test {
