@@ -400,8 +400,6 @@ std::vector<int32_t> VerticalDistances(const Lattice& sites, const Lattice& quer
           const int64_t l = last[x - x0];
           if (l == kNone) {
             row[x] = kFar;
-          } else if (l > y) {  // the outside above the grid lies below a query above it
-            row[x] = static_cast<int32_t>(l - y);
           } else {
             row[x] = static_cast<int32_t>(y - l);
           }
@@ -687,7 +685,7 @@ std::size_t ContactStretches(const Component& c, const MonoRaster& opened) {
 // stretch only is a corner; a band, a neck (covered dots on two sides) or a sharper point
 // (deeper) is a place.
 constexpr double kRightCornerReach = 0.41421356;
-constexpr double kCornerAllowance = 1.0;
+constexpr double kCornerAllowance = 1.5;
 
 std::vector<NarrowPlace> PlacesBelow(const Opening& opening, const std::vector<AxisDot>& below,
                                      uint32_t diameter, uint32_t height) {
@@ -695,8 +693,17 @@ std::vector<NarrowPlace> PlacesBelow(const Opening& opening, const std::vector<A
   std::vector<NarrowPlace> places;
   // Runs of the places' dots by row, to find which place an axis dot lies in or beside.
   std::vector<std::vector<std::pair<Run, std::size_t>>> rows(height);
-  for (const Component& c : Components(opening.residue)) {
-    if (Shallow(c, opening.opened, reach) && ContactStretches(c, opening.opened) == 1) continue;
+  const std::vector<Component> components = Components(opening.residue);
+  std::vector<uint8_t> corner(components.size(), 0);
+  ParallelFor(components.size(), 64, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      corner[i] = Shallow(components[i], opening.opened, reach) &&
+                  ContactStretches(components[i], opening.opened) == 1;
+    }
+  });
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (corner[i] != 0) continue;
+    const Component& c = components[i];
     const std::size_t id = places.size();
     const Run& first = c.runs.front();
     // Without an axis dot inside, the place is narrower than the limit all the same.
