@@ -520,11 +520,11 @@ std::string ReportLine(std::string_view name, std::string_view none, const Width
     line += none;
   } else {
     const NarrowestPoint& n = *m.narrowest;
-    line += "schmalste Stelle " + std::to_string(n.width) + " Punkte = " +
+    line += "schmalste Stelle " + CountText(n.width, "Punkt", "Punkte") + " = " +
             Millimetres(n.width, dotsPerInch, ',') + " mm bei x " + std::to_string(n.x) +
             ", y " + std::to_string(n.y);
   }
-  line += "; " + std::to_string(m.placesBelow.size()) + " Stellen unter " + LimitText(limitMm) +
+  line += "; " + CountText(m.placesBelow.size(), "Stelle", "Stellen") + " unter " + LimitText(limitMm) +
           " mm\n";
   return line;
 }
