@@ -403,29 +403,6 @@ bool HorizontalPass(MonoRaster& raster, const Widening& w, bool preferBefore, Ru
   return changed;
 }
 
-// One step of the block transpose: swaps the off-diagonal J × J quarters of every 2J × 2J
-// block. A step per fixed J lets the compiler turn the inner loop into vector code.
-template <uint32_t J>
-void TransposeStep(std::array<uint64_t, 64>& a, uint64_t mask) {
-  for (uint32_t k = 0; k < 64; k += 2 * J) {
-    for (uint32_t i = k; i < k + J; ++i) {
-      const uint64_t t = (a[i] ^ (a[i + J] >> J)) & mask;
-      a[i] ^= t;
-      a[i + J] ^= t << J;
-    }
-  }
-}
-
-// Swaps rows and columns of a 64 × 64 bit block, bit 63 of word 0 being the top left corner.
-void TransposeBlock(std::array<uint64_t, 64>& a) {
-  TransposeStep<32>(a, 0x00000000FFFFFFFFull);
-  TransposeStep<16>(a, 0x0000FFFF0000FFFFull);
-  TransposeStep<8>(a, 0x00FF00FF00FF00FFull);
-  TransposeStep<4>(a, 0x0F0F0F0F0F0F0F0Full);
-  TransposeStep<2>(a, 0x3333333333333333ull);
-  TransposeStep<1>(a, 0x5555555555555555ull);
-}
-
 // The raster turned so that every bit column (spare ones included) is a line of words, with
 // a change mark per 64 × 64 block so that only touched blocks go back.
 class ColumnCopy {
@@ -492,7 +469,7 @@ class ColumnCopy {
       any |= a[i];
     }
     if (skipWhite && any == 0) return;
-    TransposeBlock(a);
+    TransposeBlock64(a);
     uint64_t* out = words_.data() + std::size_t{bx} * 64 * wordsPerLine_ + by;
     for (uint32_t c = 0; c < 64; ++c) out[std::size_t{c} * wordsPerLine_] = a[c];
   }
@@ -501,7 +478,7 @@ class ColumnCopy {
     std::array<uint64_t, 64> a;
     const uint64_t* in = words_.data() + std::size_t{bx} * 64 * wordsPerLine_ + by;
     for (uint32_t c = 0; c < 64; ++c) a[c] = in[std::size_t{c} * wordsPerLine_];
-    TransposeBlock(a);
+    TransposeBlock64(a);
     const uint32_t y0 = by * 64;
     const uint32_t rows = std::min<uint32_t>(64, raster.height() - y0);
     for (uint32_t i = 0; i < rows; ++i) {

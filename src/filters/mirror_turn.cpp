@@ -59,19 +59,6 @@ void ShiftRowLeft(uint8_t* row, std::size_t stride, unsigned spare) {
   row[i] = static_cast<uint8_t>(row[i] << spare);
 }
 
-// Transposes a 64 x 64 block of dots in place: word t, dot i (counted from the top bit) goes
-// to word i, dot t. Swaps ever smaller off-diagonal sub-blocks.
-void Transpose64(std::array<uint64_t, 64>& a) {
-  uint64_t m = 0x00000000FFFFFFFFu;
-  for (unsigned j = 32; j != 0; j >>= 1, m ^= m << j) {
-    for (unsigned k = 0; k < 64; k = (k + j + 1) & ~j) {
-      const uint64_t t = (a[k] ^ (a[k + j] >> j)) & m;
-      a[k] ^= t;
-      a[k + j] ^= t << j;
-    }
-  }
-}
-
 }  // namespace
 
 void MirrorRows(MonoRaster& raster) {
@@ -108,7 +95,7 @@ MonoRaster QuarterTurn(const MonoRaster& raster) {
         block[t] =
             j < oldHeight ? LoadWordBE(raster.row(oldHeight - 1 - j) + byteColumn) & valid : 0;
       }
-      Transpose64(block);
+      TransposeBlock64(block);
       const uint32_t bytesLeft = newStride - newByte;
       if (bytesLeft >= 8) {
         for (uint32_t i = 0; i < newRows; ++i)

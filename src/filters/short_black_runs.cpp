@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "filters/row_kernel.h"
+#include "raster/row_kernel.h"
 
 #include "raster/bit_words.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "filters/row_kernel.h"
+#include "raster/row_kernel.h"
 
 namespace pcb {
 namespace {

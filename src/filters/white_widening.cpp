@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "filters/row_kernel.h"
+#include "raster/row_kernel.h"
 #include "raster/bit_words.h"
 
 namespace pcb {
@@ -110,35 +110,6 @@ void WidenLine(Run* runs, uint32_t n, uint32_t minWhite, uint32_t minBlack, Clea
     if (!WidenPass(runs, n, limit, minBlack, clear)) break;
     n = DropEmptyRuns(runs, n);
   }
-}
-
-// One round of the block transpose: swaps the off-diagonal sub-blocks of size `Width` of every
-// diagonal block of size 2 · Width.
-template <uint32_t Width, uint64_t Mask>
-inline void TransposeRound(std::array<uint64_t, 64>& a) {
-  for (uint32_t base = 0; base < 64; base += 2 * Width) {
-    for (uint32_t k = base; k < base + Width; ++k) {
-      const uint64_t t = (a[k] ^ (a[k + Width] >> Width)) & Mask;
-      a[k] ^= t;
-      a[k + Width] ^= t << Width;
-    }
-  }
-}
-
-// Transposes a 64 x 64 block of dots in place: word i bit 63 − j becomes word j bit 63 − i.
-PCB_ROW_KERNEL void Transpose64(std::array<uint64_t, 64>& a) {
-  TransposeRound<32, 0x00000000FFFFFFFFull>(a);
-  TransposeRound<16, 0x0000FFFF0000FFFFull>(a);
-  TransposeRound<8, 0x00FF00FF00FF00FFull>(a);
-  TransposeRound<4, 0x0F0F0F0F0F0F0F0Full>(a);
-  TransposeRound<2, 0x3333333333333333ull>(a);
-  TransposeRound<1, 0x5555555555555555ull>(a);
-}
-
-// Words 0 to words − 1 of a raster row into `line`.
-PCB_ROW_KERNEL void LoadRowWords(const uint8_t* __restrict row, uint32_t words,
-                                 uint64_t* __restrict line) {
-  for (std::size_t k = 0; k < words; ++k) line[k] = LoadWordBE(row + k * 8);
 }
 
 uint64_t LoadWordNative(const uint8_t* p) {
@@ -297,7 +268,7 @@ void WidenWhiteVertical(MonoRaster& raster, uint32_t minWhite, uint32_t minBlack
           // All white, or all black: the block is its own turn.
           for (uint32_t c = 0; c < 64; ++c) turned[c] = seen;
         } else {
-          Transpose64(block);
+          TransposeBlock64(block);
           std::memcpy(turned, block.data(), sizeof block);
         }
       }

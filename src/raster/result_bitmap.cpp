@@ -4,24 +4,12 @@
 #include <array>
 #include <cstring>
 
+#include "raster/byte_order.h"
+
 namespace pcb {
 namespace {
 
-constexpr std::size_t kFileHeaderBytes = 14;
-constexpr std::size_t kInfoHeaderBytes = 40;
-constexpr std::size_t kPaletteBytes = 8;
-static_assert(kFileHeaderBytes + kInfoHeaderBytes + kPaletteBytes == kResultHeaderBytes);
-
-template <std::size_t N>
-void PutLE16(std::array<uint8_t, N>& block, std::size_t at, uint16_t v) {
-  block[at] = static_cast<uint8_t>(v);
-  block[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-template <std::size_t N>
-void PutLE32(std::array<uint8_t, N>& block, std::size_t at, uint32_t v) {
-  for (std::size_t i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+static_assert(kBmpHeaderBytes + kBmpTwoColourPaletteBytes == kResultHeaderBytes);
 
 // Raster black 1 becomes palette index 0 (black); 8 bytes at a time, the rest one by one.
 void ComplementInto(const uint8_t* from, uint8_t* to, std::size_t count) {
@@ -52,29 +40,27 @@ bool EncodeResultBitmap(const MonoRaster& raster, uint32_t dotsPerInch, ByteSink
   const auto imageSize = static_cast<uint32_t>(std::size_t{fileStride} * height);
   const uint32_t perMetre = PixelsPerMetre(dotsPerInch);
 
-  std::array<uint8_t, kFileHeaderBytes> fileHeader{};
-  PutLE16(fileHeader, 0, 19778);
-  PutLE32(fileHeader, 2, static_cast<uint32_t>(kResultHeaderBytes) + imageSize);
-  PutLE32(fileHeader, 10, static_cast<uint32_t>(kResultHeaderBytes));
-
-  std::array<uint8_t, kInfoHeaderBytes> infoHeader{};
-  PutLE32(infoHeader, 0, static_cast<uint32_t>(kInfoHeaderBytes));
-  PutLE32(infoHeader, 4, fileStride * 8u);
-  PutLE32(infoHeader, 8, height);
-  PutLE16(infoHeader, 12, 1);
-  PutLE16(infoHeader, 14, 1);
-  PutLE32(infoHeader, 20, imageSize);
-  PutLE32(infoHeader, 24, perMetre);
-  PutLE32(infoHeader, 28, perMetre);
-  PutLE32(infoHeader, 32, 2);
-
-  constexpr std::array<uint8_t, kPaletteBytes> palette{0x00, 0x00, 0x00, 0x00,
-                                                       0xFF, 0xFF, 0xFF, 0x00};
+  std::array<uint8_t, kResultHeaderBytes> header{};
+  WriteLE16(header, 0, 19778);
+  WriteLE32(header, kBmpFileSizeAt, static_cast<uint32_t>(kResultHeaderBytes) + imageSize);
+  WriteLE32(header, kBmpPixelOffsetAt, static_cast<uint32_t>(kResultHeaderBytes));
+  WriteLE32(header, kBmpInfoSizeAt, static_cast<uint32_t>(kBmpInfoHeaderBytes));
+  WriteLE32(header, kBmpWidthAt, fileStride * 8u);
+  WriteLE32(header, kBmpHeightAt, height);
+  WriteLE16(header, kBmpPlanesAt, 1);
+  WriteLE16(header, kBmpBitsPerPixelAt, 1);
+  WriteLE32(header, kBmpImageSizeAt, imageSize);
+  WriteLE32(header, kBmpXResolutionAt, perMetre);
+  WriteLE32(header, kBmpYResolutionAt, perMetre);
+  WriteLE32(header, kBmpColoursUsedAt, 2);
+  // The palette: black, then white.
+  for (std::size_t i = kBmpHeaderBytes + 4; i < kBmpHeaderBytes + 7; ++i) header[i] = 0xFF;
 
   // Header writes go unchecked: only a short row write ends the encoding.
-  sink.write(fileHeader);
-  sink.write(infoHeader);
-  sink.write(palette);
+  const std::span<const uint8_t> all(header);
+  sink.write(all.first(kBmpFileHeaderBytes));
+  sink.write(all.subspan(kBmpFileHeaderBytes, kBmpInfoHeaderBytes));
+  sink.write(all.subspan(kBmpHeaderBytes));
 
   if (height == 0) return true;
   // The pad bytes stay white from here on; each row overwrites only its first stride bytes.
