@@ -99,7 +99,6 @@ SmoothingOptions SmoothingOptionsOf(const JobSettings& s) {
   SmoothingOptions o;
   o.cornerRules = {s.Glaetten1, s.Glaetten2, s.Glaetten3, s.Glaetten4};
   o.closeEnclosed = s.KreisZu;
-  o.scope = s.AllePixelGlaetten;
   return o;
 }
 
