@@ -4,6 +4,7 @@
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <charconv>
@@ -54,7 +55,7 @@ void ParallelFor(std::size_t count, std::size_t grain,
                  const std::function<void(std::size_t begin, std::size_t end)>& body) {
   if (count == 0) return;
   if (grain == 0) grain = 1;
-  if (ThreadCount() == 1 || count <= grain) {
+  if (ThreadCount() == 1 || count <= grain || tbb::this_task_arena::max_concurrency() == 1) {
     body(0, count);
     return;
   }
@@ -64,6 +65,11 @@ void ParallelFor(std::size_t count, std::size_t grain,
                     [&](const tbb::blocked_range<std::size_t>& r) {
                       body(r.begin() * grain, std::min(count, r.end() * grain));
                     });
+}
+
+void RunOnOneThread(const std::function<void()>& work) {
+  tbb::task_arena one(1);
+  one.execute([&] { work(); });
 }
 
 }  // namespace pcb
