@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "raster/byte_order.h"
+#include "raster/parallel.h"
 
 namespace pcb {
 namespace {
@@ -32,7 +33,11 @@ uint32_t PixelsPerMetre(uint32_t dotsPerInch) {
   return static_cast<uint32_t>(static_cast<uint64_t>(perMetre));
 }
 
-bool EncodeResultBitmap(const MonoRaster& raster, uint32_t dotsPerInch, ByteSink& sink) {
+namespace {
+
+// File header, information header and palette of the result of `raster`.
+std::array<uint8_t, kResultHeaderBytes> ResultHeader(const MonoRaster& raster,
+                                                     uint32_t dotsPerInch) {
   const uint32_t stride = raster.stride();
   const uint32_t height = raster.height();
   const uint32_t fileStride = ResultFileStride(stride);
@@ -55,7 +60,16 @@ bool EncodeResultBitmap(const MonoRaster& raster, uint32_t dotsPerInch, ByteSink
   WriteLE32(header, kBmpColoursUsedAt, 2);
   // The palette: black, then white.
   for (std::size_t i = kBmpHeaderBytes + 4; i < kBmpHeaderBytes + 7; ++i) header[i] = 0xFF;
+  return header;
+}
 
+}  // namespace
+
+bool EncodeResultBitmap(const MonoRaster& raster, uint32_t dotsPerInch, ByteSink& sink) {
+  const uint32_t stride = raster.stride();
+  const uint32_t height = raster.height();
+  const uint32_t fileStride = ResultFileStride(stride);
+  const std::array<uint8_t, kResultHeaderBytes> header = ResultHeader(raster, dotsPerInch);
   // Header writes go unchecked: only a short row write ends the encoding.
   const std::span<const uint8_t> all(header);
   sink.write(all.first(kBmpFileHeaderBytes));
@@ -81,8 +95,21 @@ std::size_t MemorySink::write(std::span<const uint8_t> bytes) {
 
 std::vector<uint8_t> EncodeResultBitmapToMemory(const MonoRaster& raster, uint32_t dotsPerInch) {
   std::vector<uint8_t> block(ResultBitmapSize(raster.stride(), raster.height()));
-  MemorySink sink(block);
-  EncodeResultBitmap(raster, dotsPerInch, sink);
+  const std::array<uint8_t, kResultHeaderBytes> header = ResultHeader(raster, dotsPerInch);
+  std::copy(header.begin(), header.end(), block.begin());
+  // The same bytes as through a sink, but every stored row has its place in the block and is
+  // made on its own, so bands of rows go to the threads.
+  const uint32_t stride = raster.stride();
+  const uint32_t height = raster.height();
+  const uint32_t fileStride = ResultFileStride(stride);
+  uint8_t* const rows = block.data() + kResultHeaderBytes;
+  ParallelFor(height, 64, [&](std::size_t first, std::size_t last) {
+    for (auto y = static_cast<uint32_t>(first); y < last; ++y) {
+      uint8_t* stored = rows + std::size_t{height - 1 - y} * fileStride;
+      ComplementInto(raster.row(y), stored, stride);
+      std::fill(stored + stride, stored + fileStride, uint8_t{0xFF});
+    }
+  });
   return block;
 }
 
