@@ -216,11 +216,12 @@ void RowRuns(uint8_t* row, uint32_t width, uint32_t limit) {
     if (edges != 0) open = WordRuns(row, k * 64, w, edges, 1, open, limit, begin);
     leftDot = w << 63;
   }
-  // The last word: the load may reach into the next row or the spare bytes, masked off so that
-  // the spare bits are never visited and the first white dot after the row is not taken for
-  // the end of a run.
+  // The last word stops at the row's end (the next row is another thread's) and is masked, so
+  // that the spare bits are never visited and the first white dot after the row is not taken
+  // for the end of a run.
   const uint64_t valid = ValidBitsFrom(k * 64, width);
-  const uint64_t w = LoadWordBE(row + 8 * std::size_t{k}) & valid;
+  const uint64_t w =
+      LoadWordBEWithin(row + 8 * std::size_t{k}, StrideForWidth(width) - 8 * k) & valid;
   const uint64_t edges = (w ^ (w >> 1 | leftDot)) & valid;
   open = WordRuns(row, k * 64, w, edges, valid & (0 - valid), open, limit, begin);
   // A run that reaches the last dot is kept at exactly `limit` dots, unlike an inner run.

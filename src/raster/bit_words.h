@@ -24,6 +24,15 @@ inline void StoreWordBE(uint8_t* p, uint64_t w) {
   std::memcpy(p, &w, sizeof w);
 }
 
+// The first `bytes` (1 to 8) bytes from p as the top of a word, the rest 0: for a word that
+// must not read past the end of its row.
+inline uint64_t LoadWordBEWithin(const uint8_t* p, std::size_t bytes) {
+  if (bytes >= 8) return LoadWordBE(p);
+  uint64_t w = 0;
+  for (std::size_t i = 0; i < bytes; ++i) w |= uint64_t{p[i]} << (56 - 8 * i);
+  return w;
+}
+
 // The valid dots of a word whose first dot is at column x of a row of `width` dots.
 inline uint64_t ValidBitsFrom(uint32_t x, uint32_t width) {
   if (x >= width) return 0;
