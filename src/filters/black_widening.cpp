@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "raster/bit_words.h"
+#include "raster/parallel.h"
 
 namespace pcb {
 namespace {
@@ -501,9 +502,9 @@ class ColumnCopy {
         words_((std::size_t{blockCols_} * 64 + 1) * wordsPerLine_ + 1, 0),
         changedHere_(std::size_t{blockCols_} * wordsPerLine_, 0),
         changedThere_(changedHere_.size(), 0) {
-    for (uint32_t by = 0; by < wordsPerLine_; ++by) {
-      for (uint32_t bx = 0; bx < blockCols_; ++bx) Load(raster, bx, by, true);
-    }
+    ForEachBlockColumn([&](uint32_t bx) {
+      for (uint32_t by = 0; by < wordsPerLine_; ++by) Load(raster, bx, by, true);
+    });
   }
 
   uint32_t lines() const { return lines_; }
@@ -519,38 +520,50 @@ class ColumnCopy {
 
   // Adds the pixels set in this copy to the raster (pixels are only ever added).
   void WriteBack(MonoRaster& raster) {
-    for (uint32_t by = 0; by < wordsPerLine_; ++by) {
-      for (uint32_t bx = 0; bx < blockCols_; ++bx) {
+    ForEachBlockColumn([&](uint32_t bx) {
+      for (uint32_t by = 0; by < wordsPerLine_; ++by) {
         uint8_t& mark = changedHere_[std::size_t{by} * blockCols_ + bx];
         if (mark == 0) continue;
         mark = 0;
         Store(raster, bx, by);
       }
-    }
+    });
   }
 
   // Takes over the blocks of the raster that were marked as changed there.
   void Refresh(const MonoRaster& raster) {
-    for (uint32_t by = 0; by < wordsPerLine_; ++by) {
-      for (uint32_t bx = 0; bx < blockCols_; ++bx) {
+    ForEachBlockColumn([&](uint32_t bx) {
+      for (uint32_t by = 0; by < wordsPerLine_; ++by) {
         uint8_t& mark = changedThere_[std::size_t{by} * blockCols_ + bx];
         if (mark == 0) continue;
         mark = 0;
         Load(raster, bx, by, false);
       }
-    }
+    });
   }
 
  private:
+  // A block column is 64 lines of the copy and 8 bytes of every raster row of its own, so the
+  // block columns go to the threads.
+  template <class Body>
+  void ForEachBlockColumn(Body&& body) {
+    ParallelFor(blockCols_, 1, [&](std::size_t first, std::size_t last) {
+      for (auto bx = static_cast<uint32_t>(first); bx < last; ++bx) body(bx);
+    });
+  }
+
+  // The bytes of block column bx in a row: 8, or fewer in the last one.
+  std::size_t BytesIn(uint32_t bx) const { return std::min<std::size_t>(8, lines_ / 8 - bx * 8); }
+
   void Load(const MonoRaster& raster, uint32_t bx, uint32_t by, bool skipWhite) {
     const uint32_t y0 = by * 64;
     const uint32_t rows = std::min<uint32_t>(64, raster.height() - y0);
-    // The bytes of a word beyond the stride belong to the next row.
-    const uint64_t valid = ValidBitsFrom(bx * 64, lines_);
+    // The bytes of a word beyond the stride belong to the next row: they are not read.
+    const std::size_t bytes = BytesIn(bx);
     std::array<uint64_t, 64> a{};
     uint64_t any = 0;
     for (uint32_t i = 0; i < rows; ++i) {
-      a[i] = LoadWordBE(raster.row(y0 + i) + std::size_t{bx} * 8) & valid;
+      a[i] = LoadWordBEWithin(raster.row(y0 + i) + std::size_t{bx} * 8, bytes);
       any |= a[i];
     }
     if (skipWhite && any == 0) return;
@@ -566,11 +579,15 @@ class ColumnCopy {
     TransposeBlock64(a);
     const uint32_t y0 = by * 64;
     const uint32_t rows = std::min<uint32_t>(64, raster.height() - y0);
+    const std::size_t bytes = BytesIn(bx);
     for (uint32_t i = 0; i < rows; ++i) {
-      // Lines beyond the stride are never set, so the bytes of the next row (or the spare
-      // bytes) that this word covers are ORed with zero.
       uint8_t* p = raster.row(y0 + i) + std::size_t{bx} * 8;
-      StoreWordBE(p, LoadWordBE(p) | a[i]);
+      if (bytes == 8) {
+        StoreWordBE(p, LoadWordBE(p) | a[i]);
+      } else {
+        // The row ends inside this word; the bytes after it are another block column's.
+        for (std::size_t b = 0; b < bytes; ++b) p[b] |= static_cast<uint8_t>(a[i] >> (56 - 8 * b));
+      }
     }
   }
 
