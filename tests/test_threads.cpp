@@ -87,16 +87,18 @@ class EveryStage : public testing::TestWithParam<std::size_t> {};
 TEST_P(EveryStage, OneThreadAsManyOnRandomBoards) {
   const Stage& stage = Stages()[GetParam()];
   std::mt19937 rng(4711 + static_cast<unsigned>(GetParam()));
-  // Sizes across word and band edges, and large enough for many ranges per stage.
+  // Sizes across word and band edges, large enough for many ranges per stage, and wide
+  // enough for bands of columns.
   struct Size {
     uint32_t width, height;
   };
   for (const Size size : {Size{1, 1}, Size{7, 300}, Size{65, 129}, Size{517, 263},
-                          Size{1031, 411}, Size{2049, 97}}) {
+                          Size{1031, 411}, Size{2049, 97}, Size{9001, 67}}) {
     OnBoth(stage, test::RandomBoard(rng, size.width, size.height));
   }
-  const MonoRaster noise = test::RandomRaster(rng, 777, 333, 45);
-  OnBoth(stage, noise);
+  // Noise touches every edge between ranges and bands.
+  OnBoth(stage, test::RandomRaster(rng, 777, 333, 45));
+  OnBoth(stage, test::RandomRaster(rng, 9001, 41, 45));
 }
 
 TEST_P(EveryStage, OneThreadAsManyOnTheRealBoard) {

@@ -65,8 +65,15 @@ PCB_ROW_KERNEL void WindowRow(const uint8_t* __restrict row, uint8_t* __restrict
   right[inner] = r;
 }
 
-// Bytes of a row per band of columns.
-constexpr std::size_t kBandBytes = 64;
+// Bytes of a row per band of columns: 32·k + 1, so that every byte of a band but its last is
+// taken in whole blocks, and no fewer than kMinBandBytes: a band reads a short piece of every
+// row, and on the boards measured narrower bands lost more to scattered loads than their
+// threads won.
+constexpr std::size_t kMinBandBytes = 512;
+std::size_t BandBytes(std::size_t stride) {
+  const std::size_t perThread = (stride + ThreadCount() - 1) / ThreadCount();
+  return (std::max(perThread, kMinBandBytes) + kBlock - 1) / kBlock * kBlock + 1;
+}
 
 }  // namespace
 
@@ -87,19 +94,20 @@ void SeparateSpikes(MonoRaster& raster) {
   const auto lastChangeable = static_cast<uint8_t>(lastCount == 0 ? 0 : 0xFFu << (8 - lastCount));
 
   // The byte after each band, in every row, before any band changes it.
-  const std::size_t bands = (stride + kBandBytes - 1) / kBandBytes;
+  const std::size_t bandBytes = BandBytes(stride);
+  const std::size_t bands = (stride + bandBytes - 1) / bandBytes;
   std::vector<uint8_t> after((bands - 1) * std::size_t{height});
   for (std::size_t b = 0; b + 1 < bands; ++b) {
     for (uint32_t y = 0; y < height; ++y) {
-      after[b * height + y] = raster.row(y)[(b + 1) * kBandBytes];
+      after[b * height + y] = raster.row(y)[(b + 1) * bandBytes];
     }
   }
 
   ParallelFor(bands, 1, [&](std::size_t firstBand, std::size_t lastBand) {
-    std::vector<uint8_t> scratch(2 * kBandBytes);
+    std::vector<uint8_t> scratch(2 * bandBytes);
     for (std::size_t b = firstBand; b < lastBand; ++b) {
-      const std::size_t begin = b * kBandBytes;
-      const std::size_t count = std::min(kBandBytes, stride - begin);
+      const std::size_t begin = b * bandBytes;
+      const std::size_t count = std::min(bandBytes, stride - begin);
       const bool lastOfRow = b + 1 == bands;
       auto next = [&](uint32_t y) { return lastOfRow ? uint8_t{0} : after[b * height + y]; };
       const uint8_t changeable = lastOfRow ? lastChangeable : uint8_t{0xFF};

@@ -49,13 +49,16 @@ const ThreadLimit& Limit() {
 
 }  // namespace
 
-std::size_t ThreadCount() { return Limit().threads; }
+std::size_t ThreadCount() {
+  const auto here = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
+  return std::max<std::size_t>(1, std::min(Limit().threads, here));
+}
 
 void ParallelFor(std::size_t count, std::size_t grain,
                  const std::function<void(std::size_t begin, std::size_t end)>& body) {
   if (count == 0) return;
   if (grain == 0) grain = 1;
-  if (ThreadCount() == 1 || count <= grain || tbb::this_task_arena::max_concurrency() == 1) {
+  if (ThreadCount() == 1 || count <= grain) {
     body(0, count);
     return;
   }

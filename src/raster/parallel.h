@@ -9,7 +9,7 @@
 
 namespace pcb {
 
-// The number of threads the ranges below may use (at least 1).
+// The number of threads the ranges below may use (at least 1; 1 inside RunOnOneThread).
 std::size_t ThreadCount();
 
 // Calls `body(begin, end)` for consecutive, disjoint sub-ranges that together cover
