@@ -16,24 +16,11 @@ namespace pcb {
 namespace {
 
 using test::MakeBmp;
+using test::ResultRows;
 using test::ReadFileBytes;
 using test::ScratchFolder;
 using test::SessionHarness;
 using test::WriteFileBytes;
-
-// The picture of a result file: rows top first, '1' for palette index 0 (black).
-std::vector<std::string> ResultRows(const std::vector<uint8_t>& bmp, uint32_t width) {
-  const uint32_t height = test::Get32(bmp, 22);
-  const uint32_t fileStride = test::Get32(bmp, 18) / 8;
-  std::vector<std::string> rows;
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* row = bmp.data() + 62 + std::size_t{height - 1 - y} * fileStride;
-    std::string text;
-    for (uint32_t x = 0; x < width; ++x) text += (row[x / 8] & (0x80 >> (x % 8))) ? '0' : '1';
-    rows.push_back(text);
-  }
-  return rows;
-}
 
 const std::vector<std::string> kArrow = {
     "0000000000",
@@ -81,6 +68,35 @@ TEST_F(Fixture, APlainPassSavesTheSourceDotForDot) {
   EXPECT_EQ(h.ui.saveSetups[0].defaultExtension, "BMP");
   EXPECT_EQ(h.ui.saveSetups[0].title, "Ergebnis als Datei abspeichern");
   EXPECT_EQ(h.ui.pumps, 2);
+}
+
+// The command tells how it ended, so that no caller has to read the status label.
+TEST_F(Fixture, TheCommandReturnsHowItsLastPassEnded) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> open, save;
+    const char* loops;
+    bool toBitmap;
+    PassOutcome outcome;
+  };
+  const std::string missing = dir.file("missing.bmp");
+  for (const Case& c : {
+           Case{"saved", input, output, "1", true, PassOutcome::Saved},
+           Case{"saved after a loop", input, output, "3", true, PassOutcome::Saved},
+           Case{"no source chosen", std::nullopt, output, "1", true, PassOutcome::Failed},
+           Case{"source missing", missing, output, "2", true, PassOutcome::Failed},
+           Case{"no result file chosen", input, std::nullopt, "1", true, PassOutcome::Failed},
+           Case{"no default printer", input, output, "1", false, PassOutcome::NoDefaultPrinter},
+       }) {
+    SessionHarness fresh;
+    fresh.plainJob();
+    fresh.window.setText(Control::LoopAnzahlE, c.loops);
+    fresh.window.setChecked(Control::NurBMPFile, c.toBitmap);
+    fresh.ui.openAnswer = c.open;
+    fresh.ui.saveAnswer = c.save;
+    fresh.ui.answerYes = true;  // an earlier case left the result file
+    EXPECT_EQ(BMPDruckenClick(fresh.session), c.outcome) << c.name;
+  }
 }
 
 TEST_F(Fixture, ATwentyFourBitSourceAndInvertingReadTheirOwnBlack) {

@@ -46,7 +46,7 @@ class SettingsCommands : public ::testing::Test {
 TEST_F(SettingsCommands, SaveAfterStartWritesTheWholeTable) {
   const std::string path = folder.file("konfig.TXT");
   user.saveAnswer = path;
-  SaveParameterClick(session);
+  EXPECT_EQ(SaveParameterClick(session), SettingsOutcome::Saved);
 
   ASSERT_EQ(user.saveSetups.size(), 1u);
   EXPECT_EQ(user.saveSetups[0].fileName, "*.TXT");
@@ -64,7 +64,7 @@ TEST_F(SettingsCommands, SaveAfterStartWritesTheWholeTable) {
 }
 
 TEST_F(SettingsCommands, SaveCancelledWritesNothing) {
-  SaveParameterClick(session);
+  EXPECT_EQ(SaveParameterClick(session), SettingsOutcome::Cancelled);
   EXPECT_EQ(meldung2(), "Konfiguration wurde nicht abgespeichert");
   EXPECT_EQ(folder.entries(), Names{});
 }
@@ -76,7 +76,7 @@ TEST_F(SettingsCommands, OverwriteQuestionDecides) {
   user.saveAnswer = path;
 
   user.answerYes = false;
-  SaveParameterClick(session);
+  EXPECT_EQ(SaveParameterClick(session), SettingsOutcome::Cancelled);
   ASSERT_EQ(user.questions.size(), 1u);
   EXPECT_EQ(user.questions[0].first, "Soll das File überschrieben werden...");
   EXPECT_EQ(user.questions[0].second, "Das File existiert schon!");
@@ -93,7 +93,7 @@ TEST_F(SettingsCommands, OverwriteQuestionDecides) {
 TEST_F(SettingsCommands, FileThatCannotBeCreated) {
   const std::string path = folder.file("fehlt/konfig.txt");
   user.saveAnswer = path;
-  SaveParameterClick(session);
+  EXPECT_EQ(SaveParameterClick(session), SettingsOutcome::Failed);
   EXPECT_EQ(meldung1(), path + "kann nicht geöffnet werden");
   EXPECT_EQ(meldung2(), "");
   EXPECT_EQ(folder.entries(), Names{});
@@ -106,7 +106,7 @@ TEST_F(SettingsCommands, ShortWriteKeepsTheOldFile) {
   user.saveAnswer = path;
   {
     test::FileSizeLimit limit(500);
-    SaveParameterClick(session);
+    EXPECT_EQ(SaveParameterClick(session), SettingsOutcome::Failed);
   }
   EXPECT_EQ(meldung1(), "Konfiguration wurde nicht abgespeichert - Ziel zerstört??");
   EXPECT_EQ(meldung2(), "");
@@ -144,7 +144,7 @@ TEST_F(SettingsCommands, TextTheFileCannotCarryIsRefusedBeforeTheDialog) {
 }
 
 TEST_F(SettingsCommands, LoadDialogAndItsCancel) {
-  LoadParameterClick(session);
+  EXPECT_EQ(LoadParameterClick(session), SettingsOutcome::Cancelled);
   ASSERT_EQ(user.openSetups.size(), 1u);
   EXPECT_EQ(user.openSetups[0].fileName, "*.txt");
   EXPECT_EQ(user.openSetups[0].defaultExtension, "");
@@ -188,19 +188,21 @@ TEST_F(SettingsCommands, LoadMessages) {
   struct Case {
     std::string name;
     std::string message;
+    SettingsOutcome outcome;
   };
   const Case cases[] = {
-      {"fehlt.txt", "Konfig Datei kann nicht geöffnet werden"},
-      {"ordner", "Konfig Datei kann nicht geöffnet werden"},
-      {"leer.txt", "Keine Konfig  Daten im File"},
-      {"ohne.txt", "Keine Daten für die Konfiguration gefunden"},
-      {"breite.txt", "Konfiguration " + folder.file("breite.txt") + "wurde  geladen "},
+      {"fehlt.txt", "Konfig Datei kann nicht geöffnet werden", SettingsOutcome::Failed},
+      {"ordner", "Konfig Datei kann nicht geöffnet werden", SettingsOutcome::Failed},
+      {"leer.txt", "Keine Konfig  Daten im File", SettingsOutcome::Failed},
+      {"ohne.txt", "Keine Daten für die Konfiguration gefunden", SettingsOutcome::NoEntries},
+      {"breite.txt", "Konfiguration " + folder.file("breite.txt") + "wurde  geladen ",
+       SettingsOutcome::Loaded},
   };
   for (const Case& c : cases) {
     PutStartValues(model);
     const auto before = Snapshot(model);
     user.openAnswer = folder.file(c.name);
-    LoadParameterClick(session);
+    EXPECT_EQ(LoadParameterClick(session), c.outcome) << c.name;
     EXPECT_EQ(meldung2(), c.message) << c.name;
     EXPECT_EQ(meldung1(), "");
 

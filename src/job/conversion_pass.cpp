@@ -67,8 +67,9 @@ std::optional<SourceBitmap> ReadSourceFile(Session& session, const JobSettings& 
 void WidenBlackStage(MonoRaster& raster, const JobSettings& s) {
   const auto minWidth = static_cast<uint32_t>(s.MinimumPixelE);
   const auto minGap = static_cast<uint32_t>(s.MinimumPixelAbstandE);
-  if (s.PixelSetMode == 0 || s.PixelSetMode == 1) {
-    bool vertical = s.PixelSetMode == 0;
+  if (s.PixelSetMode == WideningOrder::VerticalFirst ||
+      s.PixelSetMode == WideningOrder::HorizontalFirst) {
+    bool vertical = s.PixelSetMode == WideningOrder::VerticalFirst;
     // A call depends only on the raster and its direction, and the directions alternate: once
     // a call of each direction in a row added nothing, no later call can add anything.
     unsigned quiet = 0;
@@ -80,7 +81,7 @@ void WidenBlackStage(MonoRaster& raster, const JobSettings& s) {
                                           s.HorizontalAus, WideningSide::Alternating);
       quiet = changed ? 0 : quiet + 1;
     }
-  } else if (s.PixelSetMode == 2) {
+  } else if (s.PixelSetMode == WideningOrder::BothAtOnce) {
     WidenBlackHV(raster, minWidth, minGap, s.HorizontalAus, s.VertikalAus);
   }
 }
@@ -88,8 +89,8 @@ void WidenBlackStage(MonoRaster& raster, const JobSettings& s) {
 ResampleSettings ResampleSettingsOf(const JobSettings& s, bool invert) {
   ResampleSettings r;
   r.invert = invert;
-  r.roundingHorizontal = s.RundungsModusHorizont;
-  r.roundingVertical = s.RundungsModusVertikal;
+  r.roundingHorizontal = s.RundungsModusHorizont == Rounding::HalfUp ? 1 : 0;
+  r.roundingVertical = s.RundungsModusVertikal == Rounding::HalfUp ? 1 : 0;
   r.rowCheckMode = s.RowCheckMode;
   r.columnCheckMode = s.ColumnCheckMode;
   return r;
@@ -104,25 +105,32 @@ SmoothingOptions SmoothingOptionsOf(const JobSettings& s) {
 
 }  // namespace
 
-int ConversionPass(Session& session, uint8_t passCode, PassHandover& handover, bool toBitmap,
+PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& handover, bool toBitmap,
                    bool mirror, bool invert) {
   const JobSettings settings = ReadJobSettings(session.window());
-  auto stopWith = [&session](const char* message, int result) {
+  auto stopWith = [&session](const char* message, PassOutcome outcome) {
     session.showStatus(Control::Meldung1, message);
-    return result;
+    return outcome;
   };
 
   // Obtain the source: from a file in the first pass, else the previous pass's result.
+  auto cancelled = [&session, &stopWith](PassStage stage) {
+    if (!session.stopBefore(stage)) return false;
+    stopWith(kCancelledMessage, PassOutcome::Failed);
+    return true;
+  };
+
   SourceBitmap source;
+  if (cancelled(PassStage::Reading)) return PassOutcome::Failed;
   if (passCode <= 1) {
     std::optional<SourceBitmap> loaded = ReadSourceFile(session, settings);
-    if (!loaded) return -1;
+    if (!loaded) return PassOutcome::Failed;
     source = std::move(*loaded);
   } else {
     source = SourceBitmap(std::exchange(handover.block, {}));
   }
 
-  if (!source.hasHeader()) return stopWith(kUnsupportedFormat, -1);
+  if (!source.hasHeader()) return stopWith(kUnsupportedFormat, PassOutcome::Failed);
   if (session.showSourceSize) {
     session.window().setText(Control::X_Dot, "X_Dot= " + std::to_string(source.width()));
     session.window().setText(Control::Y_Dot, "Y_Dot= " + std::to_string(source.height()));
@@ -131,46 +139,64 @@ int ConversionPass(Session& session, uint8_t passCode, PassHandover& handover, b
   FillInImageSize(source);
   if (settings.NurModulo8Pixel) CutWidthToMultipleOf8(source);
   // The header is the file's word; nothing outside the loaded bytes may be touched.
-  if (!IsReadableSource(source)) return stopWith(kUnsupportedFormat, -1);
-  if (settings.WeissLoeschen) TrimWhiteBorder(source, invert);
+  if (!IsReadableSource(source)) return stopWith(kUnsupportedFormat, PassOutcome::Failed);
+  if (settings.WeissLoeschen) {
+    if (cancelled(PassStage::Trimming)) return PassOutcome::Failed;
+    TrimWhiteBorder(source, invert);
+  }
+  if (session.progress != nullptr) session.progress->sourcePrepared(source.width(), source.height());
 
   const std::optional<TargetSize> target =
       ComputeTargetSize(settings, source.width(), source.height());
-  if (!target) return stopWith(kTargetOutOfRange, -1);
+  if (!target) return stopWith(kTargetOutOfRange, PassOutcome::Failed);
 
   MonoRaster raster;
   try {
     raster = MonoRaster(static_cast<uint32_t>(target->width),
                         static_cast<uint32_t>(target->height));
   } catch (const std::bad_alloc&) {
-    return stopWith("Zu wenig Speicher", -1);
+    return stopWith("Zu wenig Speicher", PassOutcome::Failed);
   }
+  if (cancelled(PassStage::Resampling)) return PassOutcome::Failed;
   ResampleToRaster(source, raster, ResampleSettingsOf(settings, invert));
 
   // The clean-up stages, in their fixed order.
   std::unique_ptr<PrinterHandle> printer;
-  if (settings.SpitzenTrennen) SeparateSpikes(raster);
+  if (settings.SpitzenTrennen) {
+    if (cancelled(PassStage::SeparatingSpikes)) return PassOutcome::Failed;
+    SeparateSpikes(raster);
+  }
+  if (cancelled(PassStage::DeletingShortRuns)) return PassOutcome::Failed;
   DeleteShortBlackRunsVertical(raster, settings.SauberMinTVor);
   DeleteShortBlackRunsHorizontal(raster, settings.SauberMinTVor);
+  if (cancelled(PassStage::WideningBlack)) return PassOutcome::Failed;
   WidenBlackStage(raster, settings);
+  if (cancelled(PassStage::DeletingShortRuns)) return PassOutcome::Failed;
   DeleteShortBlackRunsVertical(raster, settings.SauberMinT);
   DeleteShortBlackRunsHorizontal(raster, settings.SauberMinT);
   if (!toBitmap) {
     printer = session.ui.printers.openDefaultPrinter();
-    if (!printer) return stopWith("Drucker nicht geöffnet", 0);
+    if (!printer) return stopWith("Drucker nicht geöffnet", PassOutcome::NoDefaultPrinter);
   }
   if (settings.WeissePixelUebernehmenT != 0) {
+    if (cancelled(PassStage::SmoothingEdges)) return PassOutcome::Failed;
     SmoothEdges(raster, static_cast<uint32_t>(settings.WeissePixelUebernehmenT),
                 SmoothingOptionsOf(settings));
   }
+  if (cancelled(PassStage::WideningWhite)) return PassOutcome::Failed;
   WidenWhiteHorizontal(raster, static_cast<uint32_t>(settings.MinimumWeissT),
                        static_cast<uint32_t>(settings.MinimumPixelE));
   WidenWhiteVertical(raster, static_cast<uint32_t>(settings.MinimumWeissT),
                      static_cast<uint32_t>(settings.MinimumPixelE));
-  if (mirror) MirrorRows(raster);
+  if (mirror) {
+    if (cancelled(PassStage::Mirroring)) return PassOutcome::Failed;
+    MirrorRows(raster);
+  }
+  if (cancelled(PassStage::Output)) return PassOutcome::Failed;
 
   if (!toBitmap) return PrintResult(session, raster, settings.DotProInch);
-  return OutputResultBitmap(session, raster, passCode, settings.DotProInch, handover);
+  return OutputResultBitmap(session, raster, passCode, settings.DotProInch, settings.Dreh90Grad,
+                            handover);
 }
 
 }  // namespace pcb

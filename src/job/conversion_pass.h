@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "job/outcome.h"
 #include "job/session.h"
 
 namespace pcb {
@@ -19,9 +20,9 @@ struct PassHandover {
   std::vector<uint8_t> block;
 };
 
-// Returns 0 when the pass ran to its end (or stopped at the printer check or the print dialog),
-// −1 after a failure. Every outcome is shown in Meldung1. Throws IntegerConversionError.
-int ConversionPass(Session& session, uint8_t passCode, PassHandover& handover, bool toBitmap,
+// How the pass ended; PassValue gives its result, 0 or −1. Every outcome is shown in
+// Meldung1. Throws IntegerConversionError.
+PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& handover, bool toBitmap,
                    bool mirror, bool invert);
 
 // Messages of the pass's own refusals, where the file or the settings are outside what the

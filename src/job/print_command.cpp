@@ -7,7 +7,7 @@
 
 namespace pcb {
 
-void BMPDruckenClick(Session& session) {
+PassOutcome BMPDruckenClick(Session& session) {
   WindowModel& w = session.window();
   const std::string breite = w.text(Control::Breite);
   const std::string hoehe = w.text(Control::Hoehe);
@@ -22,20 +22,22 @@ void BMPDruckenClick(Session& session) {
   auto passes = static_cast<uint8_t>(static_cast<uint32_t>(
       ParseStrictInteger(w.text(Control::LoopAnzahlE))));
   PassHandover handover;
-  int lastResult = 0;
+  PassOutcome last = PassOutcome::Failed;
   if (passes <= 1) {
     passes = 1;
-    lastResult = ConversionPass(session, kOnlyPass, handover, w.checked(Control::NurBMPFile),
+    if (session.progress != nullptr) session.progress->passStarted(1, 1);
+    last = ConversionPass(session, kOnlyPass, handover, w.checked(Control::NurBMPFile),
                                 w.checked(Control::Spiegeln), w.checked(Control::Invers));
   } else {
     bool mirror = w.checked(Control::Spiegeln);
     bool invert = w.checked(Control::Invers);
     for (unsigned i = 1; i <= passes; ++i) {
-      const bool last = i == passes;
-      const uint8_t passCode = last ? kLastPassOfLoop : static_cast<uint8_t>(i);
-      const bool toBitmap = last ? w.checked(Control::NurBMPFile) : true;
-      lastResult = ConversionPass(session, passCode, handover, toBitmap, mirror, invert);
-      if (lastResult != 0) break;
+      const bool lastPass = i == passes;
+      const uint8_t passCode = lastPass ? kLastPassOfLoop : static_cast<uint8_t>(i);
+      const bool toBitmap = lastPass ? w.checked(Control::NurBMPFile) : true;
+      if (session.progress != nullptr) session.progress->passStarted(i, passes);
+      last = ConversionPass(session, passCode, handover, toBitmap, mirror, invert);
+      if (PassValue(last) != 0) break;
       // Only the first pass mirrors and reads the source inverted.
       mirror = false;
       invert = false;
@@ -43,12 +45,13 @@ void BMPDruckenClick(Session& session) {
   }
 
   // An odd number of turned, saved results leaves the window describing the turned picture.
-  const bool turnedOdd = w.checked(Control::NurBMPFile) && lastResult != -1 &&
+  const bool turnedOdd = w.checked(Control::NurBMPFile) && PassValue(last) != -1 &&
                          w.checked(Control::Dreh90Grad) && passes % 2 == 1;
   w.setText(Control::Breite, turnedOdd ? hoehe : breite);
   w.setText(Control::Hoehe, turnedOdd ? breite : hoehe);
   w.setText(Control::HoKorrekturT, turnedOdd ? brKorrektur : hoKorrektur);
   w.setText(Control::BrKorrekturT, turnedOdd ? hoKorrektur : brKorrektur);
+  return last;
 }
 
 }  // namespace pcb

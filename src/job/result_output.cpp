@@ -21,12 +21,12 @@ class ReplacingFileSink final : public ByteSink {
   ReplacingFile& file_;
 };
 
-int Fail(Session& session, const char* message) {
+PassOutcome Fail(Session& session, const char* message) {
   session.showStatus(Control::Meldung1, message);
-  return -1;
+  return PassOutcome::Failed;
 }
 
-int SaveToChosenFile(Session& session, const MonoRaster& raster, uint32_t dotsPerInch) {
+PassOutcome SaveToChosenFile(Session& session, const MonoRaster& raster, uint32_t dotsPerInch) {
   const FileDialogSetup setup{".bmp", "BMP", "Ergebnis als Datei abspeichern"};
   session.ui.pump.processPendingMessages();
   const std::optional<std::string> path = session.ui.dialogs.runSaveDialog(setup);
@@ -49,14 +49,14 @@ int SaveToChosenFile(Session& session, const MonoRaster& raster, uint32_t dotsPe
 
   session.showStatus(Control::Meldung1, "BMP Bild wurde gespeichert im File " + *path);
   session.lastOutputFile = *path;
-  return 0;
+  return PassOutcome::Saved;
 }
 
 }  // namespace
 
-int OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t passCode,
-                       uint32_t dotsPerInch, PassHandover& handover) {
-  if (session.window().checked(Control::Dreh90Grad)) {
+PassOutcome OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t passCode,
+                               uint32_t dotsPerInch, bool turn, PassHandover& handover) {
+  if (turn) {
     try {
       raster = QuarterTurn(raster);
     } catch (const std::bad_alloc&) {
@@ -66,6 +66,10 @@ int OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t passCode,
   }
 
   if (passCode == kOnlyPass || passCode == kLastPassOfLoop) {
+    if (ResultSink* sink = session.resultSink) {
+      sink->takeResult(raster, dotsPerInch);
+      if (sink->replacesOutput()) return PassOutcome::Captured;
+    }
     return SaveToChosenFile(session, raster, dotsPerInch);
   }
 
@@ -75,7 +79,7 @@ int OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t passCode,
     handover.block.clear();
     return Fail(session, "Zu wenig Speicher");
   }
-  return 0;
+  return PassOutcome::HandedOver;
 }
 
 }  // namespace pcb

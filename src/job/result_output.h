@@ -5,13 +5,15 @@
 #include <cstdint>
 
 #include "job/conversion_pass.h"
+#include "job/outcome.h"
 #include "job/session.h"
 #include "raster/mono_raster.h"
 
 namespace pcb {
 
-// Returns the pass result, 0 or −1; shows the outcome of the file branch in Meldung1.
-int OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t passCode,
-                       uint32_t dotsPerInch, PassHandover& handover);
+// Shows the outcome of the file branch in Meldung1.
+// With `turn` the raster is first replaced by its quarter turn and the size texts swap.
+PassOutcome OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t passCode,
+                               uint32_t dotsPerInch, bool turn, PassHandover& handover);
 
 }  // namespace pcb

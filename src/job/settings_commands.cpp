@@ -39,7 +39,7 @@ std::optional<std::string_view> ReadFailureMessage(ReadStatus status) {
 
 }  // namespace
 
-void SaveParameterClick(Session& session) {
+SettingsOutcome SaveParameterClick(Session& session) {
   // The whole file is formed first: a text the format cannot carry stops the save before the
   // user is asked for a name, and nothing on disk changes.
   FormattedSettings formatted;
@@ -47,11 +47,11 @@ void SaveParameterClick(Session& session) {
     formatted = FormatSettingsFile(session.window());
   } catch (const std::bad_alloc&) {
     session.showStatus(Control::Meldung2, "Zu wenig HeapSpeicher");
-    return;
+    return SettingsOutcome::Failed;
   }
   if (!formatted.ok()) {
     session.showStatus(Control::Meldung2, RefusalMessage(formatted));
-    return;
+    return SettingsOutcome::Failed;
   }
 
   session.ui.pump.processPendingMessages();
@@ -60,53 +60,55 @@ void SaveParameterClick(Session& session) {
        .title = "Konfiguration in Datei abspeichern"});
   if (!path) {
     session.showStatus(Control::Meldung2, kNotSaved);
-    return;
+    return SettingsOutcome::Cancelled;
   }
   if (FileExists(*path) &&
       !session.ui.question.askYesNo("Soll das File überschrieben werden...",
                                     "Das File existiert schon!")) {
     session.showStatus(Control::Meldung2, kNotSaved);
-    return;
+    return SettingsOutcome::Cancelled;
   }
 
   std::optional<ReplacingFile> file = ReplacingFile::open(*path);
   if (!file) {
     session.showStatus(Control::Meldung1, *path + "kann nicht geöffnet werden");
-    return;
+    return SettingsOutcome::Failed;
   }
   // A short write or a failed commit leaves the old file as it was and no partial file.
   if (file->write(formatted.bytes) != formatted.bytes.size() || !file->commit()) {
     session.showStatus(Control::Meldung1,
                        "Konfiguration wurde nicht abgespeichert - Ziel zerstört??");
-    return;
+    return SettingsOutcome::Failed;
   }
   session.showStatus(Control::Meldung2, "Konfiguration wurde  abgespeichert in " + *path);
+  return SettingsOutcome::Saved;
 }
 
-void LoadParameterClick(Session& session) {
+SettingsOutcome LoadParameterClick(Session& session) {
   session.ui.pump.processPendingMessages();
   const std::optional<std::string> path = session.ui.dialogs.runOpenDialog(
       {.fileName = "*.txt", .defaultExtension = "", .title = "Datei öffnen"});
   if (!path) {
     session.showStatus(Control::Meldung2, "Keine Konfig Datei wurde eingelesen");
-    return;
+    return SettingsOutcome::Cancelled;
   }
 
   const WholeFile file = ReadWholeFile(*path);
   if (const auto failure = ReadFailureMessage(file.status)) {
     session.showStatus(Control::Meldung2, *failure);
-    return;
+    return SettingsOutcome::Failed;
   }
   if (file.bytes.empty()) {
     session.showStatus(Control::Meldung2, "Keine Konfig  Daten im File");
-    return;
+    return SettingsOutcome::Failed;
   }
 
   if (ApplySettingsData(session.window(), file.bytes) > 0) {
     session.showStatus(Control::Meldung2, "Konfiguration " + *path + "wurde  geladen ");
-  } else {
-    session.showStatus(Control::Meldung2, "Keine Daten für die Konfiguration gefunden");
+    return SettingsOutcome::Loaded;
   }
+  session.showStatus(Control::Meldung2, "Keine Daten für die Konfiguration gefunden");
+  return SettingsOutcome::NoEntries;
 }
 
 }  // namespace pcb

@@ -1,15 +1,16 @@
 #pragma once
 // The two settings-file buttons of the main window: DatenSave and DatenLoad.
 
+#include "job/outcome.h"
 #include "job/session.h"
 
 namespace pcb {
 
 // Writes every setting control to a file chosen in the save dialog. The file is replaced only
 // when all of it is written; a text the file cannot carry is refused before the dialog.
-void SaveParameterClick(Session& session);
+SettingsOutcome SaveParameterClick(Session& session);
 
 // Reads a file chosen in the open dialog and applies every entry found in it.
-void LoadParameterClick(Session& session);
+SettingsOutcome LoadParameterClick(Session& session);
 
 }  // namespace pcb
