@@ -87,8 +87,7 @@ class EveryStage : public testing::TestWithParam<std::size_t> {};
 TEST_P(EveryStage, OneThreadAsManyOnRandomBoards) {
   const Stage& stage = Stages()[GetParam()];
   std::mt19937 rng(4711 + static_cast<unsigned>(GetParam()));
-  // Sizes across word and band edges, large enough for many ranges per stage, and wide
-  // enough for bands of columns.
+  // Sizes across word and band edges, and large enough for many ranges per stage.
   struct Size {
     uint32_t width, height;
   };
@@ -98,7 +97,7 @@ TEST_P(EveryStage, OneThreadAsManyOnRandomBoards) {
   }
   // Noise touches every edge between ranges and bands.
   OnBoth(stage, test::RandomRaster(rng, 777, 333, 45));
-  OnBoth(stage, test::RandomRaster(rng, 9001, 41, 45));
+  OnBoth(stage, test::RandomRaster(rng, 40001, 23, 45));
 }
 
 TEST_P(EveryStage, OneThreadAsManyOnTheRealBoard) {

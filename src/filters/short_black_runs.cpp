@@ -154,12 +154,12 @@ void DeleteShortBlackRunsVertical(MonoRaster& raster, uint8_t limit) {
     std::ranges::fill(raster.bytes(), uint8_t{0});
     return;
   }
-  // A band of whole cache lines of every row per thread, and no narrower than 512 bytes: a
-  // band reads a short piece of every row, and narrower ones lost more to scattered loads
-  // than their threads won.
+  // A band of whole cache lines of every row per thread, and no narrower than 2048 bytes: a
+  // band reads a short piece of every row, and on boards of 4100 to 5600 dots narrower ones
+  // lost more than their threads won.
   const std::size_t lines = (raster.stride() + 63) / 64;
   const std::size_t band = 64 * ((lines + ThreadCount() - 1) / ThreadCount());
-  ParallelFor(raster.stride(), std::max<std::size_t>(band, 512), [&](std::size_t first,
+  ParallelFor(raster.stride(), std::max<std::size_t>(band, 2048), [&](std::size_t first,
                                                                      std::size_t last) {
     const ByteColumns band{raster, first, last - first, raster.height()};
     if (limit == 1) {

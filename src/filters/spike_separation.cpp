@@ -67,9 +67,8 @@ PCB_ROW_KERNEL void WindowRow(const uint8_t* __restrict row, uint8_t* __restrict
 
 // Bytes of a row per band of columns: 32·k + 1, so that every byte of a band but its last is
 // taken in whole blocks, and no fewer than kMinBandBytes: a band reads a short piece of every
-// row, and on the boards measured narrower bands lost more to scattered loads than their
-// threads won.
-constexpr std::size_t kMinBandBytes = 512;
+// row, and on boards of 4100 to 5600 dots narrower bands lost more than their threads won.
+constexpr std::size_t kMinBandBytes = 2048;
 std::size_t BandBytes(std::size_t stride) {
   const std::size_t perThread = (stride + ThreadCount() - 1) / ThreadCount();
   return (std::max(perThread, kMinBandBytes) + kBlock - 1) / kBlock * kBlock + 1;
