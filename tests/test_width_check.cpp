@@ -414,7 +414,7 @@ TEST_F(CheckCommand, MeasuresTheInputAsItIs) {
 TEST_F(CheckCommand, PlacesBelowALimitExitWithThree) {
   auto r = test::RunPcbprint({"check", input, "--as-is", "--min-gap", "0,35"}, dir);
   EXPECT_EQ(r.status, 3) << r.err;
-  EXPECT_NE(r.out.find("1 Stellen unter 0,3500 mm"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1 Stelle unter 0,3500 mm"), std::string::npos) << r.out;
   r = test::RunPcbprint({"check", input, "--as-is", "--min-track", "1.1", "--json", json}, dir);
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(jsonText().find("\"track\": {\"min_dots\": 10, \"min_mm\": 1.0000, \"at\": [5, 9], "

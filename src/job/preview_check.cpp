@@ -37,7 +37,7 @@ std::string_view NarrowKindName(NarrowKind kind) {
 
 std::string NarrowMarkText(const NarrowMark& mark, uint32_t dotsPerInch) {
   std::string text(NarrowKindName(mark.kind));
-  text += ": " + std::to_string(mark.place.width) + " Punkte";
+  text += ": " + CountText(mark.place.width, "Punkt", "Punkte");
   if (dotsPerInch != 0) {
     text += " = " + DecimalCommaText(mark.place.width * 25.4 / dotsPerInch, 3) + " mm";
   }

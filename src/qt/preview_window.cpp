@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "form/number_text.h"
 #include "filters/view_drawing.h"
 #include "form/field_hints.h"
 #include "qt/command_worker.h"
@@ -640,9 +641,11 @@ void PreviewWindow::updateLegend() {
   const PreviewResult* r = shown_.get();
   QString legend;
   if (changes_->isChecked() && r != nullptr && r->reference) {
-    legend = ColourBox(kChangeColours[2]) + QStringLiteral(" entfernt (%1 Punkte)&nbsp;&nbsp;&nbsp;")
-                 .arg(r->changes.removed) +
-             ColourBox(kChangeColours[3]) + QStringLiteral(" ergänzt (%1 Punkte)").arg(r->changes.added);
+    legend = ColourBox(kChangeColours[2]) + QStringLiteral(" entfernt (") +
+             FromUtf8(CountText(r->changes.removed, "Punkt", "Punkte")) +
+             QStringLiteral(")&nbsp;&nbsp;&nbsp;") + ColourBox(kChangeColours[3]) +
+             QStringLiteral(" ergänzt (") +
+             FromUtf8(CountText(r->changes.added, "Punkt", "Punkte")) + QStringLiteral(")");
   }
   if (marksShown_->isChecked() && marksFor_) {
     if (!legend.isEmpty()) legend += QStringLiteral("&nbsp;&nbsp;&nbsp;");

@@ -240,7 +240,7 @@ void PreviewWindowTest::overlayShowsWhatTheCleanUpChanged() {
   QCOMPARE(shown->changes.removed, uint64_t{1});  // the speck
   QCOMPARE(shown->changes.added, uint64_t{0});
   auto* legend = find<QLabel>(preview, "Legende");
-  QVERIFY(legend->text().contains(QStringLiteral("entfernt (1 Punkte)")));
+  QVERIFY(legend->text().contains(QStringLiteral("entfernt (1 Punkt)")));
 
   // At 1:1 the speck's pixel shows the removed colour, and without the overlay white.
   PreviewView* view = preview->view();
