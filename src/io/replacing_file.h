@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "raster/byte_sink.h"
+
 namespace pcb {
 
 // Replaces a file only when every byte is on disk: bytes go into a temporary file in the
@@ -22,7 +24,7 @@ namespace pcb {
 // writes outside the folder the user chose. A target that exists as anything but a regular file
 // or a link (a folder, a device, a pipe) is refused by open(). Hard links to the old file keep
 // the old bytes.
-class ReplacingFile {
+class ReplacingFile final : public ByteSink {
  public:
   // nullopt when the temporary file cannot be created (missing or read-only folder, ...).
   static std::optional<ReplacingFile> open(const std::string& targetPath);
@@ -33,7 +35,7 @@ class ReplacingFile {
   ~ReplacingFile();  // without a successful commit the temporary file is removed
   // Bytes taken; fewer (or none) once writing failed. Small runs are gathered in memory and
   // reach the file in large writes, so a failure may only show at a later write or commit().
-  std::size_t write(std::span<const uint8_t> bytes);
+  std::size_t write(std::span<const uint8_t> bytes) override;
   // flush, fsync, rename over the target (and fsync the folder); false on any failure,
   // temporary removed, old target untouched. Once only: later calls give false.
   bool commit();

@@ -10,15 +10,6 @@
 namespace pcb {
 namespace {
 
-class ReplacingFileSink final : public ByteSink {
- public:
-  explicit ReplacingFileSink(ReplacingFile& file) : file_(file) {}
-  std::size_t write(std::span<const uint8_t> bytes) override { return file_.write(bytes); }
-
- private:
-  ReplacingFile& file_;
-};
-
 std::string SizeText(const MonoRaster& r) {
   return std::to_string(r.width()) + " x " + std::to_string(r.height());
 }
@@ -32,9 +23,8 @@ ChangesOutcome WriteChangesPicture(const std::string& path, const MonoRaster& re
   }
   std::optional<ReplacingFile> file = ReplacingFile::open(path);
   if (!file) return ChangesOutcome::WriteFailed;
-  ReplacingFileSink sink(*file);
   const bool written = WriteRgbPng(
-      sink, result.width(), result.height(), PixelsPerMetre(dotsPerInch),
+      *file, result.width(), result.height(), PixelsPerMetre(dotsPerInch),
       [&](uint32_t y, std::span<uint8_t> rgb) {
         ChangesRow(result.row(y), reference.row(y), result.width(), rgb);
       });

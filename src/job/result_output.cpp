@@ -12,15 +12,6 @@
 namespace pcb {
 namespace {
 
-class ReplacingFileSink final : public ByteSink {
- public:
-  explicit ReplacingFileSink(ReplacingFile& file) : file_(file) {}
-  std::size_t write(std::span<const uint8_t> bytes) override { return file_.write(bytes); }
-
- private:
-  ReplacingFile& file_;
-};
-
 PassOutcome Fail(Session& session, const char* message) {
   session.showStatus(Control::Meldung1, message);
   return PassOutcome::Failed;
@@ -42,8 +33,7 @@ PassOutcome SaveToChosenFile(Session& session, const MonoRaster& raster, uint32_
   // failing disk never leaves a damaged or half-written result behind.
   std::optional<ReplacingFile> file = ReplacingFile::open(*path);
   if (!file) return Fail(session, "Fehler bei Fileöffnung!");
-  ReplacingFileSink sink(*file);
-  if (!EncodeResultBitmap(raster, dotsPerInch, sink) || !file->commit()) {
+  if (!EncodeResultBitmap(raster, dotsPerInch, *file) || !file->commit()) {
     return Fail(session, "Fehler beim Schreiben im File");
   }
 

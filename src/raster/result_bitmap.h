@@ -8,18 +8,13 @@
 #include <span>
 #include <vector>
 
+#include "raster/byte_sink.h"
 #include "raster/mono_raster.h"
 
 namespace pcb {
 
 inline constexpr std::size_t kResultHeaderBytes = 62;
 
-// Accepts one run of bytes and reports how many it took.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  virtual std::size_t write(std::span<const uint8_t> bytes) = 0;
-};
 
 constexpr uint32_t ResultFileStride(uint32_t stride) { return (stride + 7u) & ~7u; }
 
