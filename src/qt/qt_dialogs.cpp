@@ -47,7 +47,11 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogSetup&
   // A preset name with wildcards ("*.bmp") filters the listing, as it does when typed into
   // the name field; a plain name is offered as the file to choose.
   const QString preset = FromUtf8(setup.fileName);
-  if (preset.contains(u'*') || preset.contains(u'?')) {
+  if (!setup.nameFilters.empty()) {
+    QStringList filters;
+    for (const std::string& filter : setup.nameFilters) filters << FromUtf8(filter);
+    dialog.setNameFilters(filters << QStringLiteral("Alle Dateien (*)"));
+  } else if (preset.contains(u'*') || preset.contains(u'?')) {
     dialog.setNameFilters({preset, QStringLiteral("Alle Dateien (*)")});
   } else if (!preset.isEmpty()) {
     dialog.selectFile(preset);

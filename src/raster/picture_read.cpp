@@ -1,0 +1,125 @@
+#include "raster/picture_read.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "raster/mono_raster.h"
+
+namespace pcb {
+namespace {
+
+constexpr uint32_t kHeaderBytes = 62;  // file and information header, two palette entries
+
+// Luminance weights (ITU-R BT.601) in thousandths; they sum to 1000, so a grey pixel's
+// luminance is its grey value exactly.
+constexpr uint64_t kRedWeight = 299;
+constexpr uint64_t kGreenWeight = 587;
+constexpr uint64_t kBlueWeight = 114;
+
+void Put32(std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+std::size_t DecodeBudgetBytes() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return std::size_t{1} << 30;
+  return static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(pageSize);
+}
+
+double DotsPerInchFromPixelsPerMetre(double pixelsPerMetre) {
+  const double dpi = pixelsPerMetre * 0.0254;
+  const double whole = std::round(dpi);
+  return std::fabs(dpi - whole) <= 0.01 ? whole : dpi;
+}
+
+PictureStatus CheckPictureSize(uint64_t width, uint64_t height) {
+  if (width == 0 || height == 0) return PictureStatus::Damaged;
+  if (width > kMaxRasterSide || height > kMaxRasterSide) return PictureStatus::TooLarge;
+  return PictureStatus::Ok;
+}
+
+OneBitSourceBuilder::OneBitSourceBuilder(uint32_t width, uint32_t height, BlackRule rule)
+    : width_(width), height_(height), rowBytes_((width + 31) / 32 * 4), rule_(rule) {
+  const std::size_t pixelBytes = std::size_t{rowBytes_} * height;
+  // Every pixel starts white, padding included, so rows a reader leaves out stay white.
+  bytes_.assign(kHeaderBytes + pixelBytes, 0xFF);
+  std::fill(bytes_.begin(), bytes_.begin() + kHeaderBytes, uint8_t{0});
+  bytes_[0] = 'B';
+  bytes_[1] = 'M';
+  Put32(bytes_, 2, static_cast<uint32_t>(bytes_.size()));
+  Put32(bytes_, 10, kHeaderBytes);
+  Put32(bytes_, 14, 40);
+  Put32(bytes_, 18, width);
+  Put32(bytes_, 22, height);
+  bytes_[26] = 1;
+  bytes_[28] = 1;
+  Put32(bytes_, 34, static_cast<uint32_t>(pixelBytes));
+  Put32(bytes_, 58, 0x00FFFFFF);  // palette: black, then white
+}
+
+uint8_t* OneBitSourceBuilder::packedRow(uint32_t y) {
+  return bytes_.data() + kHeaderBytes + std::size_t{height_ - 1 - y} * rowBytes_;
+}
+
+template <typename Sample>
+void OneBitSourceBuilder::put(uint32_t y, const Sample* samples, unsigned channels,
+                              uint32_t maxValue) {
+  const uint64_t m = maxValue;
+  const bool alpha = channels == 2 || channels == 4;
+  const unsigned colours = alpha ? channels - 1 : channels;
+  // Composited over white, a sample c at alpha a is (c·a + m·(m − a)) / m²; the threshold
+  // test is kept in integers so that a grey of exactly N is never taken for black at N.
+  const uint64_t limit =
+      rule_.threshold ? uint64_t{*rule_.threshold} * 1000 * m * m : 0;
+  uint8_t* row = packedRow(y);
+  std::fill(row, row + rowBytes_, uint8_t{0xFF});
+  for (uint32_t x = 0; x < width_; ++x, samples += channels) {
+    const uint64_t a = alpha ? std::min<uint64_t>(samples[colours], m) : m;
+    bool black;
+    if (!rule_.threshold) {
+      black = a == m;
+      for (unsigned c = 0; c < colours && black; ++c) black = samples[c] == 0;
+    } else {
+      auto over = [&](unsigned c) {
+        return std::min<uint64_t>(samples[c], m) * a + m * (m - a);
+      };
+      const uint64_t luminance = colours == 1 ? 1000 * over(0)
+                                              : kRedWeight * over(0) + kGreenWeight * over(1) +
+                                                    kBlueWeight * over(2);
+      black = 255 * luminance < limit;
+    }
+    if (black) row[x / 8] &= static_cast<uint8_t>(~(0x80u >> (x % 8)));
+  }
+}
+
+void OneBitSourceBuilder::putRow(uint32_t y, const uint8_t* samples, unsigned channels,
+                                 uint32_t maxValue) {
+  put(y, samples, channels, maxValue);
+}
+
+void OneBitSourceBuilder::putRow(uint32_t y, const uint16_t* samples, unsigned channels,
+                                 uint32_t maxValue) {
+  put(y, samples, channels, maxValue);
+}
+
+SourceBitmap OneBitSourceBuilder::finish() && { return SourceBitmap(std::move(bytes_)); }
+
+std::optional<OneBitSourceBuilder> MakeBuilder(uint32_t width, uint32_t height, BlackRule rule,
+                                               PictureStatus& status) {
+  status = CheckPictureSize(width, height);
+  if (status != PictureStatus::Ok) return std::nullopt;
+  try {
+    return OneBitSourceBuilder(width, height, rule);
+  } catch (const std::bad_alloc&) {
+    status = PictureStatus::NoMemory;
+    return std::nullopt;
+  }
+}
+
+}  // namespace pcb
