@@ -54,7 +54,9 @@ std::string SizeTextForDots(uint32_t dots, double dotsPerInch, bool millimetres)
   // the rounded text is tried first because it is the one a person would write.
   for (int decimals = 1; decimals <= kMostDecimals; ++decimals) {
     const double scale = std::pow(10.0, decimals);
-    for (const double candidate : {std::round(size * scale) / scale, std::ceil(size * scale) / scale}) {
+    const double rounded = std::round(size * scale);
+    for (const double candidate :
+         {rounded / scale, std::ceil(size * scale) / scale, (rounded + 1) / scale}) {
       const std::string text = Fixed(candidate, decimals);
       if (GivesDots(text, dots, dpi, millimetres)) return text;
     }
@@ -94,8 +96,9 @@ SizeOutcome SizeFromFileClick(Session& session) {
                         (dpi.x == dpi.y ? "" : " x " + DpiText(dpi.y)) + " dpi = " + widthText +
                         " x " + heightText + (millimetres ? " mm" : " Zoll");
   for (const double d : {dpi.x, dpi.y}) {
-    if (d == 72 || d == 96) {
-      message += "; " + DpiText(d) +
+    // 96 dpi stored in pixels per metre reads back as 96.012.
+    if (std::fabs(d - 72) < 0.05 || std::fabs(d - 96) < 0.05) {
+      message += "; " + DpiText(std::round(d)) +
                  " dpi ist meist nur die Vorgabe eines Programms, nicht die Auflösung der "
                  "Vorlage: bitte prüfen";
       break;

@@ -37,7 +37,14 @@ toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
 }
 int CloseProc(thandle_t) { return 0; }
 toff_t SizeProc(thandle_t handle) { return static_cast<MemoryFile*>(handle)->bytes.size(); }
-int MapProc(thandle_t, void**, toff_t*) { return 0; }
+// The bytes are in memory already: handing them over as a mapping spares libtiff a copy of
+// every strip, and its reading of one-bit tiles works only this way.
+int MapProc(thandle_t handle, void** base, toff_t* size) {
+  auto* f = static_cast<MemoryFile*>(handle);
+  *base = const_cast<uint8_t*>(f->bytes.data());  // opened for reading only
+  *size = f->bytes.size();
+  return 1;
+}
 void UnmapProc(thandle_t, void*, toff_t) {}
 
 // Messages of the library are not the user's: the outcome says what went wrong.
@@ -155,9 +162,8 @@ PictureRead ReadTiff(std::span<const uint8_t> bytes, BlackRule rule) {
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), &Silent, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), &Silent, nullptr);
   MemoryFile file{bytes};
-  // "m": no mapping, the bytes are in memory already.
   const std::unique_ptr<TIFF, TiffCloser> tif(
-      TIFFClientOpenExt("picture", "rm", &file, &ReadProc, &WriteProc, &SeekProc, &CloseProc,
+      TIFFClientOpenExt("picture", "r", &file, &ReadProc, &WriteProc, &SeekProc, &CloseProc,
                         &SizeProc, &MapProc, &UnmapProc, options.get()));
   if (!tif) return result;
 
