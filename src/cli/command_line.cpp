@@ -11,6 +11,7 @@
 #include "job/print_command.h"
 #include "job/session.h"
 #include "job/settings_commands.h"
+#include "job/size_from_file.h"
 #include "job/user_interface.h"
 #include "form/window_model.h"
 
@@ -21,12 +22,12 @@ constexpr std::string_view kUsage =
     "Aufruf:\n"
     "  pcbprint                     öffnet das Programmfenster\n"
     "  pcbprint convert EINGABE AUSGABE [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
-    "                   [--yes] [--save-settings DATEI]\n"
+    "                   [--threshold N] [--size-from-file] [--yes] [--save-settings DATEI]\n"
     "  pcbprint print EINGABE [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
-    "                 [--printer NAME] [--pdf DATEI]\n"
+    "                 [--threshold N] [--size-from-file] [--printer NAME] [--pdf DATEI]\n"
     "  pcbprint --help\n"
     "\n"
-    "convert wandelt die BMP-Datei EINGABE mit den Einstellungen des Fensters in eine\n"
+    "convert wandelt die Bilddatei EINGABE mit den Einstellungen des Fensters in eine\n"
     "1-Bit-BMP-Datei AUSGABE der eingestellten Größe um, wie der Knopf BMPDrucken mit\n"
     "\"In BMP File\". print druckt das Ergebnis stattdessen in exakter Größe: auf dem\n"
     "Standarddrucker, auf der Druckerwarteschlange NAME (--printer) oder als PDF-Datei auf\n"
@@ -39,14 +40,27 @@ constexpr std::string_view kUsage =
     "                         Auswahlliste auf die Nummer des Eintrags (-1: keiner), z. B.\n"
     "                         --set Breite=4.555 --set MM_INCH=0 --set LoopAnzahlE=1\n"
     "  --invert               kreuzt \"Invers\" an\n"
+    "  --threshold N          Schwelle N (0 bis 255) für Bilder mit grauen Kanten: schwarz\n"
+    "                         ist, was über Weiß gelegt eine Helligkeit unter N hat; setzt\n"
+    "                         das Feld Schwelle (leer: nur reines Schwarz ist schwarz)\n"
+    "  --size-from-file       setzt BildBreite und BildHöhe aus der Auflösung, die EINGABE\n"
+    "                         nennt (PNG pHYs, TIFF-Auflösung, BMP Pixel je Meter), in der\n"
+    "                         Einheit von MM_INCH, nach dem Beschneiden wie beim Wandeln;\n"
+    "                         bei DotProInch gleich dieser Auflösung hat das Ergebnis genau\n"
+    "                         die Pixel der Datei. Ohne Auflösung in der Datei: Abbruch\n"
     "  --yes                  überschreibt eine vorhandene AUSGABE ohne Rückfrage\n"
     "  --save-settings DATEI  speichert die Einstellungen nach dem Befehl in DATEI\n"
     "\n"
-    "Gelesen werden unkomprimierte Windows-BMP-Dateien mit 1 oder 24 Bit je Pixel, Zeilen\n"
-    "von unten nach oben gespeichert. Schwarz ist ein 1-Bit-Pixel mit dem Bit 0 (gleich,\n"
-    "was die Palette sagt) und ein 24-Bit-Pixel mit der Farbe 0,0,0; --invert kehrt das um.\n"
-    "Andere Farbtiefen, komprimierte und von oben nach unten gespeicherte Dateien werden mit\n"
-    "einer Meldung abgelehnt.\n"
+    "Gelesen werden, am Inhalt erkannt und nicht am Namen:\n"
+    "  BMP   1, 2, 4, 8 Bit mit Palette, RLE4, RLE8, 16 und 32 Bit (auch mit Bitfeldern),\n"
+    "        24 Bit; Zeilen von unten nach oben oder von oben nach unten gespeichert\n"
+    "  PNG   alle Farbarten und Bittiefen, mit Transparenz, auch interlaced\n"
+    "  TIFF  das erste Bild: 1 Bit (CCITT Gruppe 3 und 4, PackBits, LZW, Deflate,\n"
+    "        unkomprimiert), 8 Bit Grau, Palette, RGB, mit oder ohne Alpha, Streifen oder Kacheln\n"
+    "  PNM   PBM, PGM, PPM (P1 bis P6, Text und binär, bis 16 Bit)\n"
+    "Schwarz ist ein 1-Bit-BMP-Pixel mit dem Bit 0 (gleich, was die Palette sagt), sonst ein\n"
+    "Pixel, das nach seiner Transparenz über Weiß gelegt reines Schwarz 0,0,0 ist (mit\n"
+    "--threshold: dunkler als N); --invert kehrt das um.\n"
     "\n"
     "Jede Meldung des Programms erscheint als eine Zeile auf der Fehlerausgabe.\n"
     "Rückgabewert: 0 Ergebnis gespeichert oder gedruckt, 1 mit einer Fehlermeldung beendet,\n"
@@ -60,6 +74,8 @@ struct Arguments {
   std::optional<std::string> saveSettingsFile;
   std::vector<std::pair<std::string, std::string>> sets;
   bool invert = false;
+  std::optional<std::string> threshold;
+  bool sizeFromFile = false;
   bool yes = false;
   PrintTarget printTarget;
 };
@@ -120,6 +136,17 @@ Arguments Parse(const std::vector<std::string>& args) {
       ApplySet(scratch, a.sets.back().first, a.sets.back().second);
     } else if (arg == "--invert") {
       a.invert = true;
+    } else if (arg == "--threshold") {
+      const std::string& n = value();
+      int32_t v = -1;
+      try {
+        v = ParseStrictInteger(n);
+      } catch (const IntegerConversionError&) {
+      }
+      if (v < 0 || v > 255) throw UsageError("--threshold nimmt 0 bis 255: " + n);
+      a.threshold = n;
+    } else if (arg == "--size-from-file") {
+      a.sizeFromFile = true;
     } else if (arg == "--yes" && !a.print) {
       a.yes = true;
     } else if (arg == "--save-settings" && !a.print) {
@@ -190,9 +217,12 @@ int RunCommand(const Arguments& a, const PrintSystemFactory& makePrinters) {
   }
   for (const auto& [name, value] : a.sets) ApplySet(window, name, value);
   if (a.invert) window.setChecked(Control::Invers, true);
+  if (a.threshold) window.setText(Control::Schwelle, *a.threshold);
   window.setChecked(Control::NurBMPFile, !a.print);
 
   answers.openAnswer = a.input;
+  // Nothing is converted at a size the file does not state.
+  if (a.sizeFromFile && SizeFromFileClick(session) != SizeOutcome::Set) return 1;
   answers.saveAnswer = a.output;
   answers.yes = a.yes;
   const PassOutcome outcome = BMPDruckenClick(session);

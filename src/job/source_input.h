@@ -12,10 +12,6 @@
 
 namespace pcb {
 
-// The forms the readers take, as the open dialog and the help text list them.
-inline constexpr std::string_view kReadableForms =
-    "BMP (1, 2, 4, 8, 16, 24, 32 Bit, RLE4, RLE8), PNG, TIFF, PBM/PGM/PPM";
-
 // The open dialog for a source: every readable form listed, upper-case extensions too.
 FileDialogSetup SourceOpenDialogSetup();
 
