@@ -230,22 +230,45 @@ PictureStatus ReadRows(std::span<const uint8_t> bytes, const BmpLayout& l,
 }
 
 // Run-length coded indices (RLE8 or RLE4). Pixels the codes skip stay white; data that ends
-// before the end-of-picture code (and before the last row) is damaged.
+// before the end-of-picture code (and before the last row) is damaged. The codes only ever
+// move right within a row and up to later rows, so one row is decoded at a time, and a row
+// no code wrote into is left as the builder's white: a few bytes may describe a huge picture.
 PictureStatus ReadRunLength(std::span<const uint8_t> bytes, const BmpLayout& l,
                             OneBitSourceBuilder& builder) {
   constexpr uint16_t kUnset = 0xFFFF;
   const uint32_t width = builder.width();
   const uint32_t height = builder.height();
-  if (uint64_t{width} * height * 2 > DecodeBudgetBytes()) return PictureStatus::NoMemory;
-  std::vector<uint16_t> index(std::size_t{width} * height, kUnset);  // bottom row first
-  const bool four = l.compression == kRle4;
-  std::size_t pos = l.pixelOffset;
+  std::vector<uint16_t> index(width, kUnset);
+  std::vector<uint8_t> rgb(std::size_t{width} * 3);
+  bool written = false;
   uint64_t x = 0;
-  uint64_t y = 0;
+  uint64_t y = 0;  // stored row: 0 is the bottom row
+  auto flush = [&] {
+    if (written && y < height) {
+      for (uint32_t i = 0; i < width; ++i) {
+        const Rgb c = index[i] == kUnset ? Rgb{} : Lookup(l, index[i]);
+        rgb[3 * i] = c.r;
+        rgb[3 * i + 1] = c.g;
+        rgb[3 * i + 2] = c.b;
+      }
+      builder.putRow(static_cast<uint32_t>(height - 1 - y), rgb.data(), 3, 255);
+      std::fill(index.begin(), index.end(), kUnset);
+    }
+    written = false;
+  };
+  auto nextRows = [&](uint64_t rows) {
+    flush();
+    y += rows;
+  };
+  const bool four = l.compression == kRle4;
   auto put = [&](uint32_t value) {
-    if (x < width && y < height) index[y * width + x] = static_cast<uint16_t>(value);
+    if (x < width) {
+      index[x] = static_cast<uint16_t>(value);
+      written = true;
+    }
     ++x;
   };
+  std::size_t pos = l.pixelOffset;
   bool ended = false;
   while (!ended && y < height) {
     if (bytes.size() - pos < 2) return PictureStatus::Damaged;
@@ -253,16 +276,18 @@ PictureStatus ReadRunLength(std::span<const uint8_t> bytes, const BmpLayout& l,
     const uint8_t value = bytes[pos + 1];
     pos += 2;
     if (count > 0) {
-      for (uint32_t i = 0; i < count; ++i) put(four ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
+      // Pixels past the row's end are dropped, never carried into the next row.
+      const uint32_t n = x < width ? count : 0;
+      for (uint32_t i = 0; i < n; ++i) put(four ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
     } else if (value == 0) {
       x = 0;
-      ++y;
+      nextRows(1);
     } else if (value == 1) {
       ended = true;
     } else if (value == 2) {
       if (bytes.size() - pos < 2) return PictureStatus::Damaged;
       x += bytes[pos];
-      y += bytes[pos + 1];
+      if (bytes[pos + 1] != 0) nextRows(bytes[pos + 1]);
       pos += 2;
     } else {
       const std::size_t dataBytes = four ? (value + 1u) / 2 : value;
@@ -275,17 +300,7 @@ PictureStatus ReadRunLength(std::span<const uint8_t> bytes, const BmpLayout& l,
       pos += padded;
     }
   }
-  std::vector<uint8_t> rgb(std::size_t{width} * 3);
-  for (uint32_t row = 0; row < height; ++row) {
-    const uint16_t* in = index.data() + std::size_t{height - 1 - row} * width;
-    for (uint32_t i = 0; i < width; ++i) {
-      const Rgb c = in[i] == kUnset ? Rgb{} : Lookup(l, in[i]);
-      rgb[3 * i] = c.r;
-      rgb[3 * i + 1] = c.g;
-      rgb[3 * i + 2] = c.b;
-    }
-    builder.putRow(row, rgb.data(), 3, 255);
-  }
+  flush();
   return PictureStatus::Ok;
 }
 
