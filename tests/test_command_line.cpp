@@ -85,8 +85,8 @@ TEST_F(CommandLine, SizeFromFileGivesTheFilesDotsAtItsResolution) {
                         "--threshold", "101"},
                        dir);
   ASSERT_EQ(r.status, 0) << r.err;
-  // Trimmed with the threshold: 20 x 12 dots, so 20/600 and 12/600 inch.
-  EXPECT_EQ(r.err.find("Größe aus der Datei: 20 x 12 Punkte bei 600 dpi = 0.847 x 0.508 mm\n"), 0u)
+  // Trimmed with the threshold: 20 x 12 dots; the shortest texts that give them at 600 dpi.
+  EXPECT_EQ(r.err.find("Größe aus der Datei: 20 x 12 Punkte bei 600 dpi = 0.85 x 0.51 mm\n"), 0u)
       << r.err;
   EXPECT_EQ(test::Get32(ReadFileBytes(output), 22), 12u);
 
