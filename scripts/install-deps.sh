@@ -2,7 +2,8 @@
 # Installs the Debian packages pcbprint needs, only those that are missing.
 # Usage: install-deps.sh build|test|fuzz
 set -euo pipefail
-build=(g++ cmake make pkg-config qt6-base-dev libcups2-dev libtbb-dev fonts-dejavu-core)
+build=(g++ cmake make pkg-config qt6-base-dev libcups2-dev libtbb-dev libpng-dev libtiff-dev
+       fonts-dejavu-core)
 test_only=(googletest libgtest-dev libgmock-dev libbenchmark-dev
            cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils)
 fuzz_only=(clang libclang-rt-14-dev)
