@@ -16,7 +16,10 @@
 
 set -u
 
-QUEUE=PDF
+QUEUE=PcbprintPdf
+# cups-pdf reads cups-pdf-NAME.conf for a queue whose device is cups-pdf:/NAME: the test queue
+# gets a configuration of its own, and the system's cups-pdf.conf is only read, never changed.
+QUEUE_CONF=/etc/cups/cups-pdf-$QUEUE.conf
 PPD=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
 PDF_CONF=/etc/cups/cups-pdf.conf
 
@@ -49,12 +52,13 @@ done
 if lpstat -r 2>/dev/null | grep -q "is running"; then
   run_without_spooler "a scheduler is already running" "$@"
 fi
+[ -e "$QUEUE_CONF" ] && run_without_spooler "$QUEUE_CONF exists already" "$@"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/pcbprint-spooler.XXXXXX") || exit 1
 OUT="$WORK/pdf"
 mkdir -p "$OUT" && chmod 0777 "$OUT"
 CUPSD=
-CONF_SAVED=
+QUEUE_CONF_MADE=
 
 cleanup() {
   status=$?
@@ -64,8 +68,8 @@ cleanup() {
     kill "$CUPSD" 2>/dev/null
     wait "$CUPSD" 2>/dev/null
   fi
-  if [ -n "$CONF_SAVED" ]; then
-    cp -p "$CONF_SAVED" "$PDF_CONF"
+  if [ -n "$QUEUE_CONF_MADE" ]; then
+    rm -f "$QUEUE_CONF"
   fi
   rm -rf "$WORK"
   exit "$status"
@@ -75,8 +79,8 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-cp -p "$PDF_CONF" "$WORK/cups-pdf.conf.saved" && CONF_SAVED="$WORK/cups-pdf.conf.saved"
-sed -i "s|^Out .*|Out $OUT|" "$PDF_CONF"
+QUEUE_CONF_MADE=1
+sed "s|^Out .*|Out $OUT|" "$PDF_CONF" >"$QUEUE_CONF" || exit 1
 
 /usr/sbin/cupsd -f >"$WORK/cupsd.log" 2>&1 &
 CUPSD=$!
@@ -94,7 +98,7 @@ until lpstat -r 2>/dev/null | grep -q "is running"; do
 done
 
 if [ -z "${CUPSD_FAILED:-}" ] &&
-   /usr/sbin/lpadmin -p "$QUEUE" -E -v cups-pdf:/ -P "$PPD" 2>"$WORK/lpadmin.log" &&
+   /usr/sbin/lpadmin -p "$QUEUE" -E -v "cups-pdf:/$QUEUE" -P "$PPD" 2>"$WORK/lpadmin.log" &&
    /usr/sbin/lpadmin -d "$QUEUE" 2>>"$WORK/lpadmin.log"; then
   export PCBPRINT_PDF_OUT="$OUT"
   export PCBPRINT_PDF_QUEUE="$QUEUE"

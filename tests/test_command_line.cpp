@@ -1,8 +1,9 @@
 // `pcbprint convert` as a user runs it.
 #include <gtest/gtest.h>
 
-#include <bit>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "bmp_fixture.h"
 #include "board_fixture.h"
@@ -98,6 +99,22 @@ TEST_F(CommandLine, SizeFromFileGivesTheFilesDotsAtItsResolution) {
   EXPECT_FALSE(std::filesystem::exists(output));
 }
 
+// The version the package carries is the one the program states.
+TEST_F(CommandLine, VersionIsTheNewestChangelogEntry) {
+  std::ifstream changelog(PCBPRINT_SOURCE_DIR "/debian/changelog");
+  std::string head;
+  ASSERT_TRUE(std::getline(changelog, head)) << "debian/changelog unreadable";
+  const auto open = head.find(" (");
+  const auto close = head.find(')', open);
+  ASSERT_EQ(head.substr(0, open), "pcbprint");
+  ASSERT_NE(close, std::string::npos) << head;
+  const std::string version = head.substr(open + 2, close - open - 2);
+  const auto r = RunPcbprint({"--version"}, dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "pcbprint " + version + "\n");
+  EXPECT_EQ(r.err, "");
+}
+
 TEST_F(CommandLine, UsageErrorsExitWithTwo) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"wandeln"}, {"convert", input},
@@ -178,22 +195,118 @@ TEST_F(CommandLine, SettingsFileAndSetsApplyInOrder) {
   EXPECT_EQ(r.err, "Konfig Datei kann nicht geöffnet werden\n");
 }
 
-TEST_F(CommandLine, TheRealBoardConvertsWithTheDefaults) {
+// FNV-1a, 64 bits: enough to tell one result file from another.
+uint64_t Fingerprint(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 0xcbf29ce484222325u;
+  for (const uint8_t b : bytes) h = (h ^ b) * 0x100000001b3u;
+  return h;
+}
+
+// The result files of the real board at the start values, one pass and the default four, as
+// this program wrote them when every stage had been checked on its own: any change to a stage,
+// to the wiring of the pass or to the loop shows here.
+TEST_F(CommandLine, TheRealBoardConvertsWithTheDefaultsAsItAlwaysHas) {
   if (!std::filesystem::exists(test::BoardPath())) GTEST_SKIP() << "no board at " << test::BoardPath();
-  const auto r = RunPcbprint({"convert", test::BoardPath(), output}, dir);
+  struct Case {
+    const char* loops;
+    std::size_t size;
+    uint64_t fingerprint;
+  };
+  for (const Case& c : {Case{"1", 987902, 0xa01141be0a20117fu},
+                        Case{"4", 978398, 0x3c8530c8f6d91be8u}}) {
+    const auto r = RunPcbprint(
+        {"convert", test::BoardPath(), output, "--yes", "--set", std::string("LoopAnzahlE=") + c.loops},
+        dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto bmp = ReadFileBytes(output);
+    EXPECT_EQ(bmp.size(), c.size) << c.loops;
+    EXPECT_EQ(Fingerprint(bmp), c.fingerprint) << c.loops;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// calibrate: factors from the measured frame
+
+TEST_F(CommandLine, CalibrateComputesFactorsForBothOrientations) {
+  struct Case {
+    const char* turned;
+    const char* width;
+    const char* height;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"0", "181.8", "248,75",
+       "BrKorrekturT: 1.01 -> 1.0 (-0,99 %)\nHoKorrekturT: 0.99 -> 0.99497487 (+0,50 %)\n"},
+      // Turned: the width was printed with HoKorrekturT, the height with BrKorrekturT.
+      {"1", "181.8", "248,75",
+       "BrKorrekturT: 1.01 -> 1.01507538 (+0,50 %)\nHoKorrekturT: 0.99 -> 0.98019802 (-0,99 %)\n"},
+  };
+  for (const Case& c : cases) {
+    const auto r = RunPcbprint({"calibrate", "--set", "BrKorrekturT=1.01", "--set",
+                                "HoKorrekturT=0.99", "--set", std::string("Dreh90Grad=") + c.turned,
+                                "--measured-width", c.width, "--measured-height", c.height},
+                               dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << c.turned;
+  }
+}
+
+TEST_F(CommandLine, CalibrateSavesTheNewFactorsAsDatenSaveDoes) {
+  const std::string settings = dir.file("kalibriert.TXT");
+  const auto r = RunPcbprint({"calibrate", "--set", "Breite=4.5", "--set", "Dreh90Grad=0",
+                              "--measured-width", "181.8", "--measured-height", "248.75",
+                              "--save-settings", settings},
+                             dir);
   ASSERT_EQ(r.status, 0) << r.err;
-  const auto bmp = ReadFileBytes(output);
-  ASSERT_EQ(bmp.size(), 62u + 344u * 2844u);
-  EXPECT_EQ(test::Get32(bmp, 18), 2752u);
-  EXPECT_EQ(test::Get32(bmp, 22), 2844u);
-  EXPECT_EQ(test::Get32(bmp, 34), 344u * 2844u);
-  EXPECT_EQ(test::Get32(bmp, 38), 35433u);
-  EXPECT_EQ(test::Get32(bmp, 42), 35433u);
-  // The board's copper reaches every edge of its box; the pad columns on the right are white.
-  std::size_t black = 0;
-  for (std::size_t i = 62; i < bmp.size(); ++i) black += 8 - std::popcount(bmp[i]);
-  EXPECT_GT(black, 2744u * 2844u / 20);
-  for (uint32_t row = 0; row < 2844; ++row) EXPECT_EQ(bmp[62 + row * 344 + 343], 0xFF) << row;
+  EXPECT_EQ(r.err, "Konfiguration wurde  abgespeichert in " + settings + "\n");
+  const auto bytes = ReadFileBytes(settings);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("[Form1->BrKorrekturT->Text]0.99009901\x0F\r\n"), std::string::npos);
+  EXPECT_NE(text.find("[Form1->HoKorrekturT->Text]1.00502513\x0F\r\n"), std::string::npos);
+  EXPECT_NE(text.find("[Form1->Breite->Text]4.5\x0F\r\n"), std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 38);
+  // Loaded again, the factors are those computed.
+  const auto again = RunPcbprint({"calibrate", "--settings", settings, "--measured-width", "180",
+                                  "--measured-height", "250"},
+                                 dir);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out.rfind("BrKorrekturT: 0.99009901 -> 0.99009901 (+0,00 %)\n", 0), 0u)
+      << again.out;
+}
+
+TEST_F(CommandLine, CalibrateRefusesBadMeasurementsAndSavesNothing) {
+  const std::string settings = dir.file("nie.TXT");
+  for (const auto& [width, height] :
+       std::vector<std::pair<std::string, std::string>>{{"abc", "250"}, {"180", "0"},
+                                                        {"-180", "250"}, {"190", "250"},
+                                                        {"180", "9.84"}, {"", "250"}}) {
+    const auto r = RunPcbprint({"calibrate", "--measured-width", width, "--measured-height",
+                                height, "--save-settings", settings},
+                               dir);
+    EXPECT_EQ(r.status, 2) << width << " " << height;
+    EXPECT_NE(r.err.find("Gemessene "), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(settings)) << width << " " << height;
+  }
+}
+
+TEST_F(CommandLine, CalibrateUsageErrors) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"calibrate", "--measured-width", "180"},
+        {"calibrate", "--measured-height", "250"},
+        {"calibrate", "--measured-width", "180", "--measured-height", "250", "--pdf", "x.pdf"},
+        {"calibrate", "--save-settings", "x.TXT"},
+        {"calibrate", "--printer", "a", "--pdf", "x.pdf"},
+        {"calibrate", input},
+        {"calibrate", "--yes"},
+        {"print", input, "--measured-width", "180"}}) {
+    const auto r = RunPcbprint(args, dir);
+    EXPECT_EQ(r.status, 2) << args.back();
+    EXPECT_NE(r.err.find("pcbprint --help"), std::string::npos) << r.err;
+  }
+  const auto help = RunPcbprint({"--help"}, dir);
+  EXPECT_NE(help.out.find("pcbprint calibrate --measured-width MM --measured-height MM"),
+            std::string::npos);
 }
 
 }  // namespace

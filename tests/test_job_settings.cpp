@@ -28,9 +28,8 @@ TEST(JobSettings, StartValuesGiveTheDefaultJob) {
   EXPECT_EQ(s.MinimumWeissT, 0);
   EXPECT_TRUE(s.WeissLoeschen && s.SpitzenTrennen && s.KreisZu && s.Dreh90Grad);
   EXPECT_FALSE(s.Glaetten4 || s.Genausetzen || s.NurModulo8Pixel || s.LetztesFileLaden);
-  EXPECT_EQ(s.MM_INCH, 1);
-  EXPECT_EQ(s.PixelSetMode, 1);
-  EXPECT_EQ(s.AllePixelGlaetten, 0);
+  EXPECT_EQ(s.MM_INCH, SizeUnit::Inches);
+  EXPECT_EQ(s.PixelSetMode, WideningOrder::HorizontalFirst);
   EXPECT_EQ(s.RowCheckMode, 0);
   EXPECT_EQ(s.ColumnCheckMode, 0);
 }

@@ -54,5 +54,35 @@ TEST(DecimalRule, IgnoresTheProcessLocale) {
   std::setlocale(LC_NUMERIC, "C");
 }
 
+TEST(Measurement, DecimalPointOrCommaAndNothingElse) {
+  struct Case {
+    const char* text;
+    std::optional<double> value;
+  };
+  const Case cases[] = {
+      {"181.5", 181.5}, {"181,5", 181.5}, {" 250 ", 250.0}, {"+180", 180.0}, {"-3", -3.0},
+      {"0", 0.0},       {"1e2", 100.0},   {"", std::nullopt}, {"abc", std::nullopt},
+      {"180mm", std::nullopt}, {"1.180,5", std::nullopt}, {"0x10", std::nullopt},
+      {"inf", std::nullopt}, {"nan", std::nullopt}, {"1,2,3", std::nullopt},
+      {"1e999", std::nullopt}, {"- 3", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseMeasurement(c.text), c.value) << c.text;
+}
+
+TEST(FactorTexts, ReadBackByTheDecimalRule) {
+  struct Case {
+    double factor;
+    const char* text;
+  };
+  for (const Case& c : {Case{1.0, "1.0"}, Case{0.99, "0.99"}, Case{180 / 181.8, "0.99009901"},
+                        Case{250 / 248.75, "1.00502513"}, Case{2.0, "2.0"},
+                        Case{1.000000004, "1.0"}}) {
+    EXPECT_EQ(FactorText(c.factor), c.text);
+    EXPECT_NEAR(ParseDecimal(FactorText(c.factor)), c.factor, 1e-7) << c.text;
+  }
+  EXPECT_EQ(DecimalCommaText(181.8, 2), "181,80");
+  EXPECT_EQ(DecimalCommaText(-0.5, 1), "-0,5");
+}
+
 }  // namespace
 }  // namespace pcb

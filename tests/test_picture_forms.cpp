@@ -360,7 +360,7 @@ TEST(SizeFromFile, TextsGiveExactlyTheDotsAtTheFilesResolution) {
         s.Breite = s.Hoehe = ParseDecimal(text);
         s.BrKorrekturT = s.HoKorrekturT = 1.0;
         s.DotProInch = dpi;
-        s.MM_INCH = mm ? 0 : 1;
+        s.MM_INCH = mm ? SizeUnit::Millimetres : SizeUnit::Inches;
         const auto size = ComputeTargetSize(s, 1, 1);
         ASSERT_TRUE(size) << text;
         EXPECT_EQ(size->width, dots) << text << (mm ? " mm at " : " inch at ") << dpi;

@@ -11,6 +11,8 @@
 #include "filters/mirror_turn.h"
 #include "job/print_system.h"
 #include "job/printing.h"
+#include "job/calibration.h"
+#include "form/number_text.h"
 #include "raster/result_bitmap.h"
 #include "raster_text.h"
 
@@ -181,6 +183,7 @@ class PrintResultTest : public ::testing::Test {
   Session& session() { return *session_; }
   const std::string& status() const { return window_.text(Control::Meldung1); }
   const WindowModel& window() const { return window_; }
+  WindowModel& mutableWindow() { return window_; }
 
   Recording log;
 
@@ -304,6 +307,89 @@ TEST_F(PrintResultTest, PrintedBytesAreTheResultBitmap) {
     const auto start = log.bitmap.begin() + 62 + static_cast<std::ptrdiff_t>(8 * i);
     EXPECT_EQ(std::vector<uint8_t>(start, start + 8), rows[i]) << i;
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The fit check
+
+TEST(PrintFitProblem, NamesBothSizesWhenTheRectangleLeavesTheArea) {
+  const PrinterDeviceValues a4{4961, 7016, 600, 600};
+  // 2752 x 2844 dots at 900 dpi fit; 3008 x 4000 at 300 dpi do not (one way or both).
+  EXPECT_FALSE(PrintFitProblem(a4, ComputePrintRect(a4, 2752, 2844, 900), 2752, 2844, 900));
+  const auto problem = PrintFitProblem(a4, ComputePrintRect(a4, 3008, 4000, 300), 3008, 4000, 300);
+  ASSERT_TRUE(problem);
+  EXPECT_EQ(*problem,
+            "Passt nicht aufs Papier: Bild 254,7 x 338,7 mm, bedruckbarer Bereich 210,0 x 297,0 "
+            "mm. Nichts wurde gedruckt.");
+  // Exactly as large as the area still fits; one device pixel more does not.
+  const PrinterDeviceValues exact{600, 900, 600, 600};
+  EXPECT_FALSE(PrintFitProblem(exact, ComputePrintRect(exact, 600, 900, 600), 600, 900, 600));
+  EXPECT_TRUE(PrintFitProblem(exact, ComputePrintRect(exact, 601, 900, 600), 601, 900, 600));
+  EXPECT_TRUE(PrintFitProblem(exact, ComputePrintRect(exact, 600, 901, 600), 600, 901, 600));
+  // Rounded apart: a picture a hair too large never shows the area's own number.
+  const auto hair = PrintFitProblem(exact, ComputePrintRect(exact, 601, 900, 600), 601, 900, 600);
+  ASSERT_TRUE(hair);
+  EXPECT_NE(hair->find("Bild 25,5 x 38,1 mm, bedruckbarer Bereich 25,4 x 38,1 mm"),
+            std::string::npos)
+      << *hair;
+}
+
+TEST_F(PrintResultTest, ABoardLargerThanThePaperIsNotSent) {
+  choose(PrinterDeviceValues{4961, 7016, 600, 600});
+  MonoRaster raster = Pattern(3000, 4000, 4);
+  EXPECT_EQ(PrintResult(session(), raster, 300), PassOutcome::DoesNotFit);
+  EXPECT_EQ(PassValue(PassOutcome::DoesNotFit), -1);
+  EXPECT_EQ(log.events, (std::vector<std::string>{"pump", "print dialog", "device values"}));
+  EXPECT_FALSE(log.rect);
+  EXPECT_EQ(status(),
+            "Passt nicht aufs Papier: Bild 254,7 x 338,7 mm, bedruckbarer Bereich 210,0 x 297,0 "
+            "mm. Nichts wurde gedruckt.");
+}
+
+TEST_F(PrintResultTest, CalibrationPageGoesOutUnturnedAtExactScale) {
+  const PrinterDeviceValues a4{9917, 14033, 1200, 1200};
+  choose(a4);
+  const CalibrationPrint printed = PrintCalibrationPage(session(), "2025-03-01");
+  EXPECT_EQ(printed.outcome, CalibrationOutcome::Sent);
+  EXPECT_EQ(status(), kCalibrationPageSent);
+  EXPECT_EQ(log.events, (std::vector<std::string>{"open default", "pump", "print dialog",
+                                                  "device values", "print"}));
+  const JobSettings settings = ReadJobSettings(window());
+  const MonoRaster page = *DrawCalibrationPage({settings, false, false, "2025-03-01"});
+  EXPECT_EQ(log.bitmap, EncodeResultBitmapToMemory(page, 900));
+  ASSERT_TRUE(log.rect);
+  const PrintRect expected = ComputePrintRect(a4, WidthField(log.bitmap), page.height(), 900);
+  EXPECT_EQ(log.rect->left, expected.left);
+  EXPECT_EQ(log.rect->top, expected.top);
+  EXPECT_EQ(log.rect->right, expected.right);
+  EXPECT_EQ(log.rect->bottom, expected.bottom);
+  // Turned onto the page: 180 mm x HoKorrekturT 0.99 across, 250 mm x BrKorrekturT 1.01 down.
+  EXPECT_EQ(page.width(), 6314u);
+  EXPECT_EQ(page.height(), 8946u);
+  EXPECT_EQ(window().text(Control::Breite), "3.05");
+}
+
+TEST_F(PrintResultTest, CalibrationPageLargerThanThePaperIsNotSent) {
+  // A5 at 600 dpi: 148 x 210 mm is smaller than the 178.2 x 252.5 mm frame.
+  choose(PrinterDeviceValues{3496, 4961, 600, 600});
+  const CalibrationPrint printed = PrintCalibrationPage(session(), "2025-03-01");
+  EXPECT_EQ(printed.outcome, CalibrationOutcome::DoesNotFit);
+  EXPECT_FALSE(log.rect);
+  EXPECT_EQ(status().rfind("Passt nicht aufs Papier: Bild 178,9 x 252,5 mm", 0), 0u) << status();
+  EXPECT_NE(status().find("bedruckbarer Bereich 147,9 x 210,0 mm"), std::string::npos)
+      << status();
+}
+
+TEST_F(PrintResultTest, CalibrationPageStopsLikeAPass) {
+  choose(std::nullopt);
+  EXPECT_EQ(PrintCalibrationPage(session(), "").outcome, CalibrationOutcome::Cancelled);
+  EXPECT_EQ(status(), "Keinen Drucker ausgewählt");
+  mutableWindow().setText(Control::BrKorrekturT, "0");
+  log = {};
+  EXPECT_EQ(PrintCalibrationPage(session(), "").outcome, CalibrationOutcome::FrameOutOfRange);
+  EXPECT_TRUE(log.events.empty());
+  mutableWindow().setText(Control::DotProInch, "neun");
+  EXPECT_THROW(PrintCalibrationPage(session(), ""), IntegerConversionError);
 }
 
 }  // namespace

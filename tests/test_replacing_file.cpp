@@ -246,5 +246,28 @@ TEST(ReplacingFile, MovingHandsOverTheTemporary) {
   EXPECT_EQ(ReadFileBytes(folder.file("b")), Bytes("b"));
 }
 
+// Bytes gathered but not yet written belong to the file, not to the object that gathered them.
+TEST(ReplacingFile, MovingKeepsTheGatheredBytes) {
+  ScratchFolder folder;
+  std::optional<ReplacingFile> first = ReplacingFile::open(folder.file("a"));
+  std::optional<ReplacingFile> second = ReplacingFile::open(folder.file("b"));
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(first->write(Bytes("erst")), 4u);
+  ASSERT_EQ(second->write(Bytes("zweit")), 5u);
+
+  ReplacingFile constructed(std::move(*first));
+  ASSERT_TRUE(constructed.commit());
+  EXPECT_EQ(ReadFileBytes(folder.file("a")), Bytes("erst"));
+
+  std::optional<ReplacingFile> third = ReplacingFile::open(folder.file("c"));
+  ASSERT_TRUE(third);
+  *third = std::move(*second);
+  ASSERT_TRUE(third->commit());
+  EXPECT_EQ(ReadFileBytes(folder.file("b")), Bytes("zweit"));
+  first.reset();
+  second.reset();
+  EXPECT_EQ(folder.entries(), (Names{"a", "b"}));
+}
+
 }  // namespace
 }  // namespace pcb

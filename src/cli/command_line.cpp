@@ -1,13 +1,18 @@
 #include "cli/command_line.h"
 
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "form/job_settings.h"
 #include "form/number_text.h"
+#include "job/calibration.h"
+#include "job/changes_picture.h"
+#include "job/result_capture.h"
 #include "job/print_command.h"
 #include "job/session.h"
 #include "job/settings_commands.h"
@@ -23,15 +28,33 @@ constexpr std::string_view kUsage =
     "  pcbprint                     öffnet das Programmfenster\n"
     "  pcbprint convert EINGABE AUSGABE [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
     "                   [--threshold N] [--size-from-file] [--yes] [--save-settings DATEI]\n"
+    "                   [--changes BILD.png]\n"
     "  pcbprint print EINGABE [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
     "                 [--threshold N] [--size-from-file] [--printer NAME] [--pdf DATEI]\n"
+    "                 [--changes BILD.png]\n"
+    "  pcbprint calibrate [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
+    "                     [--printer NAME | --pdf DATEI]\n"
+    "  pcbprint calibrate --measured-width MM --measured-height MM [--settings DATEI]\n"
+    "                     [--set NAME=WERT]... [--save-settings DATEI]\n"
+    "  pcbprint DATEI               öffnet das Programmfenster mit DATEI als Vorlage\n"
     "  pcbprint --help\n"
+    "  pcbprint --version\n"
     "\n"
     "convert wandelt die Bilddatei EINGABE mit den Einstellungen des Fensters in eine\n"
     "1-Bit-BMP-Datei AUSGABE der eingestellten Größe um, wie der Knopf BMPDrucken mit\n"
     "\"In BMP File\". print druckt das Ergebnis stattdessen in exakter Größe: auf dem\n"
     "Standarddrucker, auf der Druckerwarteschlange NAME (--printer) oder als PDF-Datei auf\n"
-    "einer A4-Seite (--pdf).\n"
+    "einer A4-Seite (--pdf). Ein Bild, das größer als der bedruckbare Bereich des Papiers\n"
+    "ist, wird nicht gedruckt.\n"
+    "\n"
+    "calibrate druckt eine Kalibrierseite auf demselben Weg: einen Rahmen von außen\n"
+    "180 x 250 mm mal den Korrekturfaktoren (BrKorrekturT wirkt entlang der Breite der Seite,\n"
+    "HoKorrekturT entlang ihrer Höhe, mit \"Drehen 90 Grad\" umgekehrt), mm-Skalen,\n"
+    "Testfelder für Bahnen und Abstände, Keile und eine Doppelspirale. Mit den gemessenen\n"
+    "Außenmaßen des Rahmens in mm (Dezimalpunkt oder -komma) berechnet calibrate die neuen\n"
+    "Faktoren, zeigt sie mit ihrer Änderung in Prozent und speichert mit --save-settings\n"
+    "die Einstellungen mit den neuen Faktoren. Ein Maß, das keine Zahl ist, nicht über 0\n"
+    "liegt oder mehr als 5 % vom gedruckten Maß abweicht, wird abgelehnt (Rückgabewert 2).\n"
     "\n"
     "Die Einstellungen beginnen mit den Startwerten des Fensters.\n"
     "  --settings DATEI       lädt eine mit DatenSave gespeicherte Einstellungsdatei\n"
@@ -50,6 +73,14 @@ constexpr std::string_view kUsage =
     "                         die Pixel der Datei. Ohne Auflösung in der Datei: Abbruch\n"
     "  --yes                  überschreibt eine vorhandene AUSGABE ohne Rückfrage\n"
     "  --save-settings DATEI  speichert die Einstellungen nach dem Befehl in DATEI\n"
+    "  --measured-width MM, --measured-height MM\n"
+    "                         die gemessene Breite und Höhe des Rahmens, nur zusammen\n"
+    "  --changes BILD.png     schreibt zusätzlich ein Farbbild in Ergebnisgröße: weiss und\n"
+    "                         schwarz, wo die Bereinigung nichts geändert hat, rot (255,51,0)\n"
+    "                         wo sie Schwarz entfernt, blau (0,102,255) wo sie Schwarz\n"
+    "                         ergänzt hat; verglichen wird mit demselben Befehl ohne\n"
+    "                         SpitzenTrennen, SauberMinTVor, SauberMinT, PixelSetMode,\n"
+    "                         WeissePixelUebernehmenT und MinimumWeissT\n"
     "\n"
     "Gelesen werden, am Inhalt erkannt und nicht am Namen:\n"
     "  BMP   1, 2, 4, 8 Bit mit Palette, RLE4, RLE8, 16 und 32 Bit (auch mit Bitfeldern),\n"
@@ -64,10 +95,13 @@ constexpr std::string_view kUsage =
     "\n"
     "Jede Meldung des Programms erscheint als eine Zeile auf der Fehlerausgabe.\n"
     "Rückgabewert: 0 Ergebnis gespeichert oder gedruckt, 1 mit einer Fehlermeldung beendet,\n"
-    "2 falscher Aufruf oder ein Feld ohne gültige ganze Zahl.\n";
+    "2 falscher Aufruf, ein Feld ohne gültige ganze Zahl oder ein abgelehntes Maß.\n";
 
 struct Arguments {
   bool print = false;
+  bool calibrate = false;
+  std::optional<std::string> measuredWidth;
+  std::optional<std::string> measuredHeight;
   std::string input;
   std::string output;
   std::optional<std::string> settingsFile;
@@ -78,6 +112,7 @@ struct Arguments {
   bool sizeFromFile = false;
   bool yes = false;
   PrintTarget printTarget;
+  std::optional<std::string> changesFile;
 };
 
 class UsageError {
@@ -116,7 +151,9 @@ void ApplySet(WindowModel& window, const std::string& name, const std::string& v
 
 Arguments Parse(const std::vector<std::string>& args) {
   Arguments a;
+  a.calibrate = args.at(0) == "calibrate";
   a.print = args.at(0) == "print";
+  const bool printer = a.print || a.calibrate;
   std::vector<std::string> positional;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -136,7 +173,7 @@ Arguments Parse(const std::vector<std::string>& args) {
       ApplySet(scratch, a.sets.back().first, a.sets.back().second);
     } else if (arg == "--invert") {
       a.invert = true;
-    } else if (arg == "--threshold") {
+    } else if (arg == "--threshold" && !a.calibrate) {
       const std::string& n = value();
       int32_t v = -1;
       try {
@@ -145,21 +182,44 @@ Arguments Parse(const std::vector<std::string>& args) {
       }
       if (v < 0 || v > 255) throw UsageError("--threshold nimmt 0 bis 255: " + n);
       a.threshold = n;
-    } else if (arg == "--size-from-file") {
+    } else if (arg == "--size-from-file" && !a.calibrate) {
       a.sizeFromFile = true;
-    } else if (arg == "--yes" && !a.print) {
+    } else if (arg == "--yes" && !a.print && !a.calibrate) {
       a.yes = true;
     } else if (arg == "--save-settings" && !a.print) {
       a.saveSettingsFile = value();
-    } else if (arg == "--printer" && a.print) {
+    } else if (arg == "--changes" && !a.calibrate) {
+      a.changesFile = value();
+    } else if (arg == "--printer" && printer) {
       a.printTarget.printerName = value();
-    } else if (arg == "--pdf" && a.print) {
+    } else if (arg == "--pdf" && printer) {
       a.printTarget.pdfPath = value();
+    } else if (arg == "--measured-width" && a.calibrate) {
+      a.measuredWidth = value();
+    } else if (arg == "--measured-height" && a.calibrate) {
+      a.measuredHeight = value();
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw UsageError("unbekannte Option " + arg);
     } else {
       positional.push_back(arg);
     }
+  }
+  if (a.calibrate) {
+    if (!positional.empty()) throw UsageError("calibrate nimmt keine Datei: " + positional[0]);
+    if (a.measuredWidth.has_value() != a.measuredHeight.has_value()) {
+      throw UsageError("--measured-width und --measured-height gehören zusammen");
+    }
+    const bool measured = a.measuredWidth.has_value();
+    if (measured && (!a.printTarget.printerName.empty() || !a.printTarget.pdfPath.empty())) {
+      throw UsageError("mit gemessenen Maßen wird nichts gedruckt: ohne --printer und --pdf");
+    }
+    if (!a.printTarget.printerName.empty() && !a.printTarget.pdfPath.empty()) {
+      throw UsageError("--printer oder --pdf, nicht beide");
+    }
+    if (!measured && a.saveSettingsFile) {
+      throw UsageError("--save-settings nur mit --measured-width und --measured-height");
+    }
+    return a;
   }
   const std::size_t wanted = a.print ? 1 : 2;
   if (positional.size() != wanted) {
@@ -185,6 +245,42 @@ class ScriptedAnswers final : public FileDialogs, public QuestionBox, public Mes
   void processPendingMessages() override {}
 };
 
+// Keeps a copy of the last pass's raster while it is saved or printed as usual.
+class ResultCopy final : public ResultSink {
+ public:
+  std::optional<MonoRaster> raster;
+  uint32_t dotsPerInch = 0;
+  bool replacesOutput() const override { return false; }
+  void takeResult(const MonoRaster& r, uint32_t dpi) override {
+    raster = r;
+    dotsPerInch = dpi;
+  }
+};
+
+void PrintLine(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+// The changes picture of a command that succeeded: the same command once more with the
+// clean-up switched off, compared dot by dot. False after a message.
+bool WriteChanges(const std::string& path, const WindowModel& before, const std::string& input,
+                  PrintSystem& printers, const ResultCopy& result) {
+  WindowModel plain = before;
+  SwitchOffCleanUp(plain);
+  const CapturedResult reference = CaptureResult(std::move(plain), input, printers);
+  if (!result.raster || !reference.raster) {
+    PrintLine("Änderungsbild " + path + " nicht erzeugt: " + reference.message);
+    return false;
+  }
+  const ChangesOutcome outcome =
+      WriteChangesPicture(path, *result.raster, *reference.raster, result.dotsPerInch);
+  if (outcome == ChangesOutcome::Written) return true;
+  PrintLine(ChangesFailureMessage(outcome, path, *result.raster, *reference.raster));
+  return false;
+}
+
 // Each message shown in a status label is one line on stderr.
 class StatusLines final : public ModelObserver {
  public:
@@ -201,7 +297,75 @@ class StatusLines final : public ModelObserver {
   const WindowModel& window_;
 };
 
+// The window's start values, then the settings file, the --set assignments and --invert.
+// False when the settings file could not be loaded: going on with other settings would give a
+// wrong result.
+bool PrepareSettings(const Arguments& a, Session& session, ScriptedAnswers& answers) {
+  WindowModel& window = session.window();
+  if (a.settingsFile) {
+    answers.openAnswer = *a.settingsFile;
+    if (LoadParameterClick(session) != SettingsOutcome::Loaded) return false;
+  }
+  for (const auto& [name, value] : a.sets) ApplySet(window, name, value);
+  if (a.invert) window.setChecked(Control::Invers, true);
+  if (a.threshold) window.setText(Control::Schwelle, *a.threshold);
+  return true;
+}
+
+bool SaveSettingsTo(const std::string& path, Session& session, ScriptedAnswers& answers) {
+  answers.saveAnswer = path;
+  answers.yes = true;  // the option names the file to replace
+  return SaveParameterClick(session) == SettingsOutcome::Saved;
+}
+
+// Today as the page shows it, e.g. 2025-03-01.
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return {};
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+int RunCalibrate(const Arguments& a, const PrintSystemFactory& makePrinters) {
+  WindowModel window;
+  ScriptedAnswers answers;
+  const bool measured = a.measuredWidth.has_value();
+  std::unique_ptr<PrintSystem> printers =
+      measured ? std::make_unique<NoPrintSystem>() : makePrinters(a.printTarget);
+  Session session{UserInterface{window, answers, answers, answers, *printers}, {}, false};
+  FormCreate(session);
+  StatusLines statusLines(window);
+  window.setObserver(&statusLines);
+  int status = 0;
+  if (!PrepareSettings(a, session, answers)) {
+    status = 1;
+  } else if (!measured) {
+    status = PrintCalibrationPage(session, Today()).outcome == CalibrationOutcome::Sent ? 0 : 1;
+  } else {
+    const JobSettings settings = ReadJobSettings(window);
+    const CalibratedFactors factors =
+        ComputeCalibratedFactors(settings, *a.measuredWidth, *a.measuredHeight);
+    if (!factors.ok()) {
+      std::fprintf(stderr, "%s\n", factors.error.c_str());
+      status = 2;  // a measurement refused is a wrong call: nothing is saved
+    } else {
+      const std::string report = FactorReport(settings, factors);
+      std::printf("%s\n", report.c_str());
+      window.setText(Control::BrKorrekturT, factors.brText);
+      window.setText(Control::HoKorrekturT, factors.hoText);
+      if (a.saveSettingsFile && !SaveSettingsTo(*a.saveSettingsFile, session, answers)) {
+        status = 1;
+      }
+    }
+  }
+  window.setObserver(nullptr);
+  return status;
+}
+
 int RunCommand(const Arguments& a, const PrintSystemFactory& makePrinters) {
+  if (a.calibrate) return RunCalibrate(a, makePrinters);
   WindowModel window;
   ScriptedAnswers answers;
   std::unique_ptr<PrintSystem> printers =
@@ -211,13 +375,7 @@ int RunCommand(const Arguments& a, const PrintSystemFactory& makePrinters) {
   StatusLines statusLines(window);
   window.setObserver(&statusLines);
 
-  if (a.settingsFile) {
-    answers.openAnswer = *a.settingsFile;
-    if (LoadParameterClick(session) != SettingsOutcome::Loaded) return 1;  // going on with other settings would give a wrong result
-  }
-  for (const auto& [name, value] : a.sets) ApplySet(window, name, value);
-  if (a.invert) window.setChecked(Control::Invers, true);
-  if (a.threshold) window.setText(Control::Schwelle, *a.threshold);
+  if (!PrepareSettings(a, session, answers)) return 1;
   window.setChecked(Control::NurBMPFile, !a.print);
 
   answers.openAnswer = a.input;
@@ -225,15 +383,20 @@ int RunCommand(const Arguments& a, const PrintSystemFactory& makePrinters) {
   if (a.sizeFromFile && SizeFromFileClick(session) != SizeOutcome::Set) return 1;
   answers.saveAnswer = a.output;
   answers.yes = a.yes;
+  // The comparison runs the command as it was before this run changed any text.
+  WindowModel before = window;
+  before.setObserver(nullptr);
+  ResultCopy result;
+  if (a.changesFile) session.resultSink = &result;
   const PassOutcome outcome = BMPDruckenClick(session);
-  const bool succeeded = outcome == (a.print ? PassOutcome::Printed : PassOutcome::Saved);
-
-  bool settingsSaved = true;
-  if (a.saveSettingsFile) {
-    answers.saveAnswer = *a.saveSettingsFile;
-    answers.yes = true;  // the option names the file to replace
-    settingsSaved = SaveParameterClick(session) == SettingsOutcome::Saved;
+  session.resultSink = nullptr;
+  bool succeeded = outcome == (a.print ? PassOutcome::Printed : PassOutcome::Saved);
+  if (succeeded && a.changesFile) {
+    succeeded = WriteChanges(*a.changesFile, before, a.input, *printers, result);
   }
+
+  const bool settingsSaved =
+      !a.saveSettingsFile || SaveSettingsTo(*a.saveSettingsFile, session, answers);
   window.setObserver(nullptr);
   return succeeded && settingsSaved ? 0 : 1;
 }
@@ -245,8 +408,12 @@ int RunCommandLine(const std::vector<std::string>& args, const PrintSystemFactor
     std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
     return 0;
   }
+  if (!args.empty() && args[0] == "--version") {
+    std::fputs("pcbprint " PCBPRINT_VERSION "\n", stdout);
+    return 0;
+  }
   try {
-    if (args.empty() || (args[0] != "convert" && args[0] != "print")) {
+    if (args.empty() || (args[0] != "convert" && args[0] != "print" && args[0] != "calibrate")) {
       throw UsageError(args.empty() ? "kein Befehl" : "unbekannter Befehl " + args[0]);
     }
     return RunCommand(Parse(args), makePrinters);

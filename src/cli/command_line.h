@@ -1,5 +1,6 @@
 #pragma once
-// The command line: `pcbprint convert ...` and `pcbprint print ...` run the print command
+// The command line: `pcbprint convert ...` and `pcbprint print ...` run the print command,
+// `pcbprint calibrate ...` prints the calibration page or computes factors from it,
 // without a window, answering its dialogs from the arguments.
 
 #include <functional>

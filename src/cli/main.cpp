@@ -40,7 +40,15 @@ Entry Lookup(void* module, const char* name) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) {
+  // One argument that is no option and looks like a file (it exists, or has a folder or an
+  // extension) is opened in the window; a mistyped command stays a usage error.
+  std::error_code noFile;
+  const bool windowWithFile =
+      args.size() == 1 && !args[0].starts_with('-') && args[0] != "convert" &&
+      args[0] != "print" && args[0] != "calibrate" && args[0] != "help" &&
+      (std::filesystem::exists(args[0], noFile) ||
+       args[0].find_first_of("/.") != std::string::npos);
+  if (args.empty() || windowWithFile) {
     // Without any display Qt would abort; say what can be done instead.
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
         std::getenv("QT_QPA_PLATFORM") == nullptr) {

@@ -60,11 +60,10 @@ JobSettings ReadJobSettings(const WindowModel& w) {
   s.Dreh90Grad = w.checked(Control::Dreh90Grad);
   s.LetztesFileLaden = w.checked(Control::LetztesFileLaden);
 
-  s.MM_INCH = w.itemIndex(Control::MM_INCH);
-  s.RundungsModusHorizont = w.itemIndex(Control::RundungsModusHorizont);
-  s.RundungsModusVertikal = w.itemIndex(Control::RundungsModusVertikal);
-  s.PixelSetMode = w.itemIndex(Control::PixelSetMode);
-  s.AllePixelGlaetten = w.itemIndex(Control::AllePixelGlaetten);
+  s.MM_INCH = SizeUnit{w.itemIndex(Control::MM_INCH)};
+  s.RundungsModusHorizont = Rounding{w.itemIndex(Control::RundungsModusHorizont)};
+  s.RundungsModusVertikal = Rounding{w.itemIndex(Control::RundungsModusVertikal)};
+  s.PixelSetMode = WideningOrder{w.itemIndex(Control::PixelSetMode)};
 
   s.RowCheckMode = CheckMode(w.checked(Control::Y_Plus), w.checked(Control::Y_Minus));
   s.ColumnCheckMode = CheckMode(w.checked(Control::X_Plus), w.checked(Control::X_Minus));
@@ -73,7 +72,7 @@ JobSettings ReadJobSettings(const WindowModel& w) {
 
 std::optional<TargetSize> ComputeTargetSize(const JobSettings& s, int32_t sourceWidth,
                                             int32_t sourceHeight) {
-  const bool millimetres = s.MM_INCH == 0;
+  const bool millimetres = s.MM_INCH == SizeUnit::Millimetres;
   const float w = SizeInInches(s.Breite, s.BrKorrekturT, millimetres);
   const float v = SizeInInches(s.Hoehe, s.HoKorrekturT, millimetres);
 
@@ -96,6 +95,14 @@ std::optional<TargetSize> ComputeTargetSize(const JobSettings& s, int32_t source
     return std::nullopt;
   }
   return size;
+}
+
+std::optional<int64_t> MillimetresInDots(double millimetres, double factor, uint32_t dotsPerInch) {
+  const float inches = SizeInInches(millimetres, factor, true);
+  const double dots = static_cast<double>(dotsPerInch) * inches;
+  constexpr double kLimit = static_cast<double>(kMaxRasterSide) + 1.0;
+  if (!(dots >= 1.0) || !(dots < kLimit)) return std::nullopt;
+  return static_cast<int64_t>(dots);
 }
 
 }  // namespace pcb

@@ -8,6 +8,16 @@
 
 namespace pcb {
 
+// The choices of the combo boxes, by item index. A settings file may select any index, or
+// none (−1); an index without a name here acts as the comment of each field says.
+enum class SizeUnit : int32_t { Millimetres = 0, Inches = 1 };  // others: inches
+enum class Rounding : int32_t { Truncate = 0, HalfUp = 1 };      // others: truncate
+enum class WideningOrder : int32_t {                             // others: no widening
+  VerticalFirst = 0,
+  HorizontalFirst = 1,
+  BothAtOnce = 2,
+};
+
 struct JobSettings {
   double Breite = 0;
   double BrKorrekturT = 0;
@@ -39,11 +49,10 @@ struct JobSettings {
   bool Dreh90Grad = false;
   bool LetztesFileLaden = false;
 
-  int32_t MM_INCH = -1;
-  int32_t RundungsModusHorizont = -1;
-  int32_t RundungsModusVertikal = -1;
-  int32_t PixelSetMode = -1;
-  int32_t AllePixelGlaetten = -1;
+  SizeUnit MM_INCH{-1};
+  Rounding RundungsModusHorizont{-1};
+  Rounding RundungsModusVertikal{-1};
+  WideningOrder PixelSetMode{-1};
 
   uint8_t RowCheckMode = 0;     // 1: Y_Plus, 2: Y_Minus, 3: both
   uint8_t ColumnCheckMode = 0;  // 1: X_Plus, 2: X_Minus, 3: both
@@ -62,5 +71,10 @@ struct TargetSize {
 // when a side would be below 1 or above 65535 dots (or is no finite number).
 std::optional<TargetSize> ComputeTargetSize(const JobSettings& settings, int32_t sourceWidth,
                                             int32_t sourceHeight);
+
+// The dots a length of `millimetres` × `factor` covers at `dotsPerInch`, by the rule of the
+// target size: through a 32-bit float of inches, times the resolution, truncated. Nothing when
+// that is below 1 or above 65535 dots, or no finite number.
+std::optional<int64_t> MillimetresInDots(double millimetres, double factor, uint32_t dotsPerInch);
 
 }  // namespace pcb

@@ -2,6 +2,7 @@
 // The two rules by which setting texts become numbers.
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,5 +28,23 @@ int32_t ParseStrictInteger(std::string_view text);
 // The lenient decimal rule: the C library's text-to-double conversion in the C locale,
 // whatever locale the process runs in; text that does not begin with a number gives 0.
 double ParseDecimal(const std::string& text);
+
+// The same rule, with how many leading bytes of the text it took.
+struct DecimalReading {
+  double value = 0;
+  std::size_t consumed = 0;
+};
+DecimalReading ReadDecimal(const std::string& text);
+
+// A length the user measured: blanks around it allowed, a decimal point or a decimal comma,
+// nothing else after the number. Nothing when the text is no finite number.
+std::optional<double> ParseMeasurement(std::string_view text);
+
+// A factor as a text the decimal rule reads back to within 5e-9: eight decimals at most,
+// trailing zeros dropped but one decimal kept ("1.0", "0.99601594"); always a decimal point.
+std::string FactorText(double factor);
+
+// `value` with `decimals` decimals and a decimal comma, for German messages ("181,80").
+std::string DecimalCommaText(double value, int decimals);
 
 }  // namespace pcb

@@ -115,7 +115,8 @@ ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
       fileFd_(std::exchange(other.fileFd_, -1)),
       tempName_(std::exchange(other.tempName_, {})),
       targetName_(std::exchange(other.targetName_, {})),
-      failed_(std::exchange(other.failed_, false)) {}
+      failed_(std::exchange(other.failed_, false)),
+      pending_(std::exchange(other.pending_, {})) {}
 
 ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
   if (this != &other) {
@@ -125,6 +126,7 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
     tempName_ = std::exchange(other.tempName_, {});
     targetName_ = std::exchange(other.targetName_, {});
     failed_ = std::exchange(other.failed_, false);
+    pending_ = std::exchange(other.pending_, {});
   }
   return *this;
 }

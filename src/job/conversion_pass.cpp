@@ -28,8 +28,9 @@ namespace {
 void WidenBlackStage(MonoRaster& raster, const JobSettings& s) {
   const auto minWidth = static_cast<uint32_t>(s.MinimumPixelE);
   const auto minGap = static_cast<uint32_t>(s.MinimumPixelAbstandE);
-  if (s.PixelSetMode == 0 || s.PixelSetMode == 1) {
-    bool vertical = s.PixelSetMode == 0;
+  if (s.PixelSetMode == WideningOrder::VerticalFirst ||
+      s.PixelSetMode == WideningOrder::HorizontalFirst) {
+    bool vertical = s.PixelSetMode == WideningOrder::VerticalFirst;
     // A call depends only on the raster and its direction, and the directions alternate: once
     // a call of each direction in a row added nothing, no later call can add anything.
     unsigned quiet = 0;
@@ -41,7 +42,7 @@ void WidenBlackStage(MonoRaster& raster, const JobSettings& s) {
                                           s.HorizontalAus, WideningSide::Alternating);
       quiet = changed ? 0 : quiet + 1;
     }
-  } else if (s.PixelSetMode == 2) {
+  } else if (s.PixelSetMode == WideningOrder::BothAtOnce) {
     WidenBlackHV(raster, minWidth, minGap, s.HorizontalAus, s.VertikalAus);
   }
 }
@@ -49,8 +50,8 @@ void WidenBlackStage(MonoRaster& raster, const JobSettings& s) {
 ResampleSettings ResampleSettingsOf(const JobSettings& s, bool invert) {
   ResampleSettings r;
   r.invert = invert;
-  r.roundingHorizontal = s.RundungsModusHorizont;
-  r.roundingVertical = s.RundungsModusVertikal;
+  r.roundingHorizontal = s.RundungsModusHorizont == Rounding::HalfUp ? 1 : 0;
+  r.roundingVertical = s.RundungsModusVertikal == Rounding::HalfUp ? 1 : 0;
   r.rowCheckMode = s.RowCheckMode;
   r.columnCheckMode = s.ColumnCheckMode;
   return r;
@@ -60,19 +61,16 @@ SmoothingOptions SmoothingOptionsOf(const JobSettings& s) {
   SmoothingOptions o;
   o.cornerRules = {s.Glaetten1, s.Glaetten2, s.Glaetten3, s.Glaetten4};
   o.closeEnclosed = s.KreisZu;
-  o.scope = s.AllePixelGlaetten;
   return o;
 }
 
 }  // namespace
 
-bool PrepareSource(SourceBitmap& source, const JobSettings& settings, bool invert) {
+bool FixUpSource(SourceBitmap& source, const JobSettings& settings) {
   FillInImageSize(source);
   if (settings.NurModulo8Pixel) CutWidthToMultipleOf8(source);
   // The header is the file's word; nothing outside the loaded bytes may be touched.
-  if (!IsReadableSource(source)) return false;
-  if (settings.WeissLoeschen) TrimWhiteBorder(source, invert);
-  return true;
+  return IsReadableSource(source);
 }
 
 PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& handover, bool toBitmap,
@@ -88,7 +86,14 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
   }
 
   // Obtain the source: from a file in the first pass, else the previous pass's result.
+  auto cancelled = [&session, &stopWith](PassStage stage) {
+    if (!session.stopBefore(stage)) return false;
+    stopWith(kCancelledMessage, PassOutcome::Failed);
+    return true;
+  };
+
   SourceBitmap source;
+  if (cancelled(PassStage::Reading)) return PassOutcome::Failed;
   if (passCode <= 1) {
     std::optional<PictureRead> loaded = ObtainSourceFile(session, settings);
     if (!loaded) return PassOutcome::Failed;
@@ -103,9 +108,12 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
     session.window().setText(Control::Y_Dot, "Y_Dot= " + std::to_string(source.height()));
     session.showSourceSize = false;
   }
-  if (!PrepareSource(source, settings, invert)) {
-    return stopWith(kUnsupportedFormat, PassOutcome::Failed);
+  if (!FixUpSource(source, settings)) return stopWith(kUnsupportedFormat, PassOutcome::Failed);
+  if (settings.WeissLoeschen) {
+    if (cancelled(PassStage::Trimming)) return PassOutcome::Failed;
+    TrimWhiteBorder(source, invert);
   }
+  if (session.progress != nullptr) session.progress->sourcePrepared(source.width(), source.height());
 
   const std::optional<TargetSize> target =
       ComputeTargetSize(settings, source.width(), source.height());
@@ -118,14 +126,21 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
   } catch (const std::bad_alloc&) {
     return stopWith("Zu wenig Speicher", PassOutcome::Failed);
   }
+  if (cancelled(PassStage::Resampling)) return PassOutcome::Failed;
   ResampleToRaster(source, raster, ResampleSettingsOf(settings, invert));
 
   // The clean-up stages, in their fixed order.
   std::unique_ptr<PrinterHandle> printer;
-  if (settings.SpitzenTrennen) SeparateSpikes(raster);
+  if (settings.SpitzenTrennen) {
+    if (cancelled(PassStage::SeparatingSpikes)) return PassOutcome::Failed;
+    SeparateSpikes(raster);
+  }
+  if (cancelled(PassStage::DeletingShortRuns)) return PassOutcome::Failed;
   DeleteShortBlackRunsVertical(raster, settings.SauberMinTVor);
   DeleteShortBlackRunsHorizontal(raster, settings.SauberMinTVor);
+  if (cancelled(PassStage::WideningBlack)) return PassOutcome::Failed;
   WidenBlackStage(raster, settings);
+  if (cancelled(PassStage::DeletingShortRuns)) return PassOutcome::Failed;
   DeleteShortBlackRunsVertical(raster, settings.SauberMinT);
   DeleteShortBlackRunsHorizontal(raster, settings.SauberMinT);
   if (!toBitmap) {
@@ -133,17 +148,24 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
     if (!printer) return stopWith("Drucker nicht geöffnet", PassOutcome::NoDefaultPrinter);
   }
   if (settings.WeissePixelUebernehmenT != 0) {
+    if (cancelled(PassStage::SmoothingEdges)) return PassOutcome::Failed;
     SmoothEdges(raster, static_cast<uint32_t>(settings.WeissePixelUebernehmenT),
                 SmoothingOptionsOf(settings));
   }
+  if (cancelled(PassStage::WideningWhite)) return PassOutcome::Failed;
   WidenWhiteHorizontal(raster, static_cast<uint32_t>(settings.MinimumWeissT),
                        static_cast<uint32_t>(settings.MinimumPixelE));
   WidenWhiteVertical(raster, static_cast<uint32_t>(settings.MinimumWeissT),
                      static_cast<uint32_t>(settings.MinimumPixelE));
-  if (mirror) MirrorRows(raster);
+  if (mirror) {
+    if (cancelled(PassStage::Mirroring)) return PassOutcome::Failed;
+    MirrorRows(raster);
+  }
+  if (cancelled(PassStage::Output)) return PassOutcome::Failed;
 
   if (!toBitmap) return PrintResult(session, raster, settings.DotProInch);
-  return OutputResultBitmap(session, raster, passCode, settings.DotProInch, handover);
+  return OutputResultBitmap(session, raster, passCode, settings.DotProInch, settings.Dreh90Grad,
+                            handover);
 }
 
 }  // namespace pcb

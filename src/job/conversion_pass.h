@@ -27,9 +27,9 @@ struct PassHandover {
 PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& handover, bool toBitmap,
                    bool mirror, bool invert);
 
-// The header fix-ups and the trimming, in the pass's order: what the target size and the
-// resampling see. False when the source cannot be read without leaving its bytes.
-bool PrepareSource(SourceBitmap& source, const JobSettings& settings, bool invert);
+// The header fix-ups of the pass, in its order; the trimming follows them. False when the
+// source cannot be read without leaving its bytes.
+bool FixUpSource(SourceBitmap& source, const JobSettings& settings);
 
 // Messages of the pass's own refusals, where the file or the settings are outside what the
 // converter handles.

@@ -13,12 +13,16 @@ enum class PassOutcome : uint8_t {
   Printed,             // the page went to the printer
   NoDefaultPrinter,    // the default printer could not be opened; nothing printed
   PrintDialogCancelled,
+  DoesNotFit,          // larger than the printable area of the paper; nothing printed
   Failed,              // stopped with a failure message
+  Captured,            // the result went only to the command's result sink
 };
 
 // The result value of a pass: −1 ends a loop, 0 lets it go on. The two printing stops end a
-// pass with 0, as the pass always has.
-constexpr int PassValue(PassOutcome outcome) { return outcome == PassOutcome::Failed ? -1 : 0; }
+// pass with 0, as the pass always has; a picture that does not fit the paper is a failure.
+constexpr int PassValue(PassOutcome outcome) {
+  return outcome == PassOutcome::Failed || outcome == PassOutcome::DoesNotFit ? -1 : 0;
+}
 
 enum class SettingsOutcome : uint8_t {
   Saved,

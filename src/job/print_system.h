@@ -43,6 +43,8 @@ class PrintJob {
  public:
   virtual ~PrintJob() = default;
   virtual PrinterDeviceValues deviceValues() = 0;
+  // The queue the page goes to; empty where there is none (a PDF file).
+  virtual std::string printerName() const { return {}; }
   // Draws the 1-bit BMP stretched into `rect` on one page and sends the document.
   // Black exactly where the bitmap has palette index 0.
   virtual void printStretched(std::span<const uint8_t> resultBitmap, const PrintRect& rect) = 0;

@@ -55,8 +55,8 @@ PassOutcome SaveToChosenFile(Session& session, const MonoRaster& raster, uint32_
 }  // namespace
 
 PassOutcome OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t passCode,
-                       uint32_t dotsPerInch, PassHandover& handover) {
-  if (session.window().checked(Control::Dreh90Grad)) {
+                               uint32_t dotsPerInch, bool turn, PassHandover& handover) {
+  if (turn) {
     try {
       raster = QuarterTurn(raster);
     } catch (const std::bad_alloc&) {
@@ -66,6 +66,10 @@ PassOutcome OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t pas
   }
 
   if (passCode == kOnlyPass || passCode == kLastPassOfLoop) {
+    if (ResultSink* sink = session.resultSink) {
+      sink->takeResult(raster, dotsPerInch);
+      if (sink->replacesOutput()) return PassOutcome::Captured;
+    }
     return SaveToChosenFile(session, raster, dotsPerInch);
   }
 

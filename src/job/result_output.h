@@ -12,7 +12,8 @@
 namespace pcb {
 
 // Shows the outcome of the file branch in Meldung1.
+// With `turn` the raster is first replaced by its quarter turn and the size texts swap.
 PassOutcome OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t passCode,
-                       uint32_t dotsPerInch, PassHandover& handover);
+                               uint32_t dotsPerInch, bool turn, PassHandover& handover);
 
 }  // namespace pcb

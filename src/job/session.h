@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "job/pass_hooks.h"
 #include "job/user_interface.h"
 #include "form/window_model.h"
 
@@ -14,6 +15,15 @@ struct Session {
   UserInterface ui;
   std::string lastOutputFile;
   bool showSourceSize = false;
+  PassProgress* progress = nullptr;   // none: the command runs to its end unwatched
+  ResultSink* resultSink = nullptr;   // none: the result is only saved or printed
+
+  // Tells the watcher of the stage; true when the command is to stop before it.
+  bool stopBefore(PassStage stage) {
+    if (progress == nullptr) return false;
+    progress->stageStarted(stage);
+    return progress->cancelRequested();
+  }
 
   WindowModel& window() { return ui.window; }
   // A status message replaces the caption of Meldung1 or Meldung2.

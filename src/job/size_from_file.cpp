@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "form/number_text.h"
+#include "filters/white_border.h"
 #include "job/conversion_pass.h"
 #include "job/source_input.h"
 
@@ -33,7 +34,7 @@ bool GivesDots(const std::string& text, uint32_t dots, uint32_t dotsPerInch, boo
   s.BrKorrekturT = 1.0;
   s.HoKorrekturT = 1.0;
   s.DotProInch = dotsPerInch;
-  s.MM_INCH = millimetres ? 0 : 1;
+  s.MM_INCH = millimetres ? SizeUnit::Millimetres : SizeUnit::Inches;
   const std::optional<TargetSize> size = ComputeTargetSize(s, 1, 1);
   return size && size->width == dots;
 }
@@ -78,14 +79,16 @@ SizeOutcome SizeFromFileClick(Session& session) {
     return SizeOutcome::NoResolution;
   }
   SourceBitmap& source = picture->source;
-  if (!source.hasHeader() || !PrepareSource(source, settings, window.checked(Control::Invers))) {
+  if (!source.hasHeader() || !FixUpSource(source, settings)) {
     session.showStatus(Control::Meldung1, kUnsupportedFormat);
     return SizeOutcome::Failed;
   }
+  // The size the pass will see: trimmed as the first pass of a command trims.
+  if (settings.WeissLoeschen) TrimWhiteBorder(source, window.checked(Control::Invers));
   const auto width = static_cast<uint32_t>(source.width());
   const auto height = static_cast<uint32_t>(source.height());
   const FileResolution dpi = *picture->resolution;
-  const bool millimetres = settings.MM_INCH == 0;
+  const bool millimetres = settings.MM_INCH == SizeUnit::Millimetres;
   const std::string widthText = SizeTextForDots(width, dpi.x, millimetres);
   const std::string heightText = SizeTextForDots(height, dpi.y, millimetres);
   window.setText(Control::Breite, widthText);

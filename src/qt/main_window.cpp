@@ -8,21 +8,31 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QDate>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDialog>
 #include <QMessageBox>
+#include <QStyle>
 #include <QPalette>
 #include <QPixmap>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include "form/field_hints.h"
 #include "job/print_command.h"
+#include "qt/preview_window.h"
+#include "job/calibration.h"
+#include "qt/calibration_dialog.h"
 #include "qt/corner_pictures.h"
 #include "qt/window_layout.h"
 #include "job/settings_commands.h"
@@ -79,12 +89,16 @@ MainWindow::MainWindow(PrintSystem& printers, FileDialogs* dialogs, QuestionBox*
       qtQuestion_(this),
       session_{UserInterface{model_, dialogs != nullptr ? *dialogs : qtDialogs_,
                              question != nullptr ? *question : qtQuestion_, pump_, printers},
-               std::string(), false} {
+               std::string(), false},
+      printers_(printers),
+      dialogs_(dialogs != nullptr ? *dialogs : qtDialogs_),
+      question_(question != nullptr ? *question : qtQuestion_) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(FromUtf8(kWindowCaption));
   setFont(WindowFont());
   setWindowIcon(QIcon::fromTheme(QStringLiteral("pcbprint")));
   createControls();
+  createExtraControls();
   resize(kWindowWidth, kWindowHeight);
   move(kWindowLeft, kWindowTop);
 
@@ -93,7 +107,108 @@ MainWindow::MainWindow(PrintSystem& printers, FileDialogs* dialogs, QuestionBox*
   FormCreate(session_);
 }
 
-MainWindow::~MainWindow() { model_.setObserver(nullptr); }
+struct MainWindow::PrintRun {
+  PrintRun(MainWindow& window, GuiBridge& bridge)
+      : copy(window.model_),
+        forwarder(copy, &window, window.model_),
+        user(bridge, window.dialogs_, window.question_),
+        printers(bridge, window.printers_),
+        progress(&window,
+                 [&window](unsigned pass, unsigned passes, PassStage stage) {
+                   if (window.progressText_ != nullptr) {
+                     window.progressText_->setText(
+                         QString::fromStdString(ProgressText(pass, passes, stage)));
+                   }
+                 }),
+        session{UserInterface{copy, user, user, user, printers}, window.session_.lastOutputFile,
+                false} {
+    copy.setObserver(&forwarder);
+    session.progress = &progress;
+  }
+  WindowModel copy;
+  ModelForwarder forwarder;
+  BridgedUser user;
+  BridgedPrintSystem printers;
+  ThreadProgress progress;
+  Session session;
+};
+
+MainWindow::~MainWindow() {
+  stopWorker();
+  model_.setObserver(nullptr);
+}
+
+void MainWindow::createExtraControls() {
+  auto place = [this](QWidget* w, const ExtraPlacement& p) {
+    w->setObjectName(FromUtf8(p.name));
+    w->setGeometry(p.left, p.top, p.width, p.height);
+  };
+  auto* previewButton = new QPushButton(FromUtf8(kPreviewButton.caption), this);
+  previewButton->setAutoDefault(false);
+  // Outside the designed tab order, which runs round from BMPDrucken to LetztesFileLaden.
+  previewButton->setFocusPolicy(Qt::ClickFocus);
+  place(previewButton, kPreviewButton);
+  connect(previewButton, &QPushButton::clicked, this, [this] { openPreview(); });
+  progressText_ = new QLabel(this);
+  progressText_->setTextFormat(Qt::PlainText);
+  place(progressText_, kProgressText);
+  cancelButton_ = new QPushButton(FromUtf8(kCancelButton.caption), this);
+  cancelButton_->setAutoDefault(false);
+  cancelButton_->setFocusPolicy(Qt::ClickFocus);
+  place(cancelButton_, kCancelButton);
+  cancelButton_->setEnabled(false);
+  connect(cancelButton_, &QPushButton::clicked, this, &MainWindow::cancelCommand);
+  sourceText_ = new QLabel(this);
+  sourceText_->setTextFormat(Qt::PlainText);
+  place(sourceText_, kSourceText);
+  auto* calibrateButton = new QPushButton(FromUtf8(kCalibrateButton.caption), this);
+  calibrateButton->setAutoDefault(false);
+  calibrateButton->setFocusPolicy(Qt::ClickFocus);
+  place(calibrateButton, kCalibrateButton);
+  connect(calibrateButton, &QPushButton::clicked, this, &MainWindow::openCalibrationDialog);
+  // Shrinking further would hide controls.
+  QRect all;
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    all = all.united(child->geometry());
+  }
+  setMinimumSize(all.right() + 8, all.bottom() + 8);
+}
+
+void MainWindow::setCurrentSource(const std::string& path) {
+  if (path.empty() || path == currentSource_) return;
+  currentSource_ = path;
+  sourceText_->setText(QStringLiteral("Vorlage: ") + FromUtf8(path));
+  emit currentSourceChanged();
+}
+
+void MainWindow::setStartSource(const std::string& path) {
+  const QFileInfo file(FromUtf8(path));
+  if (!file.exists()) {
+    session_.showStatus(Control::Meldung1, "Datei nicht gefunden: " + path);
+    return;
+  }
+  setCurrentSource(file.absoluteFilePath().toUtf8().toStdString());
+}
+
+PreviewWindow* MainWindow::openPreview() {
+  if (preview_ == nullptr) preview_ = new PreviewWindow(*this);
+  preview_->show();
+  preview_->raise();
+  preview_->activateWindow();
+  return preview_;
+}
+
+void MainWindow::showFieldHint(Control control) {
+  auto* edit = qobject_cast<QLineEdit*>(widget(control));
+  if (edit == nullptr) return;
+  const std::optional<FieldHint> hint = HintFor(control, model_.text(control));
+  // Marked by colour and explained in the tooltip: the size and place stay as designed.
+  QPalette palette = edit->style()->standardPalette();
+  if (hint) palette.setColor(QPalette::Base, QColor(255, 230, 170));
+  edit->setPalette(palette);
+  edit->setToolTip(hint ? FromUtf8(hint->note) : QString());
+  edit->setProperty("readInPart", hint.has_value());
+}
 
 void MainWindow::createControls() {
   std::vector<std::pair<int, QWidget*>> tabOrder;
@@ -200,10 +315,12 @@ void MainWindow::bindComboBox(Control control, QComboBox* box) {
 
 void MainWindow::bindButton(QPushButton* button) {
   // The window shows the outcome in the status labels; it has nothing else to decide.
-  void (*command)(Session&) = nullptr;
   if (button->objectName() == QLatin1String("BMPDrucken")) {
-    command = [](Session& s) { BMPDruckenClick(s); };
+    // The conversion runs in the background.
+    connect(button, &QPushButton::clicked, this, &MainWindow::startPrintCommand);
+    return;
   }
+  void (*command)(Session&) = nullptr;
   if (button->objectName() == QLatin1String("SaveParameter")) {
     command = [](Session& s) { SaveParameterClick(s); };
   }
@@ -229,6 +346,8 @@ void MainWindow::fitLabel(QLabel* label) {
 void MainWindow::controlChanged(Control control) {
   QWidget* widget = this->widget(control);
   if (widget == nullptr) return;
+  if (InfoOf(control).kind != ControlKind::Label) emit settingsChanged();
+  if (InfoOf(control).kind == ControlKind::Edit) showFieldHint(control);
   const QString text = FromUtf8(model_.text(control));
   switch (InfoOf(control).kind) {
     case ControlKind::Edit: {
@@ -269,7 +388,27 @@ void MainWindow::controlChanged(Control control) {
   }
 }
 
-void MainWindow::runCommand(void (*command)(Session&)) {
+void MainWindow::openCalibrationDialog() {
+  if (commandRunning_ || worker_.joinable()) return;
+  CalibrationDialogSetup setup;
+  setup.printers = QPrinterInfo::availablePrinterNames();
+  setup.defaultPrinter = QPrinterInfo::defaultPrinterName();
+  setup.factorsPath = CalibrationDialog::UserFactorsPath();
+  // The page prints on this thread, as the settings buttons work: drawing it takes a moment.
+  setup.printPage = [this]() -> std::optional<std::string> {
+    std::optional<std::string> printedOn;
+    runCommand([&printedOn](Session& session) {
+      const CalibrationPrint printed = PrintCalibrationPage(
+          session, QDate::currentDate().toString(Qt::ISODate).toStdString());
+      if (printed.outcome == CalibrationOutcome::Sent) printedOn = printed.printerName;
+    });
+    return printedOn;
+  };
+  CalibrationDialog dialog(model_, std::move(setup), this);
+  dialog.exec();
+}
+
+void MainWindow::runCommand(const std::function<void(Session&)>& command) {
   // The passes let pending events through before each dialog; a click among them must not
   // start a second command inside the running one.
   if (commandRunning_) return;
@@ -285,6 +424,94 @@ void MainWindow::runCommand(void (*command)(Session&)) {
     }
   }
   if (error) showErrorBox(*error);
+}
+
+void MainWindow::startPrintCommand() {
+  // A click while a command runs is dropped, not kept for later.
+  if (commandRunning_ || worker_.joinable()) return;
+  commandRunning_ = true;
+  QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+  cancelButton_->setEnabled(true);
+  progressText_->setText(QString());
+  bridge_ = std::make_unique<GuiBridge>(this);
+  run_ = std::make_unique<PrintRun>(*this, *bridge_);
+  qtDialogs_.setStartFile(currentSource_);
+  PrintRun* run = run_.get();
+  worker_ = std::thread([this, run] {
+    std::optional<std::string> error;
+    try {
+      BMPDruckenClick(run->session);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    // Queued after every change the command forwarded, so the window is complete by then.
+    QMetaObject::invokeMethod(this, [this, error] { finishPrintCommand(error); },
+                              Qt::QueuedConnection);
+  });
+}
+
+void MainWindow::finishPrintCommand(std::optional<std::string> error) {
+  if (!worker_.joinable()) return;
+  worker_.join();
+  if (run_) {
+    const std::string saved = run_->session.lastOutputFile;
+    const bool newResult = saved != session_.lastOutputFile;
+    session_.lastOutputFile = saved;
+    if (newResult) {
+      setCurrentSource(saved);
+    } else if (run_->user.lastOpened) {
+      setCurrentSource(*run_->user.lastOpened);
+    }
+  }
+  run_.reset();
+  bridge_.reset();
+  qtDialogs_.setStartFile({});
+  cancelButton_->setEnabled(false);
+  progressText_->setText(QString());
+  QGuiApplication::restoreOverrideCursor();
+  commandRunning_ = false;
+  if (error) showErrorBox(*error);
+  emit commandFinished();
+}
+
+void MainWindow::cancelCommand() {
+  if (run_) run_->progress.requestCancel();
+}
+
+void MainWindow::stopWorker() {
+  if (!worker_.joinable()) return;
+  if (run_) run_->progress.requestCancel();
+  if (bridge_) bridge_->abandon();
+  worker_.join();
+  run_.reset();
+  bridge_.reset();
+  if (commandRunning_) {
+    QGuiApplication::restoreOverrideCursor();
+    commandRunning_ = false;
+  }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // Closing ends the program, also while a command runs: its open questions are answered
+  // with "cancel", it stops at the next stage, and nothing of it stays behind.
+  const bool running = worker_.joinable();
+  if (running) {
+    if (run_) run_->progress.requestCancel();
+    if (bridge_) bridge_->abandon();
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        dialog->reject();
+      } else {
+        modal->close();
+      }
+      if (QApplication::activeModalWidget() == modal) break;
+    }
+  }
+  stopWorker();
+  if (preview_ != nullptr) preview_->close();
+  event->accept();
+  QWidget::closeEvent(event);
+  if (running) QCoreApplication::quit();
 }
 
 void MainWindow::showErrorBox(const std::string& message) {

@@ -3,10 +3,15 @@
 // the three buttons that start the commands, and the status labels.
 
 #include <array>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include <QWidget>
 
+#include "qt/command_worker.h"
 #include "qt/qt_dialogs.h"
 #include "job/session.h"
 #include "form/window_model.h"
@@ -22,6 +27,8 @@ class PrintSystem;
 }
 
 namespace pcb::qt {
+
+class PreviewWindow;
 
 class MainWindow final : public QWidget, private ModelObserver {
   Q_OBJECT
@@ -42,8 +49,26 @@ class MainWindow final : public QWidget, private ModelObserver {
   QWidget* widget(Control control) const { return widgets_[static_cast<std::size_t>(control)]; }
   bool commandRunning() const { return commandRunning_; }
 
+  // The picture the preview shows: the file last opened or saved by a command, or the one the
+  // program was started with. Empty while there is none.
+  const std::string& currentSource() const { return currentSource_; }
+  // A file named on the command line; a missing one is said in Meldung1.
+  void setStartSource(const std::string& path);
+  // Opens the preview window, or brings it to the front.
+  PreviewWindow* openPreview();
+  PreviewWindow* preview() const { return preview_; }
+  // Stops the running print command between stages.
+  void cancelCommand();
+
+ signals:
+  // A setting control (not a label) changed.
+  void settingsChanged();
+  void currentSourceChanged();
+  void commandFinished();
+
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void controlChanged(Control control) override;
@@ -54,8 +79,19 @@ class MainWindow final : public QWidget, private ModelObserver {
   void bindButton(QPushButton* button);
   void fitLabel(QLabel* label);
   void fitOuterSize();
-  void runCommand(void (*command)(Session&));
+  void runCommand(const std::function<void(Session&)>& command);
+  void openCalibrationDialog();
+  void startPrintCommand();
+  void finishPrintCommand(std::optional<std::string> error);
   void showErrorBox(const std::string& message);
+  void createExtraControls();
+  void showFieldHint(Control control);
+  void setCurrentSource(const std::string& path);
+  void stopWorker();
+
+  // Everything a print command in the worker owns: its copy of the window, the bridged user
+  // and printers, and its session.
+  struct PrintRun;
 
   WindowModel model_;
   QtFileDialogs qtDialogs_;
@@ -66,6 +102,17 @@ class MainWindow final : public QWidget, private ModelObserver {
   std::array<QSize, kControlCount> designSizes_{};
   bool commandRunning_ = false;
   bool outerSizeFitted_ = false;
+  PrintSystem& printers_;
+  FileDialogs& dialogs_;
+  QuestionBox& question_;
+  std::string currentSource_;
+  std::unique_ptr<GuiBridge> bridge_;
+  std::unique_ptr<PrintRun> run_;
+  std::thread worker_;
+  QLabel* progressText_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
+  QLabel* sourceText_ = nullptr;
+  PreviewWindow* preview_ = nullptr;
 };
 
 // The window's font: a sans serif of 8 points whose captions fit the design widths.

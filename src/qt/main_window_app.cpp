@@ -3,6 +3,9 @@
 #include <exception>
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QMessageBox>
 #include <QString>
 #include <QStyleFactory>
@@ -18,9 +21,19 @@ int RunMainWindow(int argc, char** argv) {
   // the layout was made for.
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
 
+  // Qt's own dialogs and buttons speak German like the window.
+  QTranslator qtGerman;
+  if (qtGerman.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(&qtGerman);
+  }
+
   pcb::QtPrintSystem printers;
   try {
     pcb::qt::MainWindow window(printers);
+    // `pcbprint FILE`: the file becomes the current source.
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1) window.setStartSource(arguments.at(1).toUtf8().toStdString());
     window.show();
     return QApplication::exec();
   } catch (const std::exception& e) {

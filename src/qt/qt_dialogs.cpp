@@ -2,7 +2,12 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QSettings>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QString>
@@ -32,8 +37,48 @@ class NormalCursorWhileAsking {
   bool pushed_;
 };
 
+// A dialog opened by a click comes up under the mouse: the second click of a double click
+// would pick whatever file lies there. Clicks into it are ignored until a double click is over.
+class FirstClicksGuard final : public QObject {
+ public:
+  explicit FirstClicksGuard(QWidget* dialog) : dialog_(dialog) {
+    shown_.start();
+    qApp->installEventFilter(this);
+  }
+  ~FirstClicksGuard() override { qApp->removeEventFilter(this); }
+  FirstClicksGuard(const FirstClicksGuard&) = delete;
+  FirstClicksGuard& operator=(const FirstClicksGuard&) = delete;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type t = event->type();
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease &&
+        t != QEvent::MouseButtonDblClick) {
+      return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || (widget != dialog_ && !dialog_->isAncestorOf(widget))) return false;
+    return shown_.elapsed() < QApplication::doubleClickInterval();
+  }
+
+ private:
+  QWidget* dialog_;
+  QElapsedTimer shown_;
+};
+
+constexpr const char* kFolderKey = "Dialoge/Ordner";
+
+// "*.bmp" lists ".BMP" and ".Bmp" files too.
+QStringList AnyCaseFilters(const QString& preset) {
+  QString pattern = preset;
+  if (preset.startsWith(QLatin1String("*.")) && preset.size() > 2) {
+    pattern = preset + u' ' + QStringLiteral("*.") + preset.mid(2).toUpper();
+  }
+  return {pattern, QStringLiteral("Alle Dateien (*)")};
+}
+
 std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogSetup& setup,
-                                         QFileDialog::AcceptMode mode) {
+                                         QFileDialog::AcceptMode mode,
+                                         const std::string& startFile) {
   QFileDialog dialog(parent, FromUtf8(setup.title));
   dialog.setObjectName(mode == QFileDialog::AcceptOpen ? "OpenDialog1" : "SaveDialog1");
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -46,32 +91,45 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogSetup&
 
   // A preset name with wildcards ("*.bmp") filters the listing, as it does when typed into
   // the name field; a plain name is offered as the file to choose.
+  QSettings memory;
+  const QString folder = memory.value(QLatin1String(kFolderKey)).toString();
+  if (!folder.isEmpty() && QDir(folder).exists()) dialog.setDirectory(folder);
   const QString preset = FromUtf8(setup.fileName);
-  if (!setup.nameFilters.empty()) {
-    QStringList filters;
-    for (const std::string& filter : setup.nameFilters) filters << FromUtf8(filter);
-    dialog.setNameFilters(filters << QStringLiteral("Alle Dateien (*)"));
-  } else if (preset.contains(u'*') || preset.contains(u'?')) {
-    dialog.setNameFilters({preset, QStringLiteral("Alle Dateien (*)")});
+  if (preset.contains(u'*') || preset.contains(u'?') || !setup.nameFilters.empty()) {
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    if (setup.nameFilters.empty()) {
+      dialog.setNameFilters(AnyCaseFilters(preset));
+    } else {
+      QStringList filters;
+      for (const std::string& filter : setup.nameFilters) filters << FromUtf8(filter);
+      dialog.setNameFilters(filters << QStringLiteral("Alle Dateien (*)"));
+    }
+    const QFileInfo start(FromUtf8(startFile));
+    if (mode == QFileDialog::AcceptOpen && !startFile.empty() && start.dir().exists()) {
+      dialog.setDirectory(start.absolutePath());
+      dialog.selectFile(start.absoluteFilePath());
+    }
   } else if (!preset.isEmpty()) {
     dialog.selectFile(preset);
   }
 
   NormalCursorWhileAsking cursor;
+  const FirstClicksGuard guard(&dialog);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
+  memory.setValue(QLatin1String(kFolderKey), QFileInfo(chosen.front()).absolutePath());
   return chosen.front().toUtf8().toStdString();
 }
 
 }  // namespace
 
 std::optional<std::string> QtFileDialogs::runOpenDialog(const FileDialogSetup& setup) {
-  return RunFileDialog(parent_, setup, QFileDialog::AcceptOpen);
+  return RunFileDialog(parent_, setup, QFileDialog::AcceptOpen, startFile_);
 }
 
 std::optional<std::string> QtFileDialogs::runSaveDialog(const FileDialogSetup& setup) {
-  return RunFileDialog(parent_, setup, QFileDialog::AcceptSave);
+  return RunFileDialog(parent_, setup, QFileDialog::AcceptSave, {});
 }
 
 bool QtQuestionBox::askYesNo(std::string_view text, std::string_view caption) {

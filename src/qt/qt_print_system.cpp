@@ -66,6 +66,11 @@ class QtPrintJob final : public PrintJob {
                                printer_->logicalDpiY()};
   }
 
+  std::string printerName() const override {
+    if (printer_->outputFormat() != QPrinter::NativeFormat) return {};
+    return printer_->printerName().toStdString();
+  }
+
   void printStretched(std::span<const uint8_t> resultBitmap, const PrintRect& rect) override {
     const QImage image = ImageFromResultBitmap(resultBitmap);
     QPainter painter;

@@ -146,4 +146,22 @@ inline constexpr auto kPlacements = [] {
   };
 }();
 
+// Controls the design does not have, in space it leaves free; none covers a designed one.
+struct ExtraPlacement {
+  std::string_view name;
+  int left;
+  int top;
+  int width;
+  int height;
+  std::string_view caption;
+};
+inline constexpr ExtraPlacement kPreviewButton{"Vorschau", 760, 198, 90, 25, "Vorschau"};
+inline constexpr ExtraPlacement kProgressText{"Fortschritt", 46, 500, 420, 17, ""};
+inline constexpr ExtraPlacement kCancelButton{"Abbrechen", 480, 496, 90, 25, "Abbrechen"};
+inline constexpr ExtraPlacement kSourceText{"Vorlage", 46, 530, 700, 17, ""};
+inline constexpr ExtraPlacement kCalibrateButton{"Kalibrieren", 640, 393, 75, 26,
+                                                 "Kalibrieren…"};
+inline constexpr std::array kExtraPlacements{kPreviewButton, kProgressText, kCancelButton,
+                                             kSourceText, kCalibrateButton};
+
 }  // namespace pcb::qt

@@ -170,6 +170,63 @@ check_probe_rect() {  # BMPWIDTH BMPHEIGHT DPI
 # The device of Qt's 1200 dpi printers on an A4 page without margins (595 x 842 pt).
 A4_1200="9917 14033 1200 1200"
 
+# A board of 9 x 12 inches does not fit on A4: 8128 x 10800 dots at 900 dpi as drawn.
+TOO_LARGE_MESSAGE="Passt nicht aufs Papier: Bild 229,4 x 304,8 mm, bedruckbarer Bereich 209,9 x 297,0 mm. Nichts wurde gedruckt."
+
+print_too_large() {  # extra arguments for pcbprint print
+  write_black_bmp "$WORK/black.bmp"
+  "$PCBPRINT" print "$WORK/black.bmp" --set Breite=9 --set Hoehe=12 --set LoopAnzahlE=1 "$@" \
+    >"$WORK/out" 2>"$WORK/err"
+  status=$?
+  [ "$status" = 1 ] || fail "exit status $status: $(cat "$WORK/err")"
+  grep -qxF "$TOO_LARGE_MESSAGE" "$WORK/err" || fail "message: $(cat "$WORK/err")"
+  ! grep -q "geschickt" "$WORK/err" || fail "reported as sent: $(cat "$WORK/err")"
+}
+
+# Prints the calibration page into a PDF file and finds the frame's outer edges on the page:
+# WIDTH_MM x HEIGHT_MM at 900 dpi, centred on the A4 page as the rectangle puts it.
+check_calibration_pdf() {  # WIDTH_MM HEIGHT_MM [pcbprint arguments]
+  local widthMm=$1 heightMm=$2
+  shift 2
+  "$PCBPRINT" calibrate --pdf "$WORK/calib.pdf" "$@" 2>"$WORK/err" ||
+    fail "pcbprint calibrate: $(cat "$WORK/err")"
+  grep -qx "Kalibrierseite wurde an Drucker geschickt!" "$WORK/err" || fail "$(cat "$WORK/err")"
+  local images dotsW dotsH bmpW iw ih bpc xppi
+  # The frame's dots by the target-size rule: float inches times 900, truncated.
+  read -r dotsW dotsH <<<"$(awk -v w="$widthMm" -v h="$heightMm" 'BEGIN {
+    printf "%d %d\n", int(w / 25.4 * 900), int(h / 25.4 * 900) }')"
+  bmpW=$(( (dotsW + 63) / 64 * 64 ))
+  images=$(pdfimages -list "$WORK/calib.pdf" | awk 'NR > 2')
+  read -r _ _ _ iw ih _ _ bpc _ _ _ _ xppi _ <<<"$images"
+  echo "image: $images"
+  [ "$iw" = "$bmpW" ] && [ "$ih" = "$dotsH" ] || fail "image $iw x $ih, not $bmpW x $dotsH"
+  [ "$bpc" = 1 ] || fail "image has $bpc bits per component"
+  [ "$xppi" = 900 ] || fail "image at $xppi ppi"
+  local rect l t r b
+  rect=$(expected_rect $A4_1200 "$bmpW" "$dotsH" 900)
+  read -r l t r b <<<"$rect"
+  pdftoppm -mono -r 1200 -singlefile "$WORK/calib.pdf" "$WORK/calib" || fail "pdftoppm failed"
+  local box bl bt br bb
+  box=$("$PBM_BOX" "$WORK/calib.pbm") || fail "cannot measure the page"
+  echo "black box: $box; rect $rect"
+  read -r _ bl bt br bb _ <<<"$box"
+  awk -v bl="$bl" -v bt="$bt" -v br="$br" -v bb="$bb" -v l="$l" -v t="$t" -v r="$r" -v b="$b" \
+      -v dw="$dotsW" -v bw="$bmpW" -v wmm="$widthMm" -v hmm="$heightMm" '
+    function off(m, e) { d = m - e; return d < 0 ? -d : d }
+    BEGIN {
+      er = l + (r - l) * dw / bw
+      printf "frame outside %.3f x %.3f mm, printed for %.3f x %.3f mm\n",
+        (br - bl) / 1200 * 25.4, (bb - bt) / 1200 * 25.4, wmm, hmm
+      # Rendered at the device resolution, an edge inside a device pixel may colour the pixels
+      # on both sides: within two device pixels of the rectangle, and the frame within a dot
+      # and two device pixels of its length.
+      bad = off(bl, l) > 2 || off(bt, t) > 2 || off(br, er) > 2 || off(bb, b) > 2
+      bad = bad || off((br - bl) / 1200 * 25.4, wmm) > 25.4 / 900 + 2 * 25.4 / 1200
+      bad = bad || off((bb - bt) / 1200 * 25.4, hmm) > 25.4 / 900 + 2 * 25.4 / 1200
+      exit bad
+    }' || fail "the frame is not where the factors put it"
+}
+
 case "$CASE" in
   probe_pdf_file)
     need_poppler
@@ -232,6 +289,29 @@ case "$CASE" in
     grep -qx "BMP Daten wurden an Drucker geschickt!" "$WORK/err" || fail "$(cat "$WORK/err")"
     pdf=$(wait_for_queue_pdf "$WORK/before") || fail "the queue wrote no PDF"
     check_page "$pdf" "$A4_1200" "3124 5120 6793 8912" 2744 2844 2752 2844 900
+    ;;
+  pcbprint_pdf_too_large)
+    print_too_large --pdf "$WORK/large.pdf"
+    [ ! -s "$WORK/large.pdf" ] || fail "a PDF was written"
+    ;;
+  pcbprint_queue_too_large)
+    need_queue
+    queue_files "$WORK/before"
+    print_too_large
+    # A job would have reached the backend within a second or so.
+    sleep 2
+    queue_files "$WORK/after"
+    cmp -s "$WORK/before" "$WORK/after" || fail "the queue wrote a PDF"
+    [ -z "$(lpstat -o "$PCBPRINT_PDF_QUEUE" 2>/dev/null)" ] || fail "a job is waiting"
+    ;;
+  calibrate_pdf_plain)
+    need_poppler
+    check_calibration_pdf 180 250 --set Dreh90Grad=0
+    ;;
+  calibrate_pdf_factors_turned)
+    need_poppler
+    # Turned onto the page: HoKorrekturT acts along its width, BrKorrekturT along its height.
+    check_calibration_pdf 176.4 255 --set BrKorrekturT=1.02 --set HoKorrekturT=0.98
     ;;
   pcbprint_no_default_printer)
     write_black_bmp "$WORK/black.bmp"

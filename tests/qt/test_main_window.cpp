@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "form/controls.h"
@@ -39,6 +40,7 @@ class MainWindowTest : public QObject {
   void startsWithStartValuesAndEmptyStatus();
   void placesEveryControlAsDesigned();
   void tabOrderFollowsTheDesign();
+  void calibrateButtonPutsMeasuredFactorsIntoTheFields();
   void cornerPicturesShowTheirCorner();
   void typedComboTextSelectsNoItem();
   void pixelStaysTicked();
@@ -72,6 +74,8 @@ class MainWindowTest : public QObject {
 };
 
 void MainWindowTest::init() {
+  // The dialogs remember their folder in the settings of a test profile, not the user's.
+  QStandardPaths::setTestModeEnabled(true);
   dir_ = std::make_unique<QTemporaryDir>();
   QVERIFY(dir_->isValid());
   printers_ = std::make_unique<NoPrintSystem>();
@@ -188,6 +192,31 @@ void MainWindowTest::tabOrderFollowsTheDesign() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
   QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("BMPDrucken"));
+}
+
+void MainWindowTest::calibrateButtonPutsMeasuredFactorsIntoTheFields() {
+  qputenv("XDG_CONFIG_HOME", dir_->filePath(QStringLiteral("config")).toUtf8());
+  find<QCheckBox>("Dreh90Grad")->setChecked(false);
+  bool sawDialog = false;
+  ModalAnswers answers({[&](QWidget* modal) {
+    if (modal->objectName() != QLatin1String("KalibrierenDialog")) return false;
+    sawDialog = true;
+    auto* width = modal->findChild<QLineEdit*>(QStringLiteral("GemesseneBreite"));
+    auto* height = modal->findChild<QLineEdit*>(QStringLiteral("GemesseneHoehe"));
+    auto* apply = modal->findChild<QPushButton*>(QStringLiteral("Uebernehmen"));
+    if (width == nullptr || height == nullptr || apply == nullptr) return false;
+    width->setText(QStringLiteral("181,8"));
+    height->setText(QStringLiteral("248.75"));
+    apply->click();
+    return true;
+  }});
+  QTest::mouseClick(find<QPushButton>("Kalibrieren"), Qt::LeftButton);
+  QVERIFY(answers.allAnswered());
+  QVERIFY(sawDialog);
+  QCOMPARE(find<QLineEdit>("BrKorrekturT")->text(), QStringLiteral("0.99009901"));
+  QCOMPARE(find<QLineEdit>("HoKorrekturT")->text(), QStringLiteral("1.00502513"));
+  QVERIFY(!window_->commandRunning());
+  qunsetenv("XDG_CONFIG_HOME");
 }
 
 void MainWindowTest::cornerPicturesShowTheirCorner() {
@@ -338,7 +367,8 @@ void MainWindowTest::integerErrorShowsErrorBoxAndKeepsSettings() {
     return true;
   }});
   QTest::mouseClick(find<QPushButton>("BMPDrucken"), Qt::LeftButton);
-  QVERIFY(answers.allAnswered());
+  // The command runs in the background; its error comes back once it has ended.
+  QTRY_VERIFY(answers.allAnswered());
   QCOMPARE(text, QStringLiteral("'abc' ist kein gültiger Integerwert."));
   QCOMPARE(icon, QMessageBox::Critical);
   QCOMPARE(title, QGuiApplication::applicationDisplayName());
@@ -372,6 +402,8 @@ void MainWindowTest::printButtonConvertsASmallBitmap() {
   dialogs_->saveAnswers.push_back(result);
 
   QTest::mouseClick(find<QPushButton>("BMPDrucken"), Qt::LeftButton);
+  QVERIFY(window_->commandRunning());
+  QTRY_VERIFY(!window_->commandRunning());
 
   QCOMPARE(dialogs_->openSetups.size(), std::size_t(1));
   QCOMPARE(dialogs_->openSetups[0].fileName, std::string("*.bmp"));
@@ -435,6 +467,11 @@ void MainWindowTest::laterControlsSitInFreeSpace() {
       if (later.contains(other)) continue;
       const QRect theirs = find<QWidget>(other.toLatin1().constData())->geometry();
       QVERIFY2(!mine.intersects(theirs), qPrintable(name + " overlaps " + other));
+    }
+    for (const ExtraPlacement& extra : kExtraPlacements) {
+      const QRect theirs(extra.left, extra.top, extra.width, extra.height);
+      QVERIFY2(!mine.intersects(theirs),
+               qPrintable(name + " overlaps " + QString::fromUtf8(extra.name.data(), qsizetype(extra.name.size()))));
     }
     QVERIFY(QRect(0, 0, kWindowWidth, kWindowHeight).contains(mine));
   }

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "qt/main_window.h"
@@ -62,6 +63,8 @@ class QtDialogsTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // The dialogs remember their folder in the settings of a test profile, not the user's.
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
   void init() {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
@@ -95,7 +98,8 @@ void QtDialogsTest::openDialogGivesTheChosenPath() {
   QVERIFY(chosen.has_value());
   QCOMPARE(QString::fromUtf8(chosen->c_str()), file);
   QCOMPARE(seen.title, QStringLiteral("Datei öffnen"));
-  QCOMPARE(seen.filters.value(0), QStringLiteral("*.bmp"));
+  // Upper-case extensions are listed too.
+  QCOMPARE(seen.filters.value(0), QStringLiteral("*.bmp *.BMP"));
   QCOMPARE(seen.suffix, QStringLiteral("bmp"));
   QCOMPARE(seen.mode, QFileDialog::AcceptOpen);
 

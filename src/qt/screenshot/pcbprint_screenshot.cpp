@@ -1,4 +1,5 @@
-// pcbprint_screenshot OUT.png: draws the main window as it looks after start and saves it.
+// pcbprint_screenshot OUT.png [SOURCE]: draws the main window as it looks after start and
+// saves it; with SOURCE, the preview of SOURCE with the default settings and the changes shown.
 // Runs without a display (QT_QPA_PLATFORM=offscreen is chosen unless another is set).
 
 #include <cstdio>
@@ -9,12 +10,16 @@
 #include <QString>
 #include <QStyleFactory>
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include "qt/main_window.h"
+#include "qt/preview_window.h"
 #include "job/print_system.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: pcbprint_screenshot OUT.png\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: pcbprint_screenshot OUT.png [SOURCE]\n");
     return 2;
   }
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -26,8 +31,20 @@ int main(int argc, char** argv) {
   pcb::qt::MainWindow window(printers);
   window.show();
   QApplication::processEvents();
+  QWidget* shown = &window;
+  if (argc == 3) {
+    window.setStartSource(argv[2]);
+    pcb::qt::PreviewWindow* preview = window.openPreview();
+    preview->resize(1100, 800);
+    QEventLoop wait;
+    QObject::connect(preview, &pcb::qt::PreviewWindow::resultShown, &wait, &QEventLoop::quit);
+    QTimer::singleShot(60000, &wait, &QEventLoop::quit);
+    if (preview->running()) wait.exec();
+    QApplication::processEvents();
+    shown = preview;
+  }
   const QString out = QString::fromLocal8Bit(argv[1]);
-  if (!window.grab().save(out, "PNG")) {
+  if (!shown->grab().save(out, "PNG")) {
     std::fprintf(stderr, "pcbprint_screenshot: cannot write %s\n", argv[1]);
     return 1;
   }

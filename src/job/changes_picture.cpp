@@ -1,0 +1,58 @@
+#include "job/changes_picture.h"
+
+#include <optional>
+
+#include "filters/changes.h"
+#include "io/replacing_file.h"
+#include "raster/png_writer.h"
+#include "raster/result_bitmap.h"
+
+namespace pcb {
+namespace {
+
+class ReplacingFileSink final : public ByteSink {
+ public:
+  explicit ReplacingFileSink(ReplacingFile& file) : file_(file) {}
+  std::size_t write(std::span<const uint8_t> bytes) override { return file_.write(bytes); }
+
+ private:
+  ReplacingFile& file_;
+};
+
+std::string SizeText(const MonoRaster& r) {
+  return std::to_string(r.width()) + " x " + std::to_string(r.height());
+}
+
+}  // namespace
+
+ChangesOutcome WriteChangesPicture(const std::string& path, const MonoRaster& result,
+                                   const MonoRaster& reference, uint32_t dotsPerInch) {
+  if (result.width() != reference.width() || result.height() != reference.height()) {
+    return ChangesOutcome::SizesDiffer;
+  }
+  std::optional<ReplacingFile> file = ReplacingFile::open(path);
+  if (!file) return ChangesOutcome::WriteFailed;
+  ReplacingFileSink sink(*file);
+  const bool written = WriteRgbPng(
+      sink, result.width(), result.height(), PixelsPerMetre(dotsPerInch),
+      [&](uint32_t y, std::span<uint8_t> rgb) {
+        ChangesRow(result.row(y), reference.row(y), result.width(), rgb);
+      });
+  return written && file->commit() ? ChangesOutcome::Written : ChangesOutcome::WriteFailed;
+}
+
+std::string ChangesFailureMessage(ChangesOutcome outcome, const std::string& path,
+                                  const MonoRaster& result, const MonoRaster& reference) {
+  switch (outcome) {
+    case ChangesOutcome::Written:
+      return {};
+    case ChangesOutcome::SizesDiffer:
+      return "Änderungsbild " + path + " nicht erzeugt: das Ergebnis hat " + SizeText(result) +
+             " Punkte, ohne Bereinigung " + SizeText(reference) + " Punkte";
+    case ChangesOutcome::WriteFailed:
+      return "Änderungsbild " + path + " konnte nicht geschrieben werden";
+  }
+  return {};
+}
+
+}  // namespace pcb

@@ -1,0 +1,52 @@
+#pragma once
+// What the preview shows: the result the current settings make of the current source, the
+// same without clean-up for the changes overlay, and the facts about sizes the window lists.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "filters/changes.h"
+#include "form/window_model.h"
+#include "job/pass_hooks.h"
+#include "raster/mono_raster.h"
+
+namespace pcb {
+
+struct PreviewRequest {
+  WindowModel settings;  // a copy of the window's
+  std::string sourcePath;
+  bool withChanges = true;
+};
+
+enum class PreviewOutcome : uint8_t { Shown, Failed, Cancelled };
+
+struct DotSize {
+  int64_t width = 0;
+  int64_t height = 0;
+};
+
+struct PreviewResult {
+  PreviewOutcome outcome = PreviewOutcome::Failed;
+  std::string message;  // the command's own words when it stopped
+  MonoRaster result;
+  std::optional<MonoRaster> reference;  // same size as the result, with changes wanted
+  std::string referenceNote;            // why there is no reference although one was wanted
+  ChangeCounts changes;
+  uint32_t dotsPerInch = 0;
+  unsigned passes = 1;
+  std::optional<DotSize> sourceSize;  // of the first pass, after cutting and trimming
+  bool trimmed = false;
+  // Breite : Hoehe against the source's width : height, as a relative difference; nothing
+  // when the target takes the source's own size.
+  std::optional<double> aspectDeviation;
+};
+
+// A difference above this distorts the board visibly.
+inline constexpr double kAspectTolerance = 0.005;
+
+// Runs on any thread; `progress` may be null. The settings are never written back anywhere.
+PreviewResult RunPreview(const PreviewRequest& request, PassProgress* progress);
+
+}  // namespace pcb

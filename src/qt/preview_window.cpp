@@ -1,0 +1,398 @@
+#include "qt/preview_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "filters/view_drawing.h"
+#include "form/field_hints.h"
+#include "qt/command_worker.h"
+#include "qt/main_window.h"
+
+namespace pcb::qt {
+namespace {
+
+QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+QString Number(double v, int decimals) { return QString::number(v, 'f', decimals); }
+
+// 1, 2 or 5 times a power of ten, the largest not above `most`.
+double RoundScaleLength(double most) {
+  if (!(most > 0)) return 0;
+  const double power = std::pow(10.0, std::floor(std::log10(most)));
+  for (double step : {5.0, 2.0, 1.0}) {
+    if (step * power <= most) return step * power;
+  }
+  return power;
+}
+
+QString ColourBox(Rgb c) {
+  return QStringLiteral("<span style=\"background-color:rgb(%1,%2,%3)\">&nbsp;&nbsp;&nbsp;&nbsp;</span>")
+      .arg(c.red)
+      .arg(c.green)
+      .arg(c.blue);
+}
+
+}  // namespace
+
+PreviewView::PreviewView(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("VorschauBild"));
+  setMinimumSize(200, 150);
+  setMouseTracking(false);
+  setCursor(Qt::OpenHandCursor);
+}
+
+void PreviewView::setResult(std::shared_ptr<const PreviewResult> result) {
+  const bool sameSize = result_ && result && result_->result.width() == result->result.width() &&
+                        result_->result.height() == result->result.height();
+  result_ = std::move(result);
+  if (fitted_ || !sameSize) zoomToFit();
+  update();
+}
+
+void PreviewView::setShowChanges(bool show) {
+  showChanges_ = show;
+  update();
+}
+
+void PreviewView::zoomToFit() {
+  fitted_ = true;
+  if (!result_ || result_->result.width() == 0 || width() <= 0 || height() <= 0) return;
+  const double w = result_->result.width();
+  const double h = result_->result.height();
+  dotsPerPixel_ = std::max(w / width(), h / height());
+  origin_ = QPointF((w - width() * dotsPerPixel_) / 2, (h - height() * dotsPerPixel_) / 2);
+  update();
+}
+
+void PreviewView::zoomOneToOne() {
+  zoomBy(dotsPerPixel_, QPointF(width() / 2.0, height() / 2.0));
+}
+
+void PreviewView::zoomRealSize() {
+  if (!result_ || result_->dotsPerInch == 0) return;
+  const double screenDpi = screen() != nullptr ? screen()->physicalDotsPerInch() : 96.0;
+  zoomBy(dotsPerPixel_ / (result_->dotsPerInch / screenDpi), QPointF(width() / 2.0, height() / 2.0));
+}
+
+void PreviewView::zoomBy(double factor, QPointF at) {
+  if (!(factor > 0)) return;
+  fitted_ = false;
+  const QPointF dot = origin_ + at * dotsPerPixel_;
+  dotsPerPixel_ = std::clamp(dotsPerPixel_ / factor, 1.0 / 64, 4096.0);
+  origin_ = dot - at * dotsPerPixel_;
+  update();
+}
+
+void PreviewView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (!result_ || result_->result.width() == 0) {
+    painter.fillRect(rect(), QColor(kViewBackground));
+    barMillimetres_ = 0;
+    return;
+  }
+  ViewWindow view;
+  view.originX = origin_.x();
+  view.originY = origin_.y();
+  view.dotsPerPixel = dotsPerPixel_;
+  view.width = static_cast<uint32_t>(width());
+  view.height = static_cast<uint32_t>(height());
+  pixels_.resize(std::size_t{view.width} * view.height);
+  const MonoRaster* reference = showChanges_ && result_->reference ? &*result_->reference : nullptr;
+  DrawView(result_->result, reference, view, pixels_);
+  const QImage image(reinterpret_cast<const uchar*>(pixels_.data()), width(), height(),
+                     width() * 4, QImage::Format_RGB32);
+  painter.drawImage(0, 0, image);
+
+  // The scale bar: a round length of at most a fifth of the width.
+  const double mmPerPixel = dotsPerPixel_ * 25.4 / result_->dotsPerInch;
+  barMillimetres_ = RoundScaleLength(width() / 5.0 * mmPerPixel);
+  if (barMillimetres_ <= 0) return;
+  const int barPixels = static_cast<int>(std::lround(barMillimetres_ / mmPerPixel));
+  const QRect bar(12, height() - 22, barPixels, 6);
+  painter.fillRect(bar.adjusted(-4, -18, 4, 4), QColor(255, 255, 255, 200));
+  painter.fillRect(bar, Qt::black);
+  painter.setPen(Qt::black);
+  const QString label = barMillimetres_ >= 1 ? Number(barMillimetres_, 0) + QStringLiteral(" mm")
+                                             : Number(barMillimetres_, 2) + QStringLiteral(" mm");
+  painter.drawText(bar.left(), bar.top() - 4, label);
+}
+
+void PreviewView::wheelEvent(QWheelEvent* event) {
+  const double steps = event->angleDelta().y() / 120.0;
+  if (steps != 0) zoomBy(std::pow(1.25, steps), event->position());
+  event->accept();
+}
+
+void PreviewView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  dragging_ = true;
+  dragFrom_ = event->position();
+  setCursor(Qt::ClosedHandCursor);
+}
+
+void PreviewView::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragging_) return;
+  fitted_ = false;
+  origin_ -= (event->position() - dragFrom_) * dotsPerPixel_;
+  dragFrom_ = event->position();
+  update();
+}
+
+void PreviewView::mouseReleaseEvent(QMouseEvent*) {
+  dragging_ = false;
+  setCursor(Qt::OpenHandCursor);
+}
+
+void PreviewView::resizeEvent(QResizeEvent*) {
+  if (fitted_) zoomToFit();
+}
+
+// One computation in the worker: its own cancel flag and the settings it was asked with.
+struct PreviewWindow::Run {
+  unsigned generation = 0;
+  std::unique_ptr<ThreadProgress> progress;
+  std::atomic<bool> done{false};
+  std::thread thread;
+};
+
+PreviewWindow::PreviewWindow(MainWindow& main) : QWidget(&main, Qt::Window), main_(main) {
+  setObjectName(QStringLiteral("Vorschau"));
+  setWindowTitle(QStringLiteral("Vorschau"));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  view_ = new PreviewView(this);
+  auto* fit = new QPushButton(QStringLiteral("Einpassen"), this);
+  fit->setObjectName(QStringLiteral("Einpassen"));
+  auto* oneToOne = new QPushButton(QStringLiteral("1:1"), this);
+  oneToOne->setObjectName(QStringLiteral("EinsZuEins"));
+  auto* real = new QPushButton(QStringLiteral("Originalgröße"), this);
+  real->setObjectName(QStringLiteral("Originalgroesse"));
+  changes_ = new QCheckBox(QStringLiteral("Änderungen zeigen"), this);
+  changes_->setObjectName(QStringLiteral("AenderungenZeigen"));
+  changes_->setChecked(true);
+  auto* other = new QPushButton(QStringLiteral("Andere Datei…"), this);
+  other->setObjectName(QStringLiteral("AndereDatei"));
+  cancel_ = new QPushButton(QStringLiteral("Abbrechen"), this);
+  cancel_->setObjectName(QStringLiteral("VorschauAbbrechen"));
+  cancel_->setEnabled(false);
+  legend_ = new QLabel(this);
+  legend_->setObjectName(QStringLiteral("Legende"));
+  info_ = new QLabel(this);
+  info_->setObjectName(QStringLiteral("Groessen"));
+  info_->setTextFormat(Qt::PlainText);
+  info_->setWordWrap(true);
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("VorschauMeldung"));
+  message_->setTextFormat(Qt::PlainText);
+  message_->setWordWrap(true);
+  QPalette warn = message_->palette();
+  warn.setColor(QPalette::WindowText, QColor(170, 40, 0));
+  message_->setPalette(warn);
+  progress_ = new QLabel(this);
+  progress_->setObjectName(QStringLiteral("VorschauFortschritt"));
+  progress_->setTextFormat(Qt::PlainText);
+
+  auto* buttons = new QHBoxLayout;
+  for (QWidget* w : std::initializer_list<QWidget*>{fit, oneToOne, real, changes_, other}) {
+    buttons->addWidget(w);
+  }
+  buttons->addStretch();
+  auto* running = new QHBoxLayout;
+  running->addWidget(progress_, 1);
+  running->addWidget(cancel_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(buttons);
+  layout->addWidget(view_, 1);
+  layout->addWidget(legend_);
+  layout->addWidget(info_);
+  layout->addWidget(message_);
+  layout->addLayout(running);
+  resize(900, 700);
+
+  debounce_ = new QTimer(this);
+  debounce_->setSingleShot(true);
+  debounce_->setInterval(40);
+  connect(debounce_, &QTimer::timeout, this, &PreviewWindow::recompute);
+  connect(&main_, &MainWindow::settingsChanged, debounce_, qOverload<>(&QTimer::start));
+  connect(&main_, &MainWindow::currentSourceChanged, debounce_, qOverload<>(&QTimer::start));
+  connect(fit, &QPushButton::clicked, view_, &PreviewView::zoomToFit);
+  connect(oneToOne, &QPushButton::clicked, view_, &PreviewView::zoomOneToOne);
+  connect(real, &QPushButton::clicked, view_, &PreviewView::zoomRealSize);
+  connect(changes_, &QCheckBox::toggled, this, [this](bool on) {
+    view_->setShowChanges(on);
+    updateInfo();
+    // The overlay needs the run without clean-up, which a result computed without it lacks.
+    if (on && shown_ && shown_->outcome == PreviewOutcome::Shown && !shown_->reference &&
+        shown_->referenceNote.empty()) {
+      recompute();
+    }
+  });
+  connect(cancel_, &QPushButton::clicked, this, &PreviewWindow::cancel);
+  connect(other, &QPushButton::clicked, this, [this] {
+    QFileDialog dialog(this, QStringLiteral("Vorlage für die Vorschau"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setNameFilters({QStringLiteral("Bilder (*.bmp *.BMP *.png *.PNG *.tif *.tiff *.TIF "
+                                          "*.TIFF *.pbm *.pgm *.ppm *.pnm)"),
+                           QStringLiteral("Alle Dateien (*)")});
+    const QFileInfo current(FromUtf8(source()));
+    if (current.dir().exists()) dialog.setDirectory(current.absolutePath());
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+      setOwnSource(dialog.selectedFiles().front().toUtf8().toStdString());
+    }
+  });
+  recompute();
+}
+
+PreviewWindow::~PreviewWindow() {
+  for (auto& run : runs_) run->progress->requestCancel();
+  for (auto& run : runs_) run->thread.join();
+}
+
+std::string PreviewWindow::source() const {
+  return ownSource_.empty() ? main_.currentSource() : ownSource_;
+}
+
+void PreviewWindow::setOwnSource(const std::string& path) {
+  ownSource_ = path;
+  recompute();
+}
+
+void PreviewWindow::recompute() {
+  debounce_->stop();
+  reapFinished();
+  for (auto& run : runs_) run->progress->requestCancel();
+  const unsigned generation = ++generation_;
+  pending_ = true;
+  const std::string path = source();
+  if (path.empty()) {
+    auto none = std::make_shared<PreviewResult>();
+    none->message = "Keine Vorlage: zuerst mit BMPDrucken eine Datei öffnen oder mit "
+                    "\"Andere Datei…\" eine wählen";
+    finished(generation, std::move(none));
+    return;
+  }
+  PreviewRequest request;
+  request.settings = main_.model();
+  request.settings.setObserver(nullptr);
+  request.sourcePath = path;
+  request.withChanges = changes_->isChecked();
+
+  auto run = std::make_unique<Run>();
+  run->generation = generation;
+  run->progress = std::make_unique<ThreadProgress>(
+      this, [this, generation](unsigned pass, unsigned passes, PassStage stage) {
+        if (generation == generation_) progress_->setText(FromUtf8(ProgressText(pass, passes, stage)));
+      });
+  cancel_->setEnabled(true);
+  Run* raw = run.get();
+  raw->thread = std::thread([this, raw, request = std::move(request)] {
+    auto result = std::make_shared<PreviewResult>(RunPreview(request, raw->progress.get()));
+    raw->done = true;
+    QMetaObject::invokeMethod(
+        this, [this, generation = raw->generation, result] { finished(generation, result); },
+        Qt::QueuedConnection);
+  });
+  runs_.push_back(std::move(run));
+}
+
+void PreviewWindow::cancel() {
+  for (auto& run : runs_) run->progress->requestCancel();
+}
+
+void PreviewWindow::reapFinished() {
+  for (auto it = runs_.begin(); it != runs_.end();) {
+    if ((*it)->done) {
+      (*it)->thread.join();
+      it = runs_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void PreviewWindow::finished(unsigned generation, std::shared_ptr<PreviewResult> result) {
+  reapFinished();
+  // Latest wins: an older run's result never replaces a newer request.
+  if (generation != generation_) return;
+  pending_ = false;
+  cancel_->setEnabled(false);
+  progress_->setText(result->outcome == PreviewOutcome::Cancelled ? QStringLiteral("Abgebrochen")
+                                                                   : QString());
+  if (result->outcome == PreviewOutcome::Cancelled) return;
+  shown_ = result;
+  view_->setResult(result->outcome == PreviewOutcome::Shown ? shown_ : nullptr);
+  updateInfo();
+  emit resultShown();
+}
+
+QString PreviewWindow::infoText() const { return info_->text(); }
+QString PreviewWindow::messageText() const { return message_->text(); }
+
+void PreviewWindow::updateInfo() {
+  QStringList info;
+  QStringList messages;
+  const PreviewResult* r = shown_.get();
+  info << QStringLiteral("Vorlage: ") + FromUtf8(source().empty() ? std::string("keine") : source());
+  if (r != nullptr && r->outcome == PreviewOutcome::Shown) {
+    const double dpi = r->dotsPerInch;
+    info << QStringLiteral("Ergebnis: %1 x %2 Punkte = %3 x %4 mm bei %5 dpi")
+                .arg(r->result.width())
+                .arg(r->result.height())
+                .arg(Number(r->result.width() * 25.4 / dpi, 2))
+                .arg(Number(r->result.height() * 25.4 / dpi, 2))
+                .arg(r->dotsPerInch);
+    if (r->trimmed && r->sourceSize) {
+      info << QStringLiteral("Vorlage nach \"Weisser Umrand löschen\": %1 x %2 Punkte")
+                  .arg(r->sourceSize->width)
+                  .arg(r->sourceSize->height);
+    }
+    info << QStringLiteral("Durchgänge: %1").arg(r->passes);
+    if (r->aspectDeviation && *r->aspectDeviation > kAspectTolerance) {
+      messages << QStringLiteral("Achtung: Breite : Hoehe weicht um %1 % vom Seitenverhältnis der "
+                                 "Vorlage ab, die Platine würde verzerrt.")
+                      .arg(Number(*r->aspectDeviation * 100, 2));
+    }
+    if (!r->referenceNote.empty()) messages << FromUtf8(r->referenceNote);
+  } else if (r != nullptr) {
+    messages << FromUtf8(r->message);
+  }
+  for (const FieldHint& hint : FieldHints(main_.model())) {
+    const std::string_view name = InfoOf(hint.control).name;
+    messages << QString::fromUtf8(name.data(), qsizetype(name.size())) + QStringLiteral(": ") +
+                    FromUtf8(hint.note);
+  }
+  info_->setText(info.join(u'\n'));
+  message_->setText(messages.join(u'\n'));
+  if (changes_->isChecked() && r != nullptr && r->reference) {
+    legend_->setText(ColourBox(kChangeColours[2]) + QStringLiteral(" entfernt (%1 Punkte)&nbsp;&nbsp;&nbsp;")
+                         .arg(r->changes.removed) +
+                     ColourBox(kChangeColours[3]) + QStringLiteral(" ergänzt (%1 Punkte)").arg(r->changes.added));
+  } else {
+    legend_->setText(QString());
+  }
+}
+
+void PreviewWindow::closeEvent(QCloseEvent* event) {
+  cancel();
+  QWidget::closeEvent(event);
+}
+
+}  // namespace pcb::qt

@@ -1,0 +1,371 @@
+// The preview window and the print command in the background: the preview opens, zooms,
+// pans, shows the changes, sizes and warnings and never touches the main window; the worker
+// can be cancelled, drops clicks that come while it runs, and ends when the window closes.
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "job/pass_hooks.h"
+#include "job/print_system.h"
+#include "qt/main_window.h"
+#include "qt/preview_window.h"
+#include "qt/window_layout.h"
+#include "qt_test_support.h"
+
+using namespace pcb;
+using namespace pcb::qt;
+using namespace pcb::qt::testing;
+
+class PreviewWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+  void init();
+  void cleanup();
+
+  void newControlsCoverNoDesignedOne();
+  void opensOnTheCurrentSourceWithSizesAndPasses();
+  void zoomsAboutTheCursorAndPans();
+  void overlayShowsWhatTheCleanUpChanged();
+  void warnsOfADistortingAspectRatio();
+  void followsTheMainWindowAndLatestWins();
+  void neverChangesTheMainWindow();
+  void unreadableSourceAndEmptyFieldShowTheirMessage();
+  void fieldReadInPartIsMarked();
+  void missingStartFileIsSaid();
+  void cancelStopsThePrintCommand();
+  void clicksDuringACommandAreNotAppliedLater();
+  void closingDuringACommandEndsIt();
+
+ private:
+  QString path(const char* name) const { return dir_->filePath(QString::fromLatin1(name)); }
+  template <typename W>
+  W* find(QWidget* in, const char* name) const {
+    W* widget = in->findChild<W*>(QString::fromLatin1(name));
+    if (widget == nullptr) qFatal("no widget %s", name);
+    return widget;
+  }
+  // A frame of black 2 dots wide with one lone speck inside, at its own size.
+  std::string writeBoard() {
+    std::vector<std::string> rows(24, std::string(32, '0'));
+    for (int y = 2; y < 22; ++y) {
+      for (int x = 2; x < 30; ++x) {
+        if (y < 4 || y >= 20 || x < 4 || x >= 28) rows[y][x] = '1';
+      }
+    }
+    rows[12][16] = '1';
+    const std::string file = path("board.bmp").toStdString();
+    WriteFile(file, OneBitBmp(rows));
+    return file;
+  }
+  void plainSettings() {
+    WindowModel& m = window_->model();
+    m.setText(Control::Breite, "0");
+    m.setText(Control::LoopAnzahlE, "1");
+    m.setChecked(Control::WeissLoeschen, false);
+    m.setChecked(Control::SpitzenTrennen, false);
+    m.setItemIndex(Control::PixelSetMode, -1);
+    m.setText(Control::WeissePixelUebernehmenT, "0");
+    m.setText(Control::SauberMinTVor, "1");  // the speck goes
+    m.setText(Control::SauberMinT, "0");
+    m.setChecked(Control::Dreh90Grad, false);
+  }
+  PreviewWindow* openAndWait() {
+    PreviewWindow* preview = window_->openPreview();
+    [&] { QTRY_VERIFY(!preview->running()); }();
+    return preview;
+  }
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<NoPrintSystem> printers_;
+  std::unique_ptr<ScriptedDialogs> dialogs_;
+  std::unique_ptr<ScriptedQuestion> question_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+void PreviewWindowTest::init() {
+  dir_ = std::make_unique<QTemporaryDir>();
+  printers_ = std::make_unique<NoPrintSystem>();
+  dialogs_ = std::make_unique<ScriptedDialogs>();
+  question_ = std::make_unique<ScriptedQuestion>();
+  window_ = std::make_unique<MainWindow>(*printers_, dialogs_.get(), question_.get());
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void PreviewWindowTest::cleanup() {
+  window_.reset();
+  question_.reset();
+  dialogs_.reset();
+  printers_.reset();
+  dir_.reset();
+}
+
+void PreviewWindowTest::newControlsCoverNoDesignedOne() {
+  for (const ExtraPlacement& extra : kExtraPlacements) {
+    QWidget* widget = find<QWidget>(window_.get(), std::string(extra.name).c_str());
+    QCOMPARE(widget->geometry(), QRect(extra.left, extra.top, extra.width, extra.height));
+    for (const Placement& place : kPlacements) {
+      QWidget* designed = find<QWidget>(window_.get(), std::string(place.name).c_str());
+      QVERIFY2(!widget->geometry().intersects(designed->geometry()),
+               qPrintable(widget->objectName() + " covers " + designed->objectName()));
+    }
+  }
+  QVERIFY(window_->minimumWidth() >= 760 + 90);
+  QVERIFY(window_->minimumHeight() >= 530 + 17);
+}
+
+void PreviewWindowTest::opensOnTheCurrentSourceWithSizesAndPasses() {
+  plainSettings();
+  window_->setStartSource(writeBoard());
+  PreviewWindow* preview = openAndWait();
+  QVERIFY(preview->isVisible());
+  QVERIFY(!preview->isModal());
+  QCOMPARE(preview->windowTitle(), QStringLiteral("Vorschau"));
+  QVERIFY(preview->shown() != nullptr);
+  QCOMPARE(preview->shown()->outcome, PreviewOutcome::Shown);
+  QCOMPARE(preview->shown()->result.width(), 32u);
+  QCOMPARE(preview->shown()->result.height(), 24u);
+  QVERIFY2(preview->infoText().contains(QStringLiteral("Ergebnis: 32 x 24 Punkte = 0.90 x 0.68 mm bei 900 dpi")),
+           qPrintable(preview->infoText()));
+  QVERIFY(preview->infoText().contains(QStringLiteral("Durchgänge: 1")));
+  QVERIFY(!preview->infoText().contains(QStringLiteral("Umrand")));
+
+  window_->model().setChecked(Control::WeissLoeschen, true);
+  window_->model().setText(Control::LoopAnzahlE, "3");
+  QTRY_VERIFY(preview->infoText().contains(QStringLiteral("Durchgänge: 3")));
+  QVERIFY2(preview->infoText().contains(QStringLiteral("\"Weisser Umrand löschen\": 28 x 20 Punkte")),
+           qPrintable(preview->infoText()));
+  preview->resize(500, 400);
+}
+
+void PreviewWindowTest::zoomsAboutTheCursorAndPans() {
+  plainSettings();
+  window_->setStartSource(writeBoard());
+  PreviewWindow* preview = openAndWait();
+  PreviewView* view = preview->view();
+  view->zoomToFit();
+  const double fitted = view->dotsPerPixel();
+  QVERIFY(fitted > 0);
+  QVERIFY(std::abs(std::max(32.0 / view->width(), 24.0 / view->height()) - fitted) < 1e-9);
+  view->grab();
+  QVERIFY(view->scaleBarMillimetres() > 0);
+
+  find<QPushButton>(preview, "EinsZuEins")->click();
+  QCOMPARE(view->dotsPerPixel(), 1.0);
+
+  // The dot under the cursor stays under it.
+  const QPointF at(40, 30);
+  const QPointF before = view->origin() + at * view->dotsPerPixel();
+  QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view, &wheel);
+  QVERIFY(view->dotsPerPixel() < 1.0);
+  const QPointF after = view->origin() + at * view->dotsPerPixel();
+  QVERIFY(std::abs(after.x() - before.x()) < 1e-9 && std::abs(after.y() - before.y()) < 1e-9);
+
+  const QPointF origin = view->origin();
+  QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+  QTest::mouseMove(view, QPoint(70, 60));
+  QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(70, 60));
+  QVERIFY(std::abs(view->origin().x() - (origin.x() - 20 * view->dotsPerPixel())) < 1e-9);
+  QVERIFY(std::abs(view->origin().y() - (origin.y() - 10 * view->dotsPerPixel())) < 1e-9);
+
+  find<QPushButton>(preview, "Originalgroesse")->click();
+  const double screenDpi = view->screen()->physicalDotsPerInch();
+  QVERIFY(std::abs(view->dotsPerPixel() - 900.0 / screenDpi) < 1e-9);
+  find<QPushButton>(preview, "Einpassen")->click();
+  QCOMPARE(view->dotsPerPixel(), fitted);
+}
+
+void PreviewWindowTest::overlayShowsWhatTheCleanUpChanged() {
+  plainSettings();
+  window_->setStartSource(writeBoard());
+  PreviewWindow* preview = openAndWait();
+  const PreviewResult* shown = preview->shown();
+  QVERIFY(shown->reference.has_value());
+  QCOMPARE(shown->changes.removed, uint64_t{1});  // the speck
+  QCOMPARE(shown->changes.added, uint64_t{0});
+  auto* legend = find<QLabel>(preview, "Legende");
+  QVERIFY(legend->text().contains(QStringLiteral("entfernt (1 Punkte)")));
+
+  // At 1:1 the speck's pixel shows the removed colour, and without the overlay white.
+  PreviewView* view = preview->view();
+  view->zoomOneToOne();
+  // The pixel whose span starts at the speck's dot.
+  const QPoint speck(int(std::ceil(16 - view->origin().x())), int(std::ceil(12 - view->origin().y())));
+  QImage on = view->grab().toImage();
+  QCOMPARE(on.pixelColor(speck), QColor(255, 51, 0));
+  find<QCheckBox>(preview, "AenderungenZeigen")->setChecked(false);
+  QVERIFY(!view->showChanges());
+  QImage off = view->grab().toImage();
+  QCOMPARE(off.pixelColor(speck), QColor(255, 255, 255));
+  QVERIFY(legend->text().isEmpty());
+}
+
+void PreviewWindowTest::warnsOfADistortingAspectRatio() {
+  plainSettings();
+  window_->setStartSource(writeBoard());
+  // 32 : 24 is 4 : 3; 40 : 30 mm keeps it, 40 : 29 mm is 3.4 % off.
+  window_->model().setItemIndex(Control::MM_INCH, 0);
+  window_->model().setText(Control::Breite, "40");
+  window_->model().setText(Control::Hoehe, "30");
+  PreviewWindow* preview = openAndWait();
+  QVERIFY2(!preview->messageText().contains(QStringLiteral("verzerrt")), qPrintable(preview->messageText()));
+  window_->model().setText(Control::Hoehe, "29");
+  QTRY_VERIFY(preview->messageText().contains(QStringLiteral("verzerrt")));
+  QVERIFY(preview->messageText().contains(QStringLiteral("3.45 %")));
+}
+
+void PreviewWindowTest::followsTheMainWindowAndLatestWins() {
+  plainSettings();
+  window_->setStartSource(writeBoard());
+  PreviewWindow* preview = openAndWait();
+  QSignalSpy shown(preview, &PreviewWindow::resultShown);
+  const unsigned before = preview->runsStarted();
+  // Quick edits: each request cancels the one before; only the last one is shown.
+  for (const char* dpi : {"300", "600", "1200", "1800"}) {
+    window_->model().setText(Control::DotProInch, dpi);
+    preview->recompute();
+  }
+  QTRY_VERIFY(!preview->running());
+  QVERIFY(preview->runsStarted() >= before + 4);
+  QCOMPARE(shown.count(), 1);
+  QCOMPARE(preview->shown()->dotsPerInch, 1800u);
+}
+
+void PreviewWindowTest::neverChangesTheMainWindow() {
+  plainSettings();
+  window_->model().setChecked(Control::Dreh90Grad, true);
+  window_->model().setChecked(Control::NurBMPFile, true);
+  window_->setStartSource(writeBoard());
+  window_->session().lastOutputFile = "/nirgends/alt.bmp";
+  window_->model().setText(Control::Meldung1, "vorher");
+  const WindowModel before = window_->model();
+  PreviewWindow* preview = openAndWait();
+  QCOMPARE(preview->shown()->outcome, PreviewOutcome::Shown);
+  // The turn shows in the preview, not in the window's texts.
+  QCOMPARE(preview->shown()->result.width(), 24u);
+  for (const ControlInfo& info : ControlTable()) {
+    QCOMPARE(window_->model().text(info.id), before.text(info.id));
+    QCOMPARE(window_->model().checked(info.id), before.checked(info.id));
+  }
+  QCOMPARE(window_->session().lastOutputFile, std::string("/nirgends/alt.bmp"));
+  QVERIFY(dialogs_->openSetups.empty());
+  QVERIFY(dialogs_->saveSetups.empty());
+  QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{QStringLiteral("board.bmp")});
+}
+
+void PreviewWindowTest::unreadableSourceAndEmptyFieldShowTheirMessage() {
+  plainSettings();
+  PreviewWindow* preview = openAndWait();
+  QVERIFY(preview->messageText().contains(QStringLiteral("Keine Vorlage")));
+  preview->setOwnSource(path("fehlt.bmp").toStdString());
+  QTRY_VERIFY(!preview->running());
+  QCOMPARE(preview->shown()->outcome, PreviewOutcome::Failed);
+  QVERIFY(preview->messageText().contains(QStringLiteral("Datei kann nicht geöffnet werden")));
+  QCOMPARE(window_->model().text(Control::Meldung1), std::string());
+  QCOMPARE(window_->currentSource(), std::string());
+
+  preview->setOwnSource(writeBoard());
+  window_->model().setText(Control::SauberMinT, "");
+  QTRY_VERIFY(preview->messageText().contains(QStringLiteral("'' ist kein gültiger Integerwert")));
+  QVERIFY(preview->view()->isVisible());
+}
+
+void PreviewWindowTest::fieldReadInPartIsMarked() {
+  auto* breite = find<QLineEdit>(window_.get(), "Breite");
+  const QSize size = breite->size();
+  breite->setText(QStringLiteral("4,555"));
+  QVERIFY(breite->property("readInPart").toBool());
+  QVERIFY(breite->toolTip().contains(QStringLiteral("nur \"4\" gelesen")));
+  QCOMPARE(breite->size(), size);
+  PreviewWindow* preview = openAndWait();
+  QVERIFY(preview->messageText().contains(QStringLiteral("Breite: nur \"4\" gelesen: 4")));
+  breite->setText(QStringLiteral("4.555"));
+  QVERIFY(!breite->property("readInPart").toBool());
+  QVERIFY(breite->toolTip().isEmpty());
+}
+
+void PreviewWindowTest::missingStartFileIsSaid() {
+  window_->setStartSource(path("fehlt.bmp").toStdString());
+  QVERIFY(find<QLabel>(window_.get(), "Meldung1")->text().contains(QStringLiteral("nicht gefunden")));
+  QCOMPARE(window_->currentSource(), std::string());
+  const std::string board = writeBoard();
+  window_->setStartSource(board);
+  QCOMPARE(window_->currentSource(), board);
+}
+
+void PreviewWindowTest::cancelStopsThePrintCommand() {
+  plainSettings();
+  window_->model().setChecked(Control::NurBMPFile, true);
+  dialogs_->openAnswers.push_back(writeBoard());
+  dialogs_->saveAnswers.push_back(path("out.bmp").toStdString());
+  dialogs_->whileOpen = [this] { window_->cancelCommand(); };
+  QTest::mouseClick(find<QPushButton>(window_.get(), "BMPDrucken"), Qt::LeftButton);
+  QTRY_VERIFY(!window_->commandRunning());
+  QCOMPARE(find<QLabel>(window_.get(), "Meldung1")->text(), QString::fromUtf8(kCancelledMessage));
+  QVERIFY(dialogs_->saveSetups.empty());
+  QVERIFY(!QFileInfo::exists(path("out.bmp")));
+  QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+  // The file the command opened is the current source now.
+  QCOMPARE(window_->currentSource(), path("board.bmp").toStdString());
+}
+
+void PreviewWindowTest::clicksDuringACommandAreNotAppliedLater() {
+  plainSettings();
+  window_->model().setChecked(Control::NurBMPFile, true);
+  dialogs_->openAnswers.push_back(writeBoard());
+  dialogs_->saveAnswers.push_back(path("out.bmp").toStdString());
+  int opened = 0;
+  dialogs_->whileOpen = [&] {
+    ++opened;
+    find<QPushButton>(window_.get(), "BMPDrucken")->click();
+    find<QPushButton>(window_.get(), "BMPDrucken")->click();
+  };
+  QTest::mouseClick(find<QPushButton>(window_.get(), "BMPDrucken"), Qt::LeftButton);
+  QTRY_VERIFY(!window_->commandRunning());
+  QTest::qWait(50);
+  QCOMPARE(dialogs_->openSetups.size(), std::size_t(1));
+  QCOMPARE(dialogs_->saveSetups.size(), std::size_t(1));
+  QVERIFY(!window_->commandRunning());
+  QVERIFY(QFileInfo::exists(path("out.bmp")));
+  QCOMPARE(window_->currentSource(), path("out.bmp").toStdString());
+}
+
+void PreviewWindowTest::closingDuringACommandEndsIt() {
+  plainSettings();
+  window_->model().setChecked(Control::NurBMPFile, true);
+  dialogs_->openAnswers.push_back(writeBoard());
+  dialogs_->saveAnswers.push_back(path("out.bmp").toStdString());
+  window_->openPreview();
+  bool closed = false;
+  // The user closes the window while the save dialog is up.
+  dialogs_->whileOpen = [&] {
+    if (dialogs_->saveSetups.empty()) return;
+    closed = window_->close();
+  };
+  QTest::mouseClick(find<QPushButton>(window_.get(), "BMPDrucken"), Qt::LeftButton);
+  QTRY_VERIFY(closed);
+  QVERIFY(!window_->isVisible());
+  QVERIFY(!window_->preview()->isVisible());
+  QVERIFY(!window_->commandRunning());
+  QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+QTEST_MAIN(PreviewWindowTest)
+#include "test_preview_window.moc"
