@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "raster/parallel.h"
+
 namespace pcb {
 namespace {
 
@@ -189,43 +191,46 @@ PictureStatus ReadRows(std::span<const uint8_t> bytes, const BmpLayout& l,
   if (uint64_t{l.pixelOffset} + rowBytes * (height - 1) + usedBytes > bytes.size()) {
     return PictureStatus::Damaged;
   }
-  std::vector<uint8_t> rgb(l.bits == 16 || l.bits == 32 ? 0 : std::size_t{width} * 3);
-  std::vector<uint16_t> rgba(l.bits == 16 || l.bits == 32 ? std::size_t{width} * 4 : 0);
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint32_t stored = l.height < 0 ? y : height - 1 - y;
-    const uint8_t* p = bytes.data() + l.pixelOffset + rowBytes * stored;
-    if (l.bits == 1) {
-      // A 1-bit picture is black where its bit is 0, whatever its palette says.
-      std::copy(p, p + usedBytes, builder.packedRow(y));
-      continue;
-    }
-    if (l.bits == 16 || l.bits == 32) {
+  // Rows are independent: each range has its own row buffers and writes its own rows.
+  ParallelFor(height, 64, [&](std::size_t begin, std::size_t end) {
+    std::vector<uint8_t> rgb(l.bits == 16 || l.bits == 32 ? 0 : std::size_t{width} * 3);
+    std::vector<uint16_t> rgba(l.bits == 16 || l.bits == 32 ? std::size_t{width} * 4 : 0);
+    for (auto y = static_cast<uint32_t>(begin); y < end; ++y) {
+      const uint32_t stored = l.height < 0 ? y : height - 1 - y;
+      const uint8_t* p = bytes.data() + l.pixelOffset + rowBytes * stored;
+      if (l.bits == 1) {
+        // A 1-bit picture is black where its bit is 0, whatever its palette says.
+        std::copy(p, p + usedBytes, builder.packedRow(y));
+        continue;
+      }
+      if (l.bits == 16 || l.bits == 32) {
+        for (uint32_t x = 0; x < width; ++x) {
+          const uint32_t v = l.bits == 16 ? uint32_t{p[2 * x]} | uint32_t{p[2 * x + 1]} << 8
+                                          : uint32_t{p[4 * x]} | uint32_t{p[4 * x + 1]} << 8 |
+                                                uint32_t{p[4 * x + 2]} << 16 |
+                                                uint32_t{p[4 * x + 3]} << 24;
+          for (int c = 0; c < 3; ++c) rgba[4 * x + c] = l.channels[c](v, 0);
+          rgba[4 * x + 3] = l.channels[3](v, 65535);
+        }
+        builder.putRow(y, rgba.data(), 4, 65535);
+        continue;
+      }
       for (uint32_t x = 0; x < width; ++x) {
-        const uint32_t v = l.bits == 16 ? uint32_t{p[2 * x]} | uint32_t{p[2 * x + 1]} << 8
-                                        : uint32_t{p[4 * x]} | uint32_t{p[4 * x + 1]} << 8 |
-                                              uint32_t{p[4 * x + 2]} << 16 |
-                                              uint32_t{p[4 * x + 3]} << 24;
-        for (int c = 0; c < 3; ++c) rgba[4 * x + c] = l.channels[c](v, 0);
-        rgba[4 * x + 3] = l.channels[3](v, 65535);
+        Rgb c;
+        if (l.bits == 24) {
+          c = Rgb{p[3 * x + 2], p[3 * x + 1], p[3 * x]};
+        } else {
+          const uint32_t perByte = 8 / l.bits;
+          const uint32_t shift = 8 - l.bits * (x % perByte + 1);
+          c = Lookup(l, (p[x / perByte] >> shift) & ((1u << l.bits) - 1));
+        }
+        rgb[3 * x] = c.r;
+        rgb[3 * x + 1] = c.g;
+        rgb[3 * x + 2] = c.b;
       }
-      builder.putRow(y, rgba.data(), 4, 65535);
-      continue;
+      builder.putRow(y, rgb.data(), 3, 255);
     }
-    for (uint32_t x = 0; x < width; ++x) {
-      Rgb c;
-      if (l.bits == 24) {
-        c = Rgb{p[3 * x + 2], p[3 * x + 1], p[3 * x]};
-      } else {
-        const uint32_t perByte = 8 / l.bits;
-        const uint32_t shift = 8 - l.bits * (x % perByte + 1);
-        c = Lookup(l, (p[x / perByte] >> shift) & ((1u << l.bits) - 1));
-      }
-      rgb[3 * x] = c.r;
-      rgb[3 * x + 1] = c.g;
-      rgb[3 * x + 2] = c.b;
-    }
-    builder.putRow(y, rgb.data(), 3, 255);
-  }
+  });
   return PictureStatus::Ok;
 }
 

@@ -73,28 +73,43 @@ void OneBitSourceBuilder::put(uint32_t y, const Sample* samples, unsigned channe
   const uint64_t m = maxValue;
   const bool alpha = channels == 2 || channels == 4;
   const unsigned colours = alpha ? channels - 1 : channels;
+  const bool threshold = rule_.threshold.has_value();
+  const uint64_t n = threshold ? *rule_.threshold : 0;
   // Composited over white, a sample c at alpha a is (c·a + m·(m − a)) / m²; the threshold
-  // test is kept in integers so that a grey of exactly N is never taken for black at N.
-  const uint64_t limit =
-      rule_.threshold ? uint64_t{*rule_.threshold} * 1000 * m * m : 0;
-  uint8_t* row = packedRow(y);
-  std::fill(row, row + rowBytes_, uint8_t{0xFF});
-  for (uint32_t x = 0; x < width_; ++x, samples += channels) {
-    const uint64_t a = alpha ? std::min<uint64_t>(samples[colours], m) : m;
-    bool black;
-    if (!rule_.threshold) {
-      black = a == m;
-      for (unsigned c = 0; c < colours && black; ++c) black = samples[c] == 0;
-    } else {
-      auto over = [&](unsigned c) {
-        return std::min<uint64_t>(samples[c], m) * a + m * (m - a);
-      };
-      const uint64_t luminance = colours == 1 ? 1000 * over(0)
-                                              : kRedWeight * over(0) + kGreenWeight * over(1) +
-                                                    kBlueWeight * over(2);
-      black = 255 * luminance < limit;
+  // test is kept in integers so that a grey of exactly N is never taken for black at N. At
+  // full alpha it reduces to 255 · luminance(c) < N · 1000 · m.
+  const uint64_t opaqueLimit = n * 1000 * m;
+  const uint64_t limit = n * 1000 * m * m;
+  auto luminance = [colours](auto value) -> uint64_t {
+    return colours == 1 ? 1000 * value(0)
+                        : kRedWeight * value(0) + kGreenWeight * value(1) + kBlueWeight * value(2);
+  };
+  auto isBlack = [&](const Sample* p) {
+    const uint64_t a = alpha ? std::min<uint64_t>(p[colours], m) : m;
+    if (!threshold) {
+      if (a != m) return false;
+      for (unsigned c = 0; c < colours; ++c) {
+        if (p[c] != 0) return false;
+      }
+      return true;
     }
-    if (black) row[x / 8] &= static_cast<uint8_t>(~(0x80u >> (x % 8)));
+    if (a == m) {
+      return 255 * luminance([p, m](unsigned c) { return std::min<uint64_t>(p[c], m); }) <
+             opaqueLimit;
+    }
+    return 255 * luminance([p, m, a](unsigned c) {
+             return std::min<uint64_t>(p[c], m) * a + m * (m - a);
+           }) < limit;
+  };
+  // Eight pixels make one byte; a set bit is white.
+  uint8_t* row = packedRow(y);
+  for (uint32_t x0 = 0; x0 < width_; x0 += 8) {
+    const uint32_t count = std::min<uint32_t>(8, width_ - x0);
+    uint8_t byte = 0xFF;
+    for (uint32_t i = 0; i < count; ++i, samples += channels) {
+      if (isBlack(samples)) byte &= static_cast<uint8_t>(~(0x80u >> i));
+    }
+    row[x0 / 8] = byte;
   }
 }
 

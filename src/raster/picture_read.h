@@ -47,7 +47,8 @@ std::size_t DecodeBudgetBytes();
 // whole resolution stored in pixels per metre never reads back exactly.
 double DotsPerInchFromPixelsPerMetre(double pixelsPerMetre);
 
-// Builds the 1-bit BMP row by row, rows given top first (any order is fine).
+// Builds the 1-bit BMP row by row, in any order; different rows may be put from different
+// threads at once.
 class OneBitSourceBuilder {
  public:
   // Throws std::bad_alloc when the picture does not fit.
