@@ -74,4 +74,19 @@ inline uint32_t Get32(const std::vector<uint8_t>& b, std::size_t at) {
          uint32_t{b.at(at + 3)} << 24;
 }
 
+// The picture of a result file: rows top first, '1' for palette index 0 (black), `width` dots
+// of each row.
+inline std::vector<std::string> ResultRows(const std::vector<uint8_t>& bmp, uint32_t width) {
+  const uint32_t height = Get32(bmp, 22);
+  const uint32_t fileStride = Get32(bmp, 18) / 8;
+  std::vector<std::string> rows;
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* row = bmp.data() + 62 + std::size_t{height - 1 - y} * fileStride;
+    std::string text;
+    for (uint32_t x = 0; x < width; ++x) text += (row[x / 8] & (0x80 >> (x % 8))) ? '0' : '1';
+    rows.push_back(text);
+  }
+  return rows;
+}
+
 }  // namespace pcb::test

@@ -25,7 +25,10 @@ inline std::string ShellQuote(const std::string& s) {
 
 inline CommandResult RunPcbprint(const std::vector<std::string>& args, const ScratchFolder& dir) {
   std::string command = ShellQuote(PCBPRINT_EXECUTABLE);
-  for (const std::string& a : args) command += " " + ShellQuote(a);
+  for (const std::string& a : args) {
+    command += ' ';
+    command += ShellQuote(a);  // appended apart: gcc 12 warns falsely about " " + a temporary
+  }
   const std::string out = dir.file(".stdout");
   const std::string err = dir.file(".stderr");
   command += " >" + ShellQuote(out) + " 2>" + ShellQuote(err) + " </dev/null";

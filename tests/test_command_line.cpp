@@ -8,7 +8,9 @@
 #include "bmp_fixture.h"
 #include "board_fixture.h"
 #include "command_runner.h"
+#include "form/window_model.h"
 #include "picture_writers.h"
+#include "settings/settings_file.h"
 
 namespace pcb {
 namespace {
@@ -175,7 +177,9 @@ TEST_F(CommandLine, DefaultSettingsGiveTheDefaultBoardAndSaveTheStartFile) {
   EXPECT_EQ(test::Get32(bmp, 18), 2752u);
   EXPECT_EQ(test::Get32(bmp, 22), 2844u);
   EXPECT_EQ(test::Get32(bmp, 38), 35433u);
-  EXPECT_EQ(ReadFileBytes(settings).size(), 1243u);
+  WindowModel started;
+  PutStartValues(started);
+  EXPECT_EQ(ReadFileBytes(settings), FormatSettingsFile(started).bytes);
 }
 
 TEST_F(CommandLine, SettingsFileAndSetsApplyInOrder) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "form/job_settings.h"
 #include "form/number_text.h"
 #include "form/window_model.h"
@@ -13,25 +15,16 @@ WindowModel StartWindow() {
   return w;
 }
 
-TEST(JobSettings, StartValuesGiveTheDefaultJob) {
+// What the start values do to a picture is shown by the default pass on a drawn board; here,
+// the size they ask for.
+TEST(JobSettings, StartValuesAskForTheDefaultBoardWhateverTheSource) {
   const JobSettings s = ReadJobSettings(StartWindow());
-  EXPECT_EQ(s.Breite, 3.05);
-  EXPECT_EQ(s.Hoehe, 3.16);
-  EXPECT_EQ(s.BrKorrekturT, 1.0);
-  EXPECT_EQ(s.DotProInch, 900u);
-  EXPECT_EQ(s.SauberMinTVor, 1);
-  EXPECT_EQ(s.MinimumPixelE, 24);
-  EXPECT_EQ(s.MinimumPixelAbstandE, 13);
-  EXPECT_EQ(s.AnzahlT, 1);
-  EXPECT_EQ(s.SauberMinT, 9);
-  EXPECT_EQ(s.WeissePixelUebernehmenT, 1);
-  EXPECT_EQ(s.MinimumWeissT, 0);
-  EXPECT_TRUE(s.WeissLoeschen && s.SpitzenTrennen && s.KreisZu && s.Dreh90Grad);
-  EXPECT_FALSE(s.Glaetten4 || s.Genausetzen || s.NurModulo8Pixel || s.LetztesFileLaden);
-  EXPECT_EQ(s.MM_INCH, SizeUnit::Inches);
-  EXPECT_EQ(s.PixelSetMode, WideningOrder::HorizontalFirst);
-  EXPECT_EQ(s.RowCheckMode, 0);
-  EXPECT_EQ(s.ColumnCheckMode, 0);
+  for (const auto& [width, height] : {std::pair{5, 3}, std::pair{4100, 3838}}) {
+    const auto size = ComputeTargetSize(s, width, height);
+    ASSERT_TRUE(size.has_value()) << width;
+    EXPECT_EQ(size->width, 2744) << width;  // 3.05 inches at 900 dots per inch, float-rounded
+    EXPECT_EQ(size->height, 2844) << width;
+  }
 }
 
 TEST(JobSettings, ConvertsEachTextByItsRule) {

@@ -16,24 +16,11 @@ namespace pcb {
 namespace {
 
 using test::MakeBmp;
+using test::ResultRows;
 using test::ReadFileBytes;
 using test::ScratchFolder;
 using test::SessionHarness;
 using test::WriteFileBytes;
-
-// The picture of a result file: rows top first, '1' for palette index 0 (black).
-std::vector<std::string> ResultRows(const std::vector<uint8_t>& bmp, uint32_t width) {
-  const uint32_t height = test::Get32(bmp, 22);
-  const uint32_t fileStride = test::Get32(bmp, 18) / 8;
-  std::vector<std::string> rows;
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* row = bmp.data() + 62 + std::size_t{height - 1 - y} * fileStride;
-    std::string text;
-    for (uint32_t x = 0; x < width; ++x) text += (row[x / 8] & (0x80 >> (x % 8))) ? '0' : '1';
-    rows.push_back(text);
-  }
-  return rows;
-}
 
 const std::vector<std::string> kArrow = {
     "0000000000",

@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -8,17 +10,26 @@
 #include <string>
 #include <string_view>
 
+#include "filters/width_check.h"
 #include "form/job_settings.h"
 #include "form/number_text.h"
+#include "io/replacing_file.h"
+#include "io/whole_file.h"
 #include "job/calibration.h"
 #include "job/changes_picture.h"
+#include "job/pass_hooks.h"
 #include "job/result_capture.h"
 #include "job/print_command.h"
 #include "job/session.h"
 #include "job/settings_commands.h"
 #include "job/size_from_file.h"
+#include "job/conversion_pass.h"
+#include "job/source_input.h"
 #include "job/user_interface.h"
 #include "form/window_model.h"
+#include "filters/resample.h"
+#include "raster/source_bitmap.h"
+#include "raster/source_reader.h"
 
 namespace pcb {
 namespace {
@@ -36,6 +47,8 @@ constexpr std::string_view kUsage =
     "                     [--printer NAME | --pdf DATEI]\n"
     "  pcbprint calibrate --measured-width MM --measured-height MM [--settings DATEI]\n"
     "                     [--set NAME=WERT]... [--save-settings DATEI]\n"
+    "  pcbprint check EINGABE [--settings DATEI] [--set NAME=WERT]... [--invert] [--threshold N]\n"
+    "                 [--as-is] [--min-track MM] [--min-gap MM] [--json DATEI]\n"
     "  pcbprint DATEI               öffnet das Programmfenster mit DATEI als Vorlage\n"
     "  pcbprint --help\n"
     "  pcbprint --version\n"
@@ -95,13 +108,42 @@ constexpr std::string_view kUsage =
     "\n"
     "Jede Meldung des Programms erscheint als eine Zeile auf der Fehlerausgabe.\n"
     "Rückgabewert: 0 Ergebnis gespeichert oder gedruckt, 1 mit einer Fehlermeldung beendet,\n"
-    "2 falscher Aufruf, ein Feld ohne gültige ganze Zahl oder ein abgelehntes Maß.\n";
+    "2 falscher Aufruf, ein Feld ohne gültige ganze Zahl oder ein abgelehntes Maß.\n"
+    "\n"
+    "check wandelt EINGABE genau wie convert um (ohne Rückfrage, ohne etwas zu speichern) und\n"
+    "misst das Ergebnis: die schmalste schwarze Leiterbahn und den schmalsten weißen Abstand,\n"
+    "in Punkten und in mm (Punkte × 25,4 / dpi), mit der Stelle (x von links, y von oben, in\n"
+    "Punkten des gemessenen Bildes), und wie viele Stellen unter den Grenzen liegen.\n"
+    "  --as-is                misst EINGABE so, wie sie ist, mit der Auflösung aus ihrem\n"
+    "                         Dateikopf (ohne Angabe dort: DotProInch der Einstellungen)\n"
+    "  --min-track MM         Grenze für Leiterbahnen, Vorgabe 0.2\n"
+    "  --min-gap MM           Grenze für Abstände, Vorgabe 0.2\n"
+    "  --json DATEI           schreibt das Ergebnis auch als JSON in DATEI\n"
+    "Die Breite an einer Stelle ist der Durchmesser der größten Kreisscheibe, die dort ganz\n"
+    "in der Farbe liegt: ein gerades Band aus n ganzen Zeilen oder Spalten misst n Punkte,\n"
+    "schräg auf einen Punkt genau. Gemessen wird nur, wo die nächsten Punkte der anderen\n"
+    "Farbe einander über mehr als einen rechten Winkel gegenüberliegen (ein Band, eine\n"
+    "Engstelle, eine Spitze unter 90 Grad); Ecken von 90 Grad und mehr machen nichts schmal.\n"
+    "Außerhalb des Bildes ist alles weiß und unbegrenzt: der Bildrand bildet keinen Abstand,\n"
+    "Schwarz am Rand ist dort begrenzt. Ein einzelner Punkt misst 1; ein Punkt, der allein\n"
+    "aus einer breiteren Fläche ragt, gilt als Stufe ihrer Kante. Ohne Schwarz gibt es keine\n"
+    "Leiterbahn, ohne Weiß zwischen schwarzen Flächen keinen Abstand (\"keine\", in JSON null).\n"
+    "Eine Stelle unter der Grenze ist eine zusammenhängende Gruppe von Mittelpunkten, deren\n"
+    "Breite (auf ganze Punkte gerundet) unter der Grenze liegt; Punkte höchstens zwei Zeilen\n"
+    "oder Spalten auseinander gehören zur selben Stelle.\n"
+    "Rückgabewert von check: 0 keine Stelle unter den Grenzen, 3 einige, 1 Fehler,\n"
+    "2 falscher Aufruf.\n";
 
 struct Arguments {
   bool print = false;
   bool calibrate = false;
   std::optional<std::string> measuredWidth;
   std::optional<std::string> measuredHeight;
+  bool check = false;
+  bool asIs = false;
+  double minTrackMm = 0.2;
+  double minGapMm = 0.2;
+  std::optional<std::string> jsonFile;
   std::string input;
   std::string output;
   std::optional<std::string> settingsFile;
@@ -149,11 +191,27 @@ void ApplySet(WindowModel& window, const std::string& name, const std::string& v
   }
 }
 
+// A limit in millimetres, with a point or a comma.
+double ParseLimit(const std::string& option, const std::string& text) {
+  std::string number = text;
+  for (char& c : number) {
+    if (c == ',') c = '.';
+  }
+  double value = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (number.empty() || error != std::errc() || end != number.data() + number.size() ||
+      !std::isfinite(value) || value <= 0) {
+    throw UsageError(option + " braucht eine positive Zahl (mm): " + text);
+  }
+  return value;
+}
+
 Arguments Parse(const std::vector<std::string>& args) {
   Arguments a;
   a.calibrate = args.at(0) == "calibrate";
   a.print = args.at(0) == "print";
   const bool printer = a.print || a.calibrate;
+  a.check = args.at(0) == "check";
   std::vector<std::string> positional;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -182,13 +240,21 @@ Arguments Parse(const std::vector<std::string>& args) {
       }
       if (v < 0 || v > 255) throw UsageError("--threshold nimmt 0 bis 255: " + n);
       a.threshold = n;
-    } else if (arg == "--size-from-file" && !a.calibrate) {
+    } else if (arg == "--size-from-file" && !a.calibrate && !a.check) {
       a.sizeFromFile = true;
-    } else if (arg == "--yes" && !a.print && !a.calibrate) {
+    } else if (arg == "--as-is" && a.check) {
+      a.asIs = true;
+    } else if (arg == "--min-track" && a.check) {
+      a.minTrackMm = ParseLimit(arg, value());
+    } else if (arg == "--min-gap" && a.check) {
+      a.minGapMm = ParseLimit(arg, value());
+    } else if (arg == "--json" && a.check) {
+      a.jsonFile = value();
+    } else if (arg == "--yes" && !a.print && !a.calibrate && !a.check) {
       a.yes = true;
-    } else if (arg == "--save-settings" && !a.print) {
+    } else if (arg == "--save-settings" && !a.print && !a.check) {
       a.saveSettingsFile = value();
-    } else if (arg == "--changes" && !a.calibrate) {
+    } else if (arg == "--changes" && !a.calibrate && !a.check) {
       a.changesFile = value();
     } else if (arg == "--printer" && printer) {
       a.printTarget.printerName = value();
@@ -221,13 +287,14 @@ Arguments Parse(const std::vector<std::string>& args) {
     }
     return a;
   }
-  const std::size_t wanted = a.print ? 1 : 2;
+  const std::size_t wanted = a.print || a.check ? 1 : 2;
   if (positional.size() != wanted) {
-    throw UsageError(a.print ? "print braucht genau eine EINGABE"
-                             : "convert braucht EINGABE und AUSGABE");
+    throw UsageError(a.print   ? "print braucht genau eine EINGABE"
+                     : a.check ? "check braucht genau eine EINGABE"
+                               : "convert braucht EINGABE und AUSGABE");
   }
   a.input = positional[0];
-  if (!a.print) a.output = positional[1];
+  if (!a.print && !a.check) a.output = positional[1];
   return a;
 }
 
@@ -245,12 +312,14 @@ class ScriptedAnswers final : public FileDialogs, public QuestionBox, public Mes
   void processPendingMessages() override {}
 };
 
-// Keeps a copy of the last pass's raster while it is saved or printed as usual.
+// Keeps a copy of the last pass's raster while it is saved or printed as usual, or, when it
+// replaces the output, instead of that.
 class ResultCopy final : public ResultSink {
  public:
   std::optional<MonoRaster> raster;
   uint32_t dotsPerInch = 0;
-  bool replacesOutput() const override { return false; }
+  bool replaces = false;
+  bool replacesOutput() const override { return replaces; }
   void takeResult(const MonoRaster& r, uint32_t dpi) override {
     raster = r;
     dotsPerInch = dpi;
@@ -401,6 +470,202 @@ int RunCommand(const Arguments& a, const PrintSystemFactory& makePrinters) {
   return succeeded && settingsSaved ? 0 : 1;
 }
 
+// The picture a check measures and its resolution; nothing after a message on stderr.
+struct MeasuredPicture {
+  MonoRaster raster;
+  uint32_t dotsPerInch = 0;
+};
+
+void ReportFailure(const std::string& file, std::string_view message) {
+  std::fprintf(stderr, "pcbprint: %s: %.*s\n", file.c_str(), static_cast<int>(message.size()),
+               message.data());
+}
+
+// The input as it stands, at its own size.
+std::optional<MeasuredPicture> ReadAsIs(const std::string& path, bool invert, BlackRule rule,
+                                        uint32_t fallbackDotsPerInch) {
+  WholeFile file = ReadWholeFile(path);
+  switch (file.status) {
+    case ReadStatus::Ok:
+      break;
+    case ReadStatus::OpenFailed:
+      ReportFailure(path, "Datei kann nicht geöffnet werden");
+      return std::nullopt;
+    case ReadStatus::NoMemory:
+      ReportFailure(path, "Zu wenig Speicher");
+      return std::nullopt;
+    case ReadStatus::ReadFailed:
+      ReportFailure(path, "Fehler beim Dateilesen");
+      return std::nullopt;
+  }
+  PictureRead read = ReadSourcePicture(std::move(file.bytes), rule);
+  if (const char* refusal = PictureStatusMessage(read.status)) {
+    ReportFailure(path, refusal);
+    return std::nullopt;
+  }
+  SourceBitmap source = std::move(read.source);
+  if (!source.hasHeader()) {
+    ReportFailure(path, "Dateiformat wird nicht unterstützt");
+    return std::nullopt;
+  }
+  FillInImageSize(source);
+  if (!IsReadableSource(source)) {
+    ReportFailure(path, "Dateiformat wird nicht unterstützt");
+    return std::nullopt;
+  }
+  // Pixels per metre of the header; 0 says nothing.
+  const std::span<const uint8_t> b = source.bytes();
+  const uint32_t perMetre = uint32_t{b[38]} | uint32_t{b[39]} << 8 | uint32_t{b[40]} << 16 |
+                            uint32_t{b[41]} << 24;
+  MeasuredPicture picture;
+  picture.dotsPerInch = perMetre == 0 ? fallbackDotsPerInch
+                                      : static_cast<uint32_t>(std::lround(perMetre * 0.0254));
+  if (picture.dotsPerInch == 0) {
+    ReportFailure(path, "keine Auflösung im Dateikopf und DotProInch ist 0");
+    return std::nullopt;
+  }
+  picture.raster = MonoRaster(static_cast<uint32_t>(source.width()),
+                              static_cast<uint32_t>(source.height()));
+  ResampleSettings settings;
+  settings.invert = invert;
+  ResampleToRaster(source, picture.raster, settings);
+  return picture;
+}
+
+std::string Millimetres(uint32_t dots, uint32_t dotsPerInch, char point) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4f", dots * 25.4 / dotsPerInch);
+  std::string s = text;
+  for (char& c : s) {
+    if (c == '.') c = point;
+  }
+  return s;
+}
+
+std::string LimitText(double mm) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4f", mm);
+  std::string s = text;
+  for (char& c : s) {
+    if (c == '.') c = ',';
+  }
+  return s;
+}
+
+std::string ReportLine(std::string_view name, std::string_view none, const WidthMeasure& m,
+                       uint32_t dotsPerInch, double limitMm) {
+  std::string line(name);
+  line += ": ";
+  if (!m.narrowest) {
+    line += none;
+  } else {
+    const NarrowestPoint& n = *m.narrowest;
+    line += "schmalste Stelle " + std::to_string(n.width) + " Punkte = " +
+            Millimetres(n.width, dotsPerInch, ',') + " mm bei x " + std::to_string(n.x) +
+            ", y " + std::to_string(n.y);
+  }
+  line += "; " + std::to_string(m.placesBelow.size()) + " Stellen unter " + LimitText(limitMm) +
+          " mm\n";
+  return line;
+}
+
+std::string JsonPart(const WidthMeasure& m, uint32_t dotsPerInch) {
+  std::string json = "{\"min_dots\": ";
+  if (!m.narrowest) {
+    json += "null, \"min_mm\": null, \"at\": null";
+  } else {
+    const NarrowestPoint& n = *m.narrowest;
+    json += std::to_string(n.width) + ", \"min_mm\": " + Millimetres(n.width, dotsPerInch, '.') +
+            ", \"at\": [" + std::to_string(n.x) + ", " + std::to_string(n.y) + "]";
+  }
+  return json + ", \"places_below\": " + std::to_string(m.placesBelow.size()) + "}";
+}
+
+bool WriteJson(const std::string& path, const std::string& json) {
+  std::optional<ReplacingFile> file = ReplacingFile::open(path);
+  if (!file) return false;
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(json.data()),
+                                       json.size());
+  return file->write(bytes) == bytes.size() && file->commit();
+}
+
+int RunCheck(const Arguments& a) {
+  WindowModel window;
+  ScriptedAnswers answers;
+  NoPrintSystem printers;
+  Session session{UserInterface{window, answers, answers, answers, printers}, {}, false};
+  FormCreate(session);
+  if (a.settingsFile) {
+    answers.openAnswer = *a.settingsFile;
+    if (LoadParameterClick(session) != SettingsOutcome::Loaded) {
+      ReportFailure(*a.settingsFile, window.text(Control::Meldung2));
+      return 1;
+    }
+  }
+  for (const auto& [name, value] : a.sets) ApplySet(window, name, value);
+  if (a.invert) window.setChecked(Control::Invers, true);
+  if (a.threshold) window.setText(Control::Schwelle, *a.threshold);
+
+  std::optional<MeasuredPicture> picture;
+  if (a.asIs) {
+    const auto dpi = static_cast<uint32_t>(ParseStrictInteger(window.text(Control::DotProInch)));
+    BlackRule rule;
+    if (!window.text(Control::Schwelle).empty()) {
+      const int32_t threshold = ParseStrictInteger(window.text(Control::Schwelle));
+      if (threshold < 0 || threshold > 255) {
+        ReportFailure(a.input, kThresholdOutOfRange);
+        return 1;
+      }
+      rule.threshold = static_cast<uint8_t>(threshold);
+    }
+    picture = ReadAsIs(a.input, window.checked(Control::Invers), rule, dpi);
+  } else {
+    // The conversion runs as convert runs it; its last pass hands the result over instead of
+    // asking where to save it.
+    window.setChecked(Control::NurBMPFile, true);
+    ResultCopy result;
+    result.replaces = true;
+    session.resultSink = &result;
+    answers.openAnswer = a.input;
+    const PassOutcome outcome = BMPDruckenClick(session);
+    session.resultSink = nullptr;
+    if (outcome == PassOutcome::Captured && result.raster) {
+      picture = MeasuredPicture{std::move(*result.raster), result.dotsPerInch};
+    } else {
+      ReportFailure(a.input, window.text(Control::Meldung1));
+    }
+  }
+  if (!picture) return 1;
+  if (picture->dotsPerInch == 0) {
+    ReportFailure(a.input, "DotProInch ist 0: keine Angabe in mm möglich");
+    return 1;
+  }
+
+  const double dotsPerMm = picture->dotsPerInch / 25.4;
+  const WidthCheck result =
+      CheckWidths(picture->raster, a.minTrackMm * dotsPerMm, a.minGapMm * dotsPerMm);
+  const uint32_t dpi = picture->dotsPerInch;
+  if (a.jsonFile) {
+    const std::string json = "{\"dpi\": " + std::to_string(dpi) +
+                             ", \"track\": " + JsonPart(result.track, dpi) +
+                             ", \"gap\": " + JsonPart(result.gap, dpi) + "}\n";
+    if (!WriteJson(*a.jsonFile, json)) {
+      ReportFailure(*a.jsonFile, "Datei kann nicht geschrieben werden");
+      return 1;
+    }
+  }
+  std::string report = "Geprüft: " + std::to_string(picture->raster.width()) + " x " +
+                       std::to_string(picture->raster.height()) + " Punkte bei " +
+                       std::to_string(dpi) + " dpi\n";
+  report += ReportLine("Leiterbahn", "keine (kein Schwarz im Bild)", result.track, dpi,
+                       a.minTrackMm);
+  report += ReportLine("Abstand", "keiner (kein Weiß zwischen schwarzen Flächen)", result.gap,
+                       dpi, a.minGapMm);
+  std::fwrite(report.data(), 1, report.size(), stdout);
+  const bool below = !result.track.placesBelow.empty() || !result.gap.placesBelow.empty();
+  return below ? 3 : 0;
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, const PrintSystemFactory& makePrinters) {
@@ -413,10 +678,13 @@ int RunCommandLine(const std::vector<std::string>& args, const PrintSystemFactor
     return 0;
   }
   try {
-    if (args.empty() || (args[0] != "convert" && args[0] != "print" && args[0] != "calibrate")) {
+    if (args.empty() || (args[0] != "convert" && args[0] != "print" && args[0] != "calibrate" &&
+                         args[0] != "check")) {
       throw UsageError(args.empty() ? "kein Befehl" : "unbekannter Befehl " + args[0]);
     }
-    return RunCommand(Parse(args), makePrinters);
+    const Arguments arguments = Parse(args);
+    if (arguments.check) return RunCheck(arguments);
+    return RunCommand(arguments, makePrinters);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "pcbprint: %s\nAufruf und Optionen: pcbprint --help\n",
                  e.message().c_str());

@@ -1,5 +1,7 @@
 #include "raster/source_reader.h"
 
+#include <cmath>
+
 #include "raster/bmp_forms.h"
 #include "raster/png_reader.h"
 #include "raster/pnm_reader.h"
@@ -26,8 +28,29 @@ PictureFormat DetectPictureFormat(std::span<const uint8_t> bytes, BlackRule rule
   return stored ? PictureFormat::StoredBmp : PictureFormat::BmpForm;
 }
 
-PictureRead ReadSourcePicture(std::vector<uint8_t> bytes, BlackRule rule) {
-  switch (DetectPictureFormat(bytes, rule)) {
+namespace {
+
+// A decoded source carries the file's resolution in its header, as a stored BMP does.
+PictureRead WithResolutionInHeader(PictureRead read) {
+  if (read.status != PictureStatus::Ok || !read.resolution || !read.source.hasHeader()) {
+    return read;
+  }
+  const auto perMetre = [](double dpi) {
+    const double v = std::round(dpi / 0.0254);
+    return v >= 1 && v <= 4294967295.0 ? static_cast<uint32_t>(v) : uint32_t{0};
+  };
+  std::span<uint8_t> b = read.source.bytes();
+  const uint32_t x = perMetre(read.resolution->x);
+  const uint32_t y = perMetre(read.resolution->y);
+  for (int i = 0; i < 4; ++i) {
+    b[38 + i] = static_cast<uint8_t>(x >> (8 * i));
+    b[42 + i] = static_cast<uint8_t>(y >> (8 * i));
+  }
+  return read;
+}
+
+PictureRead Decode(std::span<const uint8_t> bytes, PictureFormat format, BlackRule rule) {
+  switch (format) {
     case PictureFormat::Png:
       return ReadPng(bytes, rule);
     case PictureFormat::Tiff:
@@ -39,6 +62,14 @@ PictureRead ReadSourcePicture(std::vector<uint8_t> bytes, BlackRule rule) {
     case PictureFormat::StoredBmp:
       break;
   }
+  return {};
+}
+
+}  // namespace
+
+PictureRead ReadSourcePicture(std::vector<uint8_t> bytes, BlackRule rule) {
+  const PictureFormat format = DetectPictureFormat(bytes, rule);
+  if (format != PictureFormat::StoredBmp) return WithResolutionInHeader(Decode(bytes, format, rule));
   PictureRead stored;
   stored.status = PictureStatus::Ok;
   stored.resolution = BmpResolution(bytes);
