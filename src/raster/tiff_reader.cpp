@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "raster/parallel.h"
+
 namespace pcb {
 namespace {
 
@@ -114,26 +116,36 @@ PictureStatus ReadAsRgba(TIFF* tif, OneBitSourceBuilder& builder) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &band);
   }
   band = std::clamp<uint32_t>(band, 1, height);
+  // Whole strips or tile rows, so that each is decoded once, and enough of them for a band
+  // of about four million pixels, which the threads then share.
+  const uint64_t wanted = std::max<uint64_t>(1, (uint64_t{1} << 22) / (uint64_t{width} * band));
+  band = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{band} * wanted, height));
   if (uint64_t{width} * band * 4 > DecodeBudgetBytes()) return PictureStatus::NoMemory;
   std::vector<uint32_t> pixels(std::size_t{width} * band);
-  std::vector<uint8_t> row(std::size_t{width} * 3);
 
   for (uint32_t top = 0; top < height; top += band) {
     const uint32_t rows = std::min(band, height - top);
     img.row_offset = static_cast<int>(top);
     img.col_offset = 0;
     if (TIFFRGBAImageGet(&img, pixels.data(), width, rows) != 1) return PictureStatus::Damaged;
-    for (uint32_t r = 0; r < rows; ++r) {
-      const uint32_t* p = pixels.data() + std::size_t{r} * width;
-      for (uint32_t x = 0; x < width; ++x) {
-        // Premultiplied colour over white: c + (255 − a).
-        const uint32_t white = 255 - TIFFGetA(p[x]);
-        row[3 * x] = static_cast<uint8_t>(std::min<uint32_t>(TIFFGetR(p[x]) + white, 255));
-        row[3 * x + 1] = static_cast<uint8_t>(std::min<uint32_t>(TIFFGetG(p[x]) + white, 255));
-        row[3 * x + 2] = static_cast<uint8_t>(std::min<uint32_t>(TIFFGetB(p[x]) + white, 255));
+    // The rows of a band are independent; each range has its own row buffer.
+    ParallelFor(rows, 16, [&](std::size_t begin, std::size_t end) {
+      std::vector<uint8_t> row(std::size_t{width} * 3);
+      for (std::size_t r = begin; r < end; ++r) {
+        const uint32_t* p = pixels.data() + r * width;
+        // Opaque white is white under every rule, and the builder's rows start white: large
+        // empty pictures, which a few bytes of a tiled file can describe, cost no more.
+        if (std::all_of(p, p + width, [](uint32_t v) { return v == 0xFFFFFFFFu; })) continue;
+        for (uint32_t x = 0; x < width; ++x) {
+          // Premultiplied colour over white: c + (255 − a).
+          const uint32_t white = 255 - TIFFGetA(p[x]);
+          row[3 * x] = static_cast<uint8_t>(std::min<uint32_t>(TIFFGetR(p[x]) + white, 255));
+          row[3 * x + 1] = static_cast<uint8_t>(std::min<uint32_t>(TIFFGetG(p[x]) + white, 255));
+          row[3 * x + 2] = static_cast<uint8_t>(std::min<uint32_t>(TIFFGetB(p[x]) + white, 255));
+        }
+        builder.putRow(top + static_cast<uint32_t>(r), row.data(), 3, 255);
       }
-      builder.putRow(top + r, row.data(), 3, 255);
-    }
+    });
   }
   return PictureStatus::Ok;
 }
