@@ -103,6 +103,19 @@ void OneBitSourceBuilder::put(uint32_t y, const Sample* samples, unsigned channe
   };
   // Eight pixels make one byte; a set bit is white.
   uint8_t* row = packedRow(y);
+  if (!threshold && !alpha && (colours == 1 || colours == 3)) {
+    // The common case, pure black of opaque samples, without the general test.
+    for (uint32_t x0 = 0; x0 < width_; x0 += 8) {
+      const uint32_t count = std::min<uint32_t>(8, width_ - x0);
+      uint8_t byte = 0xFF;
+      for (uint32_t i = 0; i < count; ++i, samples += colours) {
+        const uint32_t any = colours == 1 ? samples[0] : (samples[0] | samples[1] | samples[2]);
+        if (any == 0) byte &= static_cast<uint8_t>(~(0x80u >> i));
+      }
+      row[x0 / 8] = byte;
+    }
+    return;
+  }
   for (uint32_t x0 = 0; x0 < width_; x0 += 8) {
     const uint32_t count = std::min<uint32_t>(8, width_ - x0);
     uint8_t byte = 0xFF;

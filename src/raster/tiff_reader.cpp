@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -136,12 +137,18 @@ PictureStatus ReadAsRgba(TIFF* tif, OneBitSourceBuilder& builder) {
         // Opaque white is white under every rule, and the builder's rows start white: large
         // empty pictures, which a few bytes of a tiled file can describe, cost no more.
         if (std::all_of(p, p + width, [](uint32_t v) { return v == 0xFFFFFFFFu; })) continue;
+        uint32_t previous = 0xFFFFFFFFu;
+        std::array<uint8_t, 3> over{255, 255, 255};
         for (uint32_t x = 0; x < width; ++x) {
-          // Premultiplied colour over white: c + (255 − a).
-          const uint32_t white = 255 - TIFFGetA(p[x]);
-          row[3 * x] = static_cast<uint8_t>(std::min<uint32_t>(TIFFGetR(p[x]) + white, 255));
-          row[3 * x + 1] = static_cast<uint8_t>(std::min<uint32_t>(TIFFGetG(p[x]) + white, 255));
-          row[3 * x + 2] = static_cast<uint8_t>(std::min<uint32_t>(TIFFGetB(p[x]) + white, 255));
+          if (p[x] != previous) {
+            // Premultiplied colour over white: c + (255 − a).
+            previous = p[x];
+            const uint32_t white = 255 - TIFFGetA(previous);
+            over = {static_cast<uint8_t>(std::min<uint32_t>(TIFFGetR(previous) + white, 255)),
+                    static_cast<uint8_t>(std::min<uint32_t>(TIFFGetG(previous) + white, 255)),
+                    static_cast<uint8_t>(std::min<uint32_t>(TIFFGetB(previous) + white, 255))};
+          }
+          std::copy(over.begin(), over.end(), row.begin() + 3 * x);
         }
         builder.putRow(top + static_cast<uint32_t>(r), row.data(), 3, 255);
       }
