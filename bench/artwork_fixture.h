@@ -1,6 +1,7 @@
 #pragma once
-// The real board every benchmark runs on: the 1200 dpi front copper artwork, converted at its
-// own size at 900 dpi (4100 x 3838 dots) with the default resampling settings.
+// The real board the benchmarks run on: the 1200 dpi front copper artwork, converted at its
+// own size at 900 dpi (4100 x 3838 dots) with the default resampling settings; and a larger
+// board made from it for the whole pass.
 
 #include <cstdint>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "filters/resample.h"
 #include "raster/mono_raster.h"
+#include "raster/result_bitmap.h"
 #include "raster/source_bitmap.h"
 
 namespace pcb::bench {
@@ -46,6 +48,24 @@ inline const MonoRaster& ArtworkRaster() {
     return r;
   }();
   return raster;
+}
+
+// The large board of the pass benchmarks: a 1200 dpi source of 7458 x 4338 dots (the real
+// artwork stretched to that size and stored as a 1-bit BMP, black as palette index 0), to be
+// converted to 900 dpi, 5593 x 3253 dots. Empty when the artwork is absent.
+inline constexpr uint32_t kLargeSourceWidth = 7458;
+inline constexpr uint32_t kLargeSourceHeight = 4338;
+inline constexpr uint32_t kLargeWidth = kLargeSourceWidth * 900 / 1200;
+inline constexpr uint32_t kLargeHeight = kLargeSourceHeight * 900 / 1200;
+
+inline const std::optional<SourceBitmap>& LargeBoardSource() {
+  static const std::optional<SourceBitmap> source = []() -> std::optional<SourceBitmap> {
+    if (!ArtworkAvailable()) return std::nullopt;
+    MonoRaster stretched(kLargeSourceWidth, kLargeSourceHeight);
+    ResampleToRaster(*ArtworkSource(), stretched, ResampleSettings{});
+    return SourceBitmap(EncodeResultBitmapToMemory(stretched, 1200));
+  }();
+  return source;
 }
 
 }  // namespace pcb::bench

@@ -1,6 +1,7 @@
 // A preview update: one default pass of a 1200 dpi board of 7500 x 4300 dots converted to
 // 900 dpi (5625 x 3225 dots), then the picture drawn for a 1200 x 800 view from the packed
-// bits, with and without the changes overlay's second run.
+// bits, with and without the changes overlay's second run; and the marks of the places below
+// 0.2 mm that follow the picture.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "artwork_fixture.h"
 #include "filters/view_drawing.h"
+#include "job/preview_check.h"
 #include "job/preview_job.h"
 
 namespace {
@@ -125,5 +127,22 @@ void BM_DrawView(benchmark::State& state) {
   state.SetLabel(state.range(0) != 0 ? "fitted" : "1:1");
 }
 BENCHMARK(BM_DrawView)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What arrives after the picture: the places below 0.2 mm of the same result.
+void BM_PreviewMarks(benchmark::State& state) {
+  static const pcb::PreviewResult r = pcb::RunPreview(Request(false), nullptr);
+  if (r.outcome != pcb::PreviewOutcome::Shown) {
+    state.SkipWithError(r.message.c_str());
+    return;
+  }
+  std::size_t places = 0;
+  for (auto _ : state) {
+    const auto marks = pcb::FindNarrowMarks(r.result, r.dotsPerInch, pcb::CheckLimits{});
+    places = marks ? marks->size() : 0;
+    benchmark::DoNotOptimize(places);
+  }
+  state.counters["places"] = static_cast<double>(places);
+}
+BENCHMARK(BM_PreviewMarks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

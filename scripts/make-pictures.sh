@@ -5,6 +5,7 @@
 #   docs/pictures/changes.png       the changes picture of a default conversion (and a detail)
 #   docs/pictures/calibration.png   the calibration page
 #   docs/pictures/check.png         the width check's report
+#   docs/pictures/preview-check.png the preview with the places too thin to etch marked
 # Parts whose command the program does not have yet are skipped, with a note.
 #   make-pictures.sh [BUILD_DIR]    (default: build/, built here with the window if needed)
 set -euo pipefail
@@ -69,3 +70,7 @@ if has '^  pcbprint check'; then
 else
   skip "width check (no pcbprint check yet)"
 fi
+
+# The preview with its marks, centred on the narrowest place of its list.
+"$build/src/qt/pcbprint_screenshot" "$pictures/preview-check.png" "$board" 0
+echo "made: preview-check.png"

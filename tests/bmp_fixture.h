@@ -73,6 +73,9 @@ inline uint32_t Get32(const std::vector<uint8_t>& b, std::size_t at) {
   return uint32_t{b.at(at)} | uint32_t{b.at(at + 1)} << 8 | uint32_t{b.at(at + 2)} << 16 |
          uint32_t{b.at(at + 3)} << 24;
 }
+inline uint16_t Get16(const std::vector<uint8_t>& b, std::size_t at) {
+  return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8);
+}
 
 // The picture of a result file: rows top first, '1' for palette index 0 (black), `width` dots
 // of each row.

@@ -130,16 +130,13 @@ class SmoothingExample : public testing::TestWithParam<Example> {};
 
 TEST_P(SmoothingExample, GivesTheStatedRows) {
   const Example& ex = GetParam();
-  for (int32_t scope : {0, 1}) {
-    SmoothingOptions o = Options(ex.rules, ex.close);
-    o.scope = scope;
-    MonoRaster r = RasterFromRows(ex.in);
-    EXPECT_EQ(SmoothEdges(r, ex.passes, o), ex.passes);
-    EXPECT_EQ(RowsOf(r), ex.out) << "scope " << scope;
-    MonoRaster plain = RasterFromRows(ex.in);
-    PlainSmooth(plain, ex.passes, o);
-    EXPECT_EQ(RowsOf(plain), ex.out) << "plain version";
-  }
+  const SmoothingOptions o = Options(ex.rules, ex.close);
+  MonoRaster r = RasterFromRows(ex.in);
+  EXPECT_EQ(SmoothEdges(r, ex.passes, o), ex.passes);
+  EXPECT_EQ(RowsOf(r), ex.out);
+  MonoRaster plain = RasterFromRows(ex.in);
+  PlainSmooth(plain, ex.passes, o);
+  EXPECT_EQ(RowsOf(plain), ex.out) << "plain version";
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, SmoothingExample, testing::ValuesIn(kExamples),
@@ -214,7 +211,6 @@ SmoothingOptions RandomOptions(std::mt19937& rng) {
   SmoothingOptions o;
   for (bool& rule : o.cornerRules) rule = rng() & 1;
   o.closeEnclosed = rng() & 1;
-  o.scope = int32_t(rng() & 1);
   return o;
 }
 

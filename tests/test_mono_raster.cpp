@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "raster/mono_raster.h"
 
 namespace pcb {
@@ -34,6 +36,24 @@ TEST(MonoRaster, PixelOperationsTouchOnlyTheirBit) {
   EXPECT_EQ(r.row(0)[0], 0xDA);
   ClearPixel(r.row(0), 0);
   EXPECT_EQ(r.row(0)[0], 0x5A);
+}
+
+TEST(MonoRaster, SidesAreLimitedTo16Bits) {
+  struct Case {
+    uint32_t width, height;
+    bool fits;
+  };
+  for (const Case& c : {Case{kMaxRasterSide, 1, true}, Case{1, kMaxRasterSide, true},
+                        Case{kMaxRasterSide + 1, 1, false}, Case{1, kMaxRasterSide + 1, false},
+                        Case{0xFFFFFFFFu, 0, false}, Case{0, 0xFFFFFFFFu, false}}) {
+    if (c.fits) {
+      const MonoRaster r(c.width, c.height);
+      EXPECT_EQ(r.width(), c.width);
+      EXPECT_EQ(r.height(), c.height);
+    } else {
+      EXPECT_THROW(MonoRaster(c.width, c.height), std::length_error) << c.width << "x" << c.height;
+    }
+  }
 }
 
 }  // namespace

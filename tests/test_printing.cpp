@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_fixture.h"
 #include "job/session.h"
 #include "filters/mirror_turn.h"
 #include "job/print_system.h"
@@ -208,10 +209,7 @@ MonoRaster Pattern(uint32_t width, uint32_t height, uint32_t seed) {
   return raster;
 }
 
-uint32_t WidthField(const std::vector<uint8_t>& bmp) {
-  return uint32_t{bmp[18]} | uint32_t{bmp[19]} << 8 | uint32_t{bmp[20]} << 16 |
-         uint32_t{bmp[21]} << 24;
-}
+uint32_t WidthField(const std::vector<uint8_t>& bmp) { return test::Get32(bmp, 18); }
 
 TEST_F(PrintResultTest, CancelledDialogPrintsNothing) {
   choose(std::nullopt);

@@ -12,6 +12,7 @@
 
 #include "filters/resample.h"
 #include "raster/mono_raster.h"
+#include "raster/parallel.h"
 #include "raster/source_bitmap.h"
 #include "bmp_fixture.h"
 #include "board_fixture.h"
@@ -40,11 +41,36 @@ SourceBitmap PackedSource(const std::vector<std::string>& text) {
   return BitmapOf(1, width, rows, rowBytes);
 }
 
+// The ways of resampling that must give the same bytes: the best gather on all threads, the
+// portable gather, and one thread.
+struct Way {
+  const char* name;
+  GatherKernel kernel;
+  bool oneThread;
+};
+constexpr Way kWays[] = {{"best, all threads", GatherKernel::Best, false},
+                         {"portable, all threads", GatherKernel::Portable, false},
+                         {"best, one thread", GatherKernel::Best, true},
+                         {"portable, one thread", GatherKernel::Portable, true}};
+
+// The first way's raster, after checking that every other way gives the same.
 MonoRaster Resampled(const SourceBitmap& s, uint32_t width, uint32_t height,
                      const ResampleSettings& settings) {
-  MonoRaster r(width, height);
-  ResampleToRaster(s, r, settings);
-  return r;
+  std::vector<MonoRaster> results;
+  for (const Way& way : kWays) {
+    MonoRaster r(width, height);
+    auto run = [&] { ResampleToRaster(s, r, settings, way.kernel); };
+    if (way.oneThread) {
+      RunOnOneThread(run);
+    } else {
+      run();
+    }
+    if (!results.empty()) {
+      EXPECT_TRUE(r == results.front()) << way.name;
+    }
+    results.push_back(std::move(r));
+  }
+  return std::move(results.front());
 }
 
 // Every dot's sample set, straight from the per-byte, per-dot description.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "raster/result_bitmap.h"
+#include "bmp_fixture.h"
 #include "raster_text.h"
 
 namespace pcb {
@@ -32,14 +33,6 @@ class RecordingSink : public ByteSink {
  private:
   long shortRow_;
 };
-
-uint32_t LE32(const Bytes& b, std::size_t at) {
-  return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
-         uint32_t{b[at + 3]} << 24;
-}
-uint16_t LE16(const Bytes& b, std::size_t at) {
-  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
-}
 
 // The plain form of the stored rows, byte by byte.
 Bytes PixelRowsPlain(const MonoRaster& raster) {
@@ -73,22 +66,22 @@ TEST(EncodeResultBitmap, HeaderOfATenByThreeRaster) {
   EXPECT_EQ(sink.writes[2], (Bytes{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}));
   const Bytes file = sink.joined();
   ASSERT_EQ(file.size(), 86u);
-  EXPECT_EQ(LE16(file, 0), 19778);
+  EXPECT_EQ(test::Get16(file, 0), 19778);
   EXPECT_EQ(file[0], 'B');
-  EXPECT_EQ(LE32(file, 2), 86u);
-  EXPECT_EQ(LE32(file, 6), 0u);
-  EXPECT_EQ(LE32(file, 10), 62u);
-  EXPECT_EQ(LE32(file, 14), 40u);
-  EXPECT_EQ(LE32(file, 18), 64u);
-  EXPECT_EQ(LE32(file, 22), 3u);
-  EXPECT_EQ(LE16(file, 26), 1);
-  EXPECT_EQ(LE16(file, 28), 1);
-  EXPECT_EQ(LE32(file, 30), 0u);
-  EXPECT_EQ(LE32(file, 34), 24u);
-  EXPECT_EQ(LE32(file, 38), 10000u);
-  EXPECT_EQ(LE32(file, 42), 10000u);
-  EXPECT_EQ(LE32(file, 46), 2u);
-  EXPECT_EQ(LE32(file, 50), 0u);
+  EXPECT_EQ(test::Get32(file, 2), 86u);
+  EXPECT_EQ(test::Get32(file, 6), 0u);
+  EXPECT_EQ(test::Get32(file, 10), 62u);
+  EXPECT_EQ(test::Get32(file, 14), 40u);
+  EXPECT_EQ(test::Get32(file, 18), 64u);
+  EXPECT_EQ(test::Get32(file, 22), 3u);
+  EXPECT_EQ(test::Get16(file, 26), 1);
+  EXPECT_EQ(test::Get16(file, 28), 1);
+  EXPECT_EQ(test::Get32(file, 30), 0u);
+  EXPECT_EQ(test::Get32(file, 34), 24u);
+  EXPECT_EQ(test::Get32(file, 38), 10000u);
+  EXPECT_EQ(test::Get32(file, 42), 10000u);
+  EXPECT_EQ(test::Get32(file, 46), 2u);
+  EXPECT_EQ(test::Get32(file, 50), 0u);
   for (std::size_t i = 62; i < 86; ++i) EXPECT_EQ(file[i], 0xFF) << i;
 }
 
@@ -104,8 +97,8 @@ TEST(EncodeResultBitmap, RowsArePaddedToEightBytes) {
     EXPECT_EQ(sink.writes[3].size(), c.fileStride) << c.width;
     EXPECT_EQ(sink.writes[4].size(), c.fileStride) << c.width;
     const Bytes file = sink.joined();
-    EXPECT_EQ(LE32(file, 18), c.fileStride * 8) << c.width;
-    EXPECT_EQ(LE32(file, 34), c.fileStride * 2) << c.width;
+    EXPECT_EQ(test::Get32(file, 18), c.fileStride * 8) << c.width;
+    EXPECT_EQ(test::Get32(file, 34), c.fileStride * 2) << c.width;
     EXPECT_EQ(file.size(), ResultBitmapSize(MonoRaster(c.width, 2).stride(), 2)) << c.width;
   }
 }
@@ -125,10 +118,10 @@ TEST(EncodeResultBitmap, NoRowsGiveTheBareHeader) {
   ASSERT_EQ(sink.writes.size(), 3u);
   const Bytes file = sink.joined();
   ASSERT_EQ(file.size(), 62u);
-  EXPECT_EQ(LE32(file, 2), 62u);
-  EXPECT_EQ(LE32(file, 22), 0u);
-  EXPECT_EQ(LE32(file, 34), 0u);
-  EXPECT_EQ(LE32(file, 38), 11811u);
+  EXPECT_EQ(test::Get32(file, 2), 62u);
+  EXPECT_EQ(test::Get32(file, 22), 0u);
+  EXPECT_EQ(test::Get32(file, 34), 0u);
+  EXPECT_EQ(test::Get32(file, 38), 11811u);
 }
 
 TEST(EncodeResultBitmap, StopsAtTheFirstShortRowWrite) {
@@ -170,11 +163,11 @@ TEST(EncodeResultBitmap, ReadingTheRowsBackGivesTheSameDots) {
   std::mt19937 rng(11);
   const MonoRaster raster = test::RandomBytesRaster(77, 13, rng);
   const Bytes file = EncodeResultBitmapToMemory(raster, 900);
-  const uint32_t rowBytes = LE32(file, 34) / LE32(file, 22);
+  const uint32_t rowBytes = test::Get32(file, 34) / test::Get32(file, 22);
   MonoRaster back(raster.width(), raster.height());
   for (uint32_t v = 0; v < raster.height(); ++v) {
     const uint8_t* stored =
-        file.data() + LE32(file, 10) + std::size_t{raster.height() - 1 - v} * rowBytes;
+        file.data() + test::Get32(file, 10) + std::size_t{raster.height() - 1 - v} * rowBytes;
     for (uint32_t c = 0; c < raster.width(); ++c) {
       if ((stored[c / 8] & (0x80u >> (c % 8))) == 0) SetPixel(back.row(v), c);
     }

@@ -87,7 +87,7 @@ std::vector<uint8_t> BytesOf(const SourceBitmap& s) { return {s.bytes().begin(),
 
 // The trimming pixel by pixel and byte by byte, with 16-bit sides and row length.
 void ReferenceTrim(std::vector<uint8_t>& b, bool invert) {
-  const uint16_t depth = static_cast<uint16_t>(b[28] | b[29] << 8);
+  const uint16_t depth = test::Get16(b, 28);
   const uint16_t width = static_cast<uint16_t>(Get32(b, 18));
   const uint16_t height = static_cast<uint16_t>(Get32(b, 22));
   const uint32_t imageSize = Get32(b, 34);

@@ -236,6 +236,73 @@ TEST(WidthCheck, ASharpPointCountsWhereARightAngleDoesNot) {
   for (const NarrowPlace& p : m.placesBelow) EXPECT_GT(p.left, 80u);
 }
 
+// Dots whose centres lie strictly inside a rectangle of `length` x `width` centred at
+// (cx, cy), its length turned `degrees` from the horizontal; `round` caps its two short sides
+// with half discs (a track with round ends whose straight part is `length` long).
+void DrawTurnedBox(MonoRaster& r, double cx, double cy, double degrees, double length,
+                   double width, bool round = false, bool black = true) {
+  const double a = degrees * std::numbers::pi / 180.0;
+  const double tx = std::cos(a);
+  const double ty = std::sin(a);
+  for (uint32_t y = 0; y < r.height(); ++y) {
+    for (uint32_t x = 0; x < r.width(); ++x) {
+      const double along = std::abs((x - cx) * tx + (y - cy) * ty);
+      const double across = std::abs(-(x - cx) * ty + (y - cy) * tx);
+      const double beyond = std::max(0.0, along - length / 2);
+      const bool in = round ? beyond * beyond + across * across < width * width / 4
+                            : along < length / 2 && across < width / 2;
+      if (!in) continue;
+      if (black) {
+        SetPixel(r.row(y), x);
+      } else {
+        ClearPixel(r.row(y), x);
+      }
+    }
+  }
+}
+
+// Thin lines at any slant stay narrow.
+TEST(WidthCheck, ThinSlantedLinesAreFound) {
+  for (const double degrees : {0.0, 20.0, 45.0, 63.0}) {
+    for (const double width : {1.0, 2.0, 3.0}) {
+      MonoRaster r(100, 100);
+      DrawTurnedBox(r, 50.3, 49.8, degrees, 60, width + 0.2);
+      const WidthMeasure m = MeasureWidths(r, FeatureColour::Black, width + 1);
+      ASSERT_TRUE(m.narrowest) << degrees << " " << width;
+      EXPECT_NEAR(m.narrowest->width, width, 1) << degrees << " " << width;
+      EXPECT_FALSE(m.placesBelow.empty()) << degrees << " " << width;
+    }
+  }
+}
+
+// Points of 30 and 60 degrees are narrow towards their tips.
+TEST(WidthCheck, SharpPointsAreNarrowAtTheirTips) {
+  for (const double degrees : {30.0, 60.0}) {
+    for (const double turn : {0.0, 17.0}) {
+      const double half = degrees * std::numbers::pi / 360.0;
+      const double t = turn * std::numbers::pi / 180.0;
+      MonoRaster r(140, 140);
+      // Tip at (110, 70), pointing along `turn`, 80 dots long.
+      for (uint32_t y = 0; y < r.height(); ++y) {
+        for (uint32_t x = 0; x < r.width(); ++x) {
+          const double dx = 110 - x;
+          const double dy = 70.3 - y;
+          const double along = dx * std::cos(t) + dy * std::sin(t);
+          const double across = std::abs(-dx * std::sin(t) + dy * std::cos(t));
+          if (along > 0 && along < 80 && across < along * std::tan(half)) SetPixel(r.row(y), x);
+        }
+      }
+      const WidthMeasure m = MeasureWidths(r, FeatureColour::Black, 8);
+      ASSERT_TRUE(m.narrowest) << degrees << " " << turn;
+      EXPECT_LT(m.narrowest->width, 6u) << degrees << " " << turn;
+      // The back corners are sharp too; one of the places is at the tip.
+      EXPECT_TRUE(std::any_of(m.placesBelow.begin(), m.placesBelow.end(), [](const NarrowPlace& p) {
+        return std::hypot(p.x - 110.0, p.y - 70.0) < 20;
+      })) << degrees << " " << turn;
+    }
+  }
+}
+
 // `pcbprint check` as a user runs it: two slabs of 10 rows with a gap of 3 rows, at 254 dpi
 // (10 dots to the millimetre).
 struct CheckCommand : ::testing::Test {
@@ -293,7 +360,7 @@ TEST_F(CheckCommand, MeasuresAnyReadableFormAsItIs) {
 TEST_F(CheckCommand, PlacesBelowALimitExitWithThree) {
   auto r = test::RunPcbprint({"check", input, "--as-is", "--min-gap", "0,35"}, dir);
   EXPECT_EQ(r.status, 3) << r.err;
-  EXPECT_NE(r.out.find("1 Stellen unter 0,3500 mm"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1 Stelle unter 0,3500 mm"), std::string::npos) << r.out;
   r = test::RunPcbprint({"check", input, "--as-is", "--min-track", "1.1", "--json", json}, dir);
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(jsonText().find("\"track\": {\"min_dots\": 10, \"min_mm\": 1.0000, \"at\": [5, 9], "

@@ -28,6 +28,7 @@
 #include "job/user_interface.h"
 #include "form/window_model.h"
 #include "filters/resample.h"
+#include "raster/byte_order.h"
 #include "raster/source_bitmap.h"
 #include "raster/source_reader.h"
 
@@ -515,8 +516,7 @@ std::optional<MeasuredPicture> ReadAsIs(const std::string& path, bool invert, Bl
   }
   // Pixels per metre of the header; 0 says nothing.
   const std::span<const uint8_t> b = source.bytes();
-  const uint32_t perMetre = uint32_t{b[38]} | uint32_t{b[39]} << 8 | uint32_t{b[40]} << 16 |
-                            uint32_t{b[41]} << 24;
+  const uint32_t perMetre = ReadLE32(b, kBmpXResolutionAt);
   MeasuredPicture picture;
   picture.dotsPerInch = perMetre == 0 ? fallbackDotsPerInch
                                       : static_cast<uint32_t>(std::lround(perMetre * 0.0254));
@@ -560,11 +560,11 @@ std::string ReportLine(std::string_view name, std::string_view none, const Width
     line += none;
   } else {
     const NarrowestPoint& n = *m.narrowest;
-    line += "schmalste Stelle " + std::to_string(n.width) + " Punkte = " +
+    line += "schmalste Stelle " + CountText(n.width, "Punkt", "Punkte") + " = " +
             Millimetres(n.width, dotsPerInch, ',') + " mm bei x " + std::to_string(n.x) +
             ", y " + std::to_string(n.y);
   }
-  line += "; " + std::to_string(m.placesBelow.size()) + " Stellen unter " + LimitText(limitMm) +
+  line += "; " + CountText(m.placesBelow.size(), "Stelle", "Stellen") + " unter " + LimitText(limitMm) +
           " mm\n";
   return line;
 }

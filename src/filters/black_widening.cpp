@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "raster/bit_words.h"
+#include "raster/parallel.h"
 
 namespace pcb {
 namespace {
@@ -144,129 +145,72 @@ struct LineScan {
   uint32_t runs;  // runs seen by a whole scan
 };
 
-// One scan of one line over the positions [0, end): every run when the line is to be scanned
-// whole, else the listed ones. Pixels are only added behind the scan, so it finds the runs
-// as the pass found the line, except that a run's start is never traced back over the after
-// pixel just added to the run before. The previous end of the rules is one past the last
-// black pixel before the run as the line now is, so the gap before is read from the line.
-//
-// The listed runs are read from `listed`, and pixels that the other direction added are
-// marked in `cross` (when the line is crossed); both are visited in position order. Kept
-// entries go to `entries`, which holds `room` of them and one slot more: the list itself, as
-// an entry kept is never written ahead of the one read, unless the line is scanned whole or
-// crossed. `adds` collects the pixels added, for `onAdd(p)` to hear of once the line is done.
-template <LineKind kKind, bool kCrossing, class Line, class OnAdd>
-LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_t end,
-                   const Widening& w, bool preferBefore, LineRuns& runs, const RunEntry* listed,
-                   const WordLine& cross, RunEntry* entries, uint32_t room, uint32_t* adds,
-                   OnAdd&& onAdd) {
-  const uint32_t d = w.minGap;  // below end: the caller skips passes that can add nothing
-  // A column's first run counts one pixel more of gap before it than a row's.
-  const uint32_t firstStart = kKind == LineKind::Row ? d + 1 : d;
-  uint32_t kept = 0;
-  uint32_t added = 0;
-  int64_t scanned = -1;                 // end of the last run dealt with
-  int64_t lastAfter = -int64_t{d} - 2;  // the last after pixel added in this scan
+// A line and its two neighbour lines (white stand-ins where the picture has none).
+template <class Line>
+struct LineAndNeighbours {
+  Line line;
+  Line prev;
+  Line next;
+};
 
-  // Appending without branches: a refused entry is written and then overwritten; the spare
-  // slot takes the writes past a full list.
-  auto keep = [&](uint32_t start, uint32_t stop, bool canGrow) {
-    entries[std::min(kept, room)] = {static_cast<uint16_t>(start), static_cast<uint16_t>(stop)};
-    kept += canGrow && stop - start < w.minWidth ? 1 : 0;
-  };
-  auto add = [&](uint32_t p, bool really) {
-    if (!really) return;
-    line.Set(p);
-    adds[added++] = p;
-  };
-  // DiagonalContactRule at s - 1 with the outer position s - 2: refused by "10".
-  auto beforeAllows = [&](uint32_t s) {
-    const uint32_t q = s >= 2 ? s - 2 : 0;
-    return s < 2 || (Pair(prev, q) != 2 && Pair(next, q) != 2);
-  };
-  // At g with the outer position g + 1: refused by "01".
-  auto afterAllows = [&](uint32_t g) {
-    return g + 1 >= end || (Pair(prev, g) != 1 && Pair(next, g) != 1);
-  };
+// What a scan of one line reads and writes besides the pixels: the line's run list, the
+// entries it reads (`listed`) and the ones it keeps (`entries`, `room` of them and one slot
+// more), the marks of pixels that the other direction added (`cross`, read only when the line
+// is crossed), and the buffer that collects the pixels it adds.
+struct LineBooks {
+  LineRuns& runs;
+  const RunEntry* listed;
+  WordLine cross;
+  RunEntry* entries;
+  uint32_t room;
+  uint32_t* adds;
+};
 
-  // The run [s, g); `trailing` tells a column's run with only white after it. (Inlined into
-  // both loops below: as a call it costs a fifth more.)
-  auto visitRun = [&](uint32_t s, uint32_t g, bool trailing) __attribute__((always_inline)) {
-    if (g - s >= w.minWidth) return;
+// One scan of one line over the positions [0, end). Pixels are only added behind the scan,
+// so it finds the runs as the pass found the line, except that a run's start is never traced
+// back over the after pixel just added to the run before. The previous end of a run is one
+// past the last black pixel before it as the line now is, so the gap before is read from the
+// line. The methods that sit in the innermost loop are forced inline: as calls they cost a
+// fifth more.
+template <LineKind kKind, bool kCrossing, class Line>
+class LineWidener {
+ public:
+  LineWidener(const LineAndNeighbours<Line>& lines, uint32_t end, const Widening& w,
+              bool preferBefore, const LineBooks& books)
+      : line_(lines.line),
+        prev_(lines.prev),
+        next_(lines.next),
+        end_(end),
+        w_(w),
+        d_(w.minGap),
+        preferBefore_(preferBefore),
+        books_(books),
+        lastAfter_(-int64_t{w.minGap} - 2) {}
 
-    // Gap before > d: none of the d + 1 positions before s is black.
-    const uint32_t from = s >= d + 1 ? s - d - 1 : 0;
-    const bool beforeGap =
-        s >= firstStart && int64_t{from} > lastAfter && WhiteAhead(line, from, s - from);
-
-    if (g == end) {  // an end run takes only its before pixel
-      bool allowed;
-      if constexpr (kKind == LineKind::Row) {
-        // RightEdgeRule: refused only by an outer contact with both side pixels white.
-        const uint32_t q = s >= 2 ? s - 2 : 0;
-        allowed = s < 2 || (Pair(prev, q) | Pair(next, q)) != 2;
-      } else {
-        allowed = beforeAllows(s);
-      }
-      // A column run from row 0 would take row -1, which the raster lacks: nothing is
-      // written. (A row's first run has no gap before it there.)
-      const bool wrote = beforeGap && allowed && s > 0;
-      add(s - 1, wrote);
-      keep(wrote ? s - 1 : s, g, beforeGap);
-      return;
-    }
-
-    // Inner and trailing runs of a row follow one rule; a trailing gap after is
-    // (width - 1) - g. A column's gap after is n - g, or (height - 1) - g when trailing.
-    const uint32_t reach = kKind == LineKind::Row ? g + d + 1 : g + d;
-    const bool afterGap = reach < end && WhiteAhead(line, g + 1, d);
-
-    if (kKind == LineKind::Column && trailing) {
-      // A column's trailing run only grows downwards, and not when the pass prefers the
-      // before pixel and the contact rule would allow that one.
-      const bool grew = afterGap && !(preferBefore && beforeAllows(s)) && afterAllows(g);
-      add(g, grew);
-      lastAfter = grew ? g : lastAfter;
-      // Rows adding a pixel below it would make it an inner run, free to grow upwards.
-      keep(s, grew ? g + 1 : g, afterGap || (kCrossing && beforeGap));
-      return;
-    }
-
-    const bool canBefore = beforeGap && beforeAllows(s);
-    const bool canAfter = afterGap && afterAllows(g);
-    bool before;
-    bool after;
-    if (preferBefore) {
-      before = canBefore;
-      after = !canBefore && !w.exact && canAfter;
-    } else {
-      after = canAfter;
-      before = !canAfter && !w.exact && canBefore;
-    }
-    // The before pixel of a column run from row 0 is chosen but not written, as above.
-    const bool wrote = before && s > 0;
-    add(s - 1, wrote);
-    add(g, after);
-    lastAfter = after ? g : lastAfter;
-    keep(wrote ? s - 1 : s, after ? g + 1 : g, beforeGap || afterGap);
-  };
-
-  uint32_t seen = 0;
-  if (runs.state == LineRuns::kWhole) {
-    uint32_t s = NextBlack(line, 0, end);
-    while (s < end) {
-      const uint32_t g = StretchEnd(line, s, end);
-      const uint32_t n = NextBlack(line, g + 1, end);
-      runs.lastBlack = g - 1;
-      ++seen;
-      visitRun(s, g, n == end);
+  // Every run of the line, found from its start.
+  void ScanWhole() {
+    uint32_t s = NextBlack(line_, 0, end_);
+    while (s < end_) {
+      const uint32_t g = StretchEnd(line_, s, end_);
+      const uint32_t n = NextBlack(line_, g + 1, end_);
+      books_.runs.lastBlack = g - 1;
+      ++seen_;
+      VisitRun(s, g, n == end_);
       s = n;
     }
-  } else {
+  }
+
+  // The listed runs, merged in position order with the pixels the other direction marked.
+  // An entry never is written ahead of the one read, unless the line is crossed.
+  void ScanListed() {
+    const LineRuns& runs = books_.runs;
     const uint32_t pastLast = runs.lastBlack + 1;
     const uint32_t count = runs.count;
+    const RunEntry* listed = books_.listed;
+    const WordLine& cross = books_.cross;
+    int64_t scanned = -1;  // end of the last run dealt with
     uint32_t i = 0;
-    uint32_t x = kCrossing && runs.crossed ? NextBlack(cross, 0, end) : end;
+    uint32_t x = kCrossing && runs.crossed ? NextBlack(cross, 0, end_) : end_;
     for (;;) {
       uint32_t c;
       uint32_t known;  // a black position of the run, as far right as is known
@@ -274,30 +218,168 @@ LineScan WidenLine(const Line& line, const Line& prev, const Line& next, uint32_
         c = listed[i].start;
         known = listed[i].stop - 1u;
         ++i;
-      } else if (kCrossing && x < end) {
+      } else if (kCrossing && x < end_) {
         c = x;
         known = x;
-        x = NextBlack(cross, x + 1, end);
+        x = NextBlack(cross, x + 1, end_);
       } else {
         break;
       }
       if (int64_t{c} < scanned) continue;  // inside the run just dealt with
       // An entry mostly holds its run as it is; it can only have grown by merging.
       const uint32_t s =
-          c == 0 || (line.Bits(c - 1) >> 63) == 0
+          c == 0 || (line_.Bits(c - 1) >> 63) == 0
               ? c
-              : std::max<uint32_t>(StretchStart(line, c), static_cast<uint32_t>(scanned + 1));
-      const uint32_t g = StretchEnd(line, known, end);
+              : std::max<uint32_t>(StretchStart(line_, c), static_cast<uint32_t>(scanned + 1));
+      const uint32_t g = StretchEnd(line_, known, end_);
       scanned = g;
-      visitRun(s, g, g == pastLast);
+      VisitRun(s, g, g == pastLast);
     }
   }
-  if (kCrossing && runs.crossed) std::fill_n(cross.words, (end + 63) / 64, uint64_t{0});
 
-  for (uint32_t i = 0; i < added; ++i) {
-    onAdd(adds[i]);
+  // Tells `onAdd(p)` of every pixel added, in the order they were added.
+  template <class OnAdd>
+  LineScan Report(OnAdd&& onAdd) const {
+    for (uint32_t i = 0; i < added_; ++i) onAdd(books_.adds[i]);
+    return LineScan{added_ != 0, kept_, seen_};
   }
-  return LineScan{added != 0, kept, seen};
+
+ private:
+  // The run [s, g); `trailing` tells a run with only white after it.
+  [[gnu::always_inline]] void VisitRun(uint32_t s, uint32_t g, bool trailing) {
+    if (g - s >= w_.minWidth) return;
+    const bool beforeGap = GapBeforeIsWide(s);
+    if (g == end_) {
+      WidenEndRun(s, g, beforeGap);
+    } else if (kKind == LineKind::Column && trailing) {
+      WidenTrailingColumnRun(s, g, beforeGap);
+    } else {
+      WidenInnerRun(s, g, beforeGap);
+    }
+  }
+
+  // None of the d + 1 positions before s is black, nor was an after pixel added there in
+  // this scan. A column's first run counts one pixel more of gap before it than a row's.
+  [[gnu::always_inline]] bool GapBeforeIsWide(uint32_t s) const {
+    const uint32_t firstStart = kKind == LineKind::Row ? d_ + 1 : d_;
+    const uint32_t from = s >= d_ + 1 ? s - d_ - 1 : 0;
+    return s >= firstStart && int64_t{from} > lastAfter_ && WhiteAhead(line_, from, s - from);
+  }
+
+  // The d positions after the one at g are white, and the gap reaches no further than the
+  // line. A row's trailing gap ends at the last pixel, a column's at the row before the last.
+  [[gnu::always_inline]] bool GapAfterIsWide(uint32_t g) const {
+    const uint32_t reach = kKind == LineKind::Row ? g + d_ + 1 : g + d_;
+    return reach < end_ && WhiteAhead(line_, g + 1, d_);
+  }
+
+  // A pixel at s − 1 would touch the black at s − 2 of a neighbour line only at a corner:
+  // refused where a neighbour reads "10" at s − 2, s − 1.
+  [[gnu::always_inline]] bool BeforeMakesNoCornerContact(uint32_t s) const {
+    const uint32_t q = s >= 2 ? s - 2 : 0;
+    return s < 2 || (Pair(prev_, q) != 2 && Pair(next_, q) != 2);
+  }
+
+  // The same for a pixel at g and the black at g + 1: refused by "01" at g, g + 1.
+  [[gnu::always_inline]] bool AfterMakesNoCornerContact(uint32_t g) const {
+    return g + 1 >= end_ || (Pair(prev_, g) != 1 && Pair(next_, g) != 1);
+  }
+
+  // A run at the end of a line takes only its before pixel. At the end of a row that pixel
+  // is refused only when a neighbour's black at s − 2 has white on both sides at s − 1.
+  [[gnu::always_inline]] void WidenEndRun(uint32_t s, uint32_t g, bool beforeGap) {
+    bool allowed;
+    if constexpr (kKind == LineKind::Row) {
+      const uint32_t q = s >= 2 ? s - 2 : 0;
+      allowed = s < 2 || (Pair(prev_, q) | Pair(next_, q)) != 2;
+    } else {
+      allowed = BeforeMakesNoCornerContact(s);
+    }
+    // A column run from row 0 would take row -1, which the raster lacks: nothing is
+    // written. (A row's first run has no gap before it there.)
+    const bool wrote = beforeGap && allowed && s > 0;
+    Add(s - 1, wrote);
+    Keep(wrote ? s - 1 : s, g, beforeGap);
+  }
+
+  // A column's trailing run only grows downwards, and not when the pass prefers the before
+  // pixel and that one would make no corner contact.
+  [[gnu::always_inline]] void WidenTrailingColumnRun(uint32_t s, uint32_t g, bool beforeGap) {
+    const bool afterGap = GapAfterIsWide(g);
+    const bool grew = afterGap && !(preferBefore_ && BeforeMakesNoCornerContact(s)) &&
+                      AfterMakesNoCornerContact(g);
+    Add(g, grew);
+    lastAfter_ = grew ? g : lastAfter_;
+    // Rows adding a pixel below it would make it an inner run, free to grow upwards.
+    Keep(s, grew ? g + 1 : g, afterGap || (kCrossing && beforeGap));
+  }
+
+  // Inner runs, and a row's trailing runs: the preferred side first, the other one only when
+  // the widening is not exact.
+  [[gnu::always_inline]] void WidenInnerRun(uint32_t s, uint32_t g, bool beforeGap) {
+    const bool afterGap = GapAfterIsWide(g);
+    const bool canBefore = beforeGap && BeforeMakesNoCornerContact(s);
+    const bool canAfter = afterGap && AfterMakesNoCornerContact(g);
+    bool before;
+    bool after;
+    if (preferBefore_) {
+      before = canBefore;
+      after = !canBefore && !w_.exact && canAfter;
+    } else {
+      after = canAfter;
+      before = !canAfter && !w_.exact && canBefore;
+    }
+    // The before pixel of a column run from row 0 is chosen but not written, as above.
+    const bool wrote = before && s > 0;
+    Add(s - 1, wrote);
+    Add(g, after);
+    lastAfter_ = after ? g : lastAfter_;
+    Keep(wrote ? s - 1 : s, after ? g + 1 : g, beforeGap || afterGap);
+  }
+
+  // Appending without branches: a refused entry is written and then overwritten; the spare
+  // slot takes the writes past a full list.
+  [[gnu::always_inline]] void Keep(uint32_t start, uint32_t stop, bool canGrow) {
+    books_.entries[std::min(kept_, books_.room)] = {static_cast<uint16_t>(start),
+                                                    static_cast<uint16_t>(stop)};
+    kept_ += canGrow && stop - start < w_.minWidth ? 1 : 0;
+  }
+
+  [[gnu::always_inline]] void Add(uint32_t p, bool really) {
+    if (!really) return;
+    line_.Set(p);
+    books_.adds[added_++] = p;
+  }
+
+  const Line line_;
+  const Line prev_;
+  const Line next_;
+  const uint32_t end_;
+  const Widening w_;
+  const uint32_t d_;  // below end: the caller skips passes that can add nothing
+  const bool preferBefore_;
+  const LineBooks books_;
+  int64_t lastAfter_;  // the last after pixel added in this scan
+  uint32_t kept_ = 0;
+  uint32_t added_ = 0;
+  uint32_t seen_ = 0;
+};
+
+// One scan of one line: every run when the line is to be scanned whole, else the listed ones
+// and the marked pixels. `onAdd(p)` hears of each pixel added once the line is done.
+template <LineKind kKind, bool kCrossing, class Line, class OnAdd>
+LineScan WidenLine(const LineAndNeighbours<Line>& lines, uint32_t end, const Widening& w,
+                   bool preferBefore, const LineBooks& books, OnAdd&& onAdd) {
+  LineWidener<kKind, kCrossing, Line> widener(lines, end, w, preferBefore, books);
+  if (books.runs.state == LineRuns::kWhole) {
+    widener.ScanWhole();
+  } else {
+    widener.ScanListed();
+  }
+  if (kCrossing && books.runs.crossed) {
+    std::fill_n(books.cross.words, (end + 63) / 64, uint64_t{0});
+  }
+  return widener.Report(onAdd);
 }
 
 // The run lists of all lines of the raster (or of its turned copy), in one pool. A line gets
@@ -325,6 +407,10 @@ class RunLists {
   const RunEntry* Listed(uint32_t k) const { return entries_.data() + runs_[k].offset; }
   WordLine Cross(uint32_t k) {
     return WordLine{cross_.empty() ? nullptr : cross_.data() + std::size_t{k} * wordsPerLine_};
+  }
+
+  LineBooks Books(uint32_t k) {
+    return LineBooks{Runs(k), Listed(k), Cross(k), Entries(k), Room(k), Adds()};
   }
 
   // Where a scan of line k writes its entries, and how many fit.
@@ -395,35 +481,12 @@ bool HorizontalPass(MonoRaster& raster, const Widening& w, bool preferBefore, Ru
     const RowLine above{y >= 1 ? raster.row(y - 1) : whiteRow};
     const RowLine below{y + 1 < height ? raster.row(y + 1) : whiteRow};
     const LineScan scan = WidenLine<LineKind::Row, kCrossing>(
-        line, above, below, width, w, preferBefore, lists.Runs(y), lists.Listed(y), lists.Cross(y),
-        lists.Entries(y), lists.Room(y), lists.Adds(), [&](uint32_t x) { onSet(y, x); });
+        LineAndNeighbours<RowLine>{line, above, below}, width, w, preferBefore, lists.Books(y),
+        [&](uint32_t x) { onSet(y, x); });
     lists.Finish(y, scan);
     changed |= scan.changed;
   }
   return changed;
-}
-
-// One step of the block transpose: swaps the off-diagonal J × J quarters of every 2J × 2J
-// block. A step per fixed J lets the compiler turn the inner loop into vector code.
-template <uint32_t J>
-void TransposeStep(std::array<uint64_t, 64>& a, uint64_t mask) {
-  for (uint32_t k = 0; k < 64; k += 2 * J) {
-    for (uint32_t i = k; i < k + J; ++i) {
-      const uint64_t t = (a[i] ^ (a[i + J] >> J)) & mask;
-      a[i] ^= t;
-      a[i + J] ^= t << J;
-    }
-  }
-}
-
-// Swaps rows and columns of a 64 × 64 bit block, bit 63 of word 0 being the top left corner.
-void TransposeBlock(std::array<uint64_t, 64>& a) {
-  TransposeStep<32>(a, 0x00000000FFFFFFFFull);
-  TransposeStep<16>(a, 0x0000FFFF0000FFFFull);
-  TransposeStep<8>(a, 0x00FF00FF00FF00FFull);
-  TransposeStep<4>(a, 0x0F0F0F0F0F0F0F0Full);
-  TransposeStep<2>(a, 0x3333333333333333ull);
-  TransposeStep<1>(a, 0x5555555555555555ull);
 }
 
 // The raster turned so that every bit column (spare ones included) is a line of words, with
@@ -439,9 +502,9 @@ class ColumnCopy {
         words_((std::size_t{blockCols_} * 64 + 1) * wordsPerLine_ + 1, 0),
         changedHere_(std::size_t{blockCols_} * wordsPerLine_, 0),
         changedThere_(changedHere_.size(), 0) {
-    for (uint32_t by = 0; by < wordsPerLine_; ++by) {
-      for (uint32_t bx = 0; bx < blockCols_; ++bx) Load(raster, bx, by, true);
-    }
+    ForEachBlockColumn([&](uint32_t bx) {
+      for (uint32_t by = 0; by < wordsPerLine_; ++by) Load(raster, bx, by, true);
+    });
   }
 
   uint32_t lines() const { return lines_; }
@@ -457,42 +520,54 @@ class ColumnCopy {
 
   // Adds the pixels set in this copy to the raster (pixels are only ever added).
   void WriteBack(MonoRaster& raster) {
-    for (uint32_t by = 0; by < wordsPerLine_; ++by) {
-      for (uint32_t bx = 0; bx < blockCols_; ++bx) {
+    ForEachBlockColumn([&](uint32_t bx) {
+      for (uint32_t by = 0; by < wordsPerLine_; ++by) {
         uint8_t& mark = changedHere_[std::size_t{by} * blockCols_ + bx];
         if (mark == 0) continue;
         mark = 0;
         Store(raster, bx, by);
       }
-    }
+    });
   }
 
   // Takes over the blocks of the raster that were marked as changed there.
   void Refresh(const MonoRaster& raster) {
-    for (uint32_t by = 0; by < wordsPerLine_; ++by) {
-      for (uint32_t bx = 0; bx < blockCols_; ++bx) {
+    ForEachBlockColumn([&](uint32_t bx) {
+      for (uint32_t by = 0; by < wordsPerLine_; ++by) {
         uint8_t& mark = changedThere_[std::size_t{by} * blockCols_ + bx];
         if (mark == 0) continue;
         mark = 0;
         Load(raster, bx, by, false);
       }
-    }
+    });
   }
 
  private:
+  // A block column is 64 lines of the copy and 8 bytes of every raster row of its own, so the
+  // block columns go to the threads.
+  template <class Body>
+  void ForEachBlockColumn(Body&& body) {
+    ParallelFor(blockCols_, 1, [&](std::size_t first, std::size_t last) {
+      for (auto bx = static_cast<uint32_t>(first); bx < last; ++bx) body(bx);
+    });
+  }
+
+  // The bytes of block column bx in a row: 8, or fewer in the last one.
+  std::size_t BytesIn(uint32_t bx) const { return std::min<std::size_t>(8, lines_ / 8 - bx * 8); }
+
   void Load(const MonoRaster& raster, uint32_t bx, uint32_t by, bool skipWhite) {
     const uint32_t y0 = by * 64;
     const uint32_t rows = std::min<uint32_t>(64, raster.height() - y0);
-    // The bytes of a word beyond the stride belong to the next row.
-    const uint64_t valid = ValidBitsFrom(bx * 64, lines_);
+    // The bytes of a word beyond the stride belong to the next row: they are not read.
+    const std::size_t bytes = BytesIn(bx);
     std::array<uint64_t, 64> a{};
     uint64_t any = 0;
     for (uint32_t i = 0; i < rows; ++i) {
-      a[i] = LoadWordBE(raster.row(y0 + i) + std::size_t{bx} * 8) & valid;
+      a[i] = LoadWordBEWithin(raster.row(y0 + i) + std::size_t{bx} * 8, bytes);
       any |= a[i];
     }
     if (skipWhite && any == 0) return;
-    TransposeBlock(a);
+    TransposeBlock64(a);
     uint64_t* out = words_.data() + std::size_t{bx} * 64 * wordsPerLine_ + by;
     for (uint32_t c = 0; c < 64; ++c) out[std::size_t{c} * wordsPerLine_] = a[c];
   }
@@ -501,14 +576,18 @@ class ColumnCopy {
     std::array<uint64_t, 64> a;
     const uint64_t* in = words_.data() + std::size_t{bx} * 64 * wordsPerLine_ + by;
     for (uint32_t c = 0; c < 64; ++c) a[c] = in[std::size_t{c} * wordsPerLine_];
-    TransposeBlock(a);
+    TransposeBlock64(a);
     const uint32_t y0 = by * 64;
     const uint32_t rows = std::min<uint32_t>(64, raster.height() - y0);
+    const std::size_t bytes = BytesIn(bx);
     for (uint32_t i = 0; i < rows; ++i) {
-      // Lines beyond the stride are never set, so the bytes of the next row (or the spare
-      // bytes) that this word covers are ORed with zero.
       uint8_t* p = raster.row(y0 + i) + std::size_t{bx} * 8;
-      StoreWordBE(p, LoadWordBE(p) | a[i]);
+      if (bytes == 8) {
+        StoreWordBE(p, LoadWordBE(p) | a[i]);
+      } else {
+        // The row ends inside this word; the bytes after it are another block column's.
+        for (std::size_t b = 0; b < bytes; ++b) p[b] |= static_cast<uint8_t>(a[i] >> (56 - 8 * b));
+      }
     }
   }
 
@@ -538,8 +617,8 @@ bool VerticalPass(ColumnCopy& columns, uint32_t width, uint32_t height, const Wi
     const WordLine right = x + 2 <= width ? columns.Line(x + 1) : white;
     LineRuns& runs = lists.Runs(x);
     const LineScan scan = WidenLine<LineKind::Column, kCrossing>(
-        line, left, right, end, w, preferBefore, runs, lists.Listed(x), lists.Cross(x),
-        lists.Entries(x), lists.Room(x), lists.Adds(), [&](uint32_t y) {
+        LineAndNeighbours<WordLine>{line, left, right}, end, w, preferBefore, lists.Books(x),
+        [&](uint32_t y) {
           columns.MarkHere(x, y >> 6);
           runs.lastBlack = std::max(runs.lastBlack, y);
           onSet(x, y);

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "filters/row_kernel.h"
+#include "raster/row_kernel.h"
 #include "raster/bit_words.h"
 
 namespace pcb {
@@ -99,12 +99,6 @@ PCB_ROW_KERNEL void ApplyFills(const uint64_t* __restrict fill, uint64_t* __rest
     here[k + kPad] |= fill[k + kPad];
     StoreWordBE(row + k * 8, LoadWordBE(row + k * 8) | fill[k + kPad]);
   }
-}
-
-// Words 0 to words − 1 of a raster row into `held`.
-PCB_ROW_KERNEL void LoadRowWords(const uint8_t* __restrict row, uint32_t words,
-                                 uint64_t* __restrict held) {
-  for (std::size_t k = 0; k < words; ++k) held[k] = LoadWordBE(row + k * 8);
 }
 
 // One call of SmoothEdges.

@@ -10,7 +10,6 @@ namespace pcb {
 struct SmoothingOptions {
   std::array<bool, 4> cornerRules{true, true, true, false};  // Glaetten1 .. Glaetten4
   bool closeEnclosed = true;                                 // KreisZu
-  int32_t scope = 0;  // AllePixelGlaetten item index; both items give the same result
 };
 
 // Runs `passes` smoothing passes in place; returns `passes`.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "raster/bit_words.h"
+#include "raster/parallel.h"
 
 namespace pcb {
 namespace {
@@ -59,30 +60,20 @@ void ShiftRowLeft(uint8_t* row, std::size_t stride, unsigned spare) {
   row[i] = static_cast<uint8_t>(row[i] << spare);
 }
 
-// Transposes a 64 x 64 block of dots in place: word t, dot i (counted from the top bit) goes
-// to word i, dot t. Swaps ever smaller off-diagonal sub-blocks.
-void Transpose64(std::array<uint64_t, 64>& a) {
-  uint64_t m = 0x00000000FFFFFFFFu;
-  for (unsigned j = 32; j != 0; j >>= 1, m ^= m << j) {
-    for (unsigned k = 0; k < 64; k = (k + j + 1) & ~j) {
-      const uint64_t t = (a[k] ^ (a[k + j] >> j)) & m;
-      a[k] ^= t;
-      a[k + j] ^= t << j;
-    }
-  }
-}
-
 }  // namespace
 
 void MirrorRows(MonoRaster& raster) {
   const std::size_t stride = raster.stride();
   if (stride == 0) return;
   const auto spare = static_cast<unsigned>(8u * stride - raster.width());
-  for (uint32_t y = 0; y < raster.height(); ++y) {
-    uint8_t* row = raster.row(y);
-    ReverseRowBits(row, stride);
-    if (spare != 0) ShiftRowLeft(row, stride, spare);
-  }
+  // Every row is mirrored on its own.
+  ParallelFor(raster.height(), 64, [&](std::size_t first, std::size_t last) {
+    for (auto y = static_cast<uint32_t>(first); y < last; ++y) {
+      uint8_t* row = raster.row(y);
+      ReverseRowBits(row, stride);
+      if (spare != 0) ShiftRowLeft(row, stride, spare);
+    }
+  });
 }
 
 MonoRaster QuarterTurn(const MonoRaster& raster) {
@@ -94,35 +85,41 @@ MonoRaster QuarterTurn(const MonoRaster& raster) {
   // Blocks of 64 old columns (64 new rows) by 64 old rows (64 new columns). New column j is old
   // row oldHeight - 1 - j, so each block reads its old rows from the bottom up; rows above the
   // picture read as white, which leaves the new bits beyond the new width 0.
-  std::array<uint64_t, 64> block{};
-  for (uint32_t column = 0; column < oldWidth; column += 64) {
-    const uint32_t byteColumn = column / 8;
-    const uint64_t valid = ValidBitsFrom(column, oldWidth);
-    const uint32_t newRows = oldWidth - column < 64 ? oldWidth - column : 64;
-    for (uint32_t newByte = 0; newByte < newStride; newByte += 8) {
-      const uint32_t firstNewColumn = newByte * 8;
-      for (uint32_t t = 0; t < 64; ++t) {
-        const uint32_t j = firstNewColumn + t;
-        // A load of 8 bytes from inside a row stays inside the buffer thanks to its spare bytes;
-        // the bytes past the row's end are masked off.
-        block[t] =
-            j < oldHeight ? LoadWordBE(raster.row(oldHeight - 1 - j) + byteColumn) & valid : 0;
-      }
-      Transpose64(block);
-      const uint32_t bytesLeft = newStride - newByte;
-      if (bytesLeft >= 8) {
-        for (uint32_t i = 0; i < newRows; ++i)
-          StoreWordBE(turned.row(column + i) + newByte, block[i]);
-      } else {
-        // A whole word would run into the next new row, which may be written already.
-        for (uint32_t i = 0; i < newRows; ++i) {
-          std::array<uint8_t, 8> bytes;
-          StoreWordBE(bytes.data(), block[i]);
-          std::memcpy(turned.row(column + i) + newByte, bytes.data(), bytesLeft);
+  // A block column of 64 old columns fills 64 new rows of its own, so the block columns are
+  // independent and go to the threads; within a new row the bytes are written in order.
+  const uint32_t blockColumns = (oldWidth + 63) / 64;
+  ParallelFor(blockColumns, 1, [&](std::size_t firstBlock, std::size_t lastBlock) {
+    std::array<uint64_t, 64> block{};
+    for (auto b = static_cast<uint32_t>(firstBlock); b < lastBlock; ++b) {
+      const uint32_t column = 64 * b;
+      const uint32_t byteColumn = column / 8;
+      const uint64_t valid = ValidBitsFrom(column, oldWidth);
+      const uint32_t newRows = oldWidth - column < 64 ? oldWidth - column : 64;
+      for (uint32_t newByte = 0; newByte < newStride; newByte += 8) {
+        const uint32_t firstNewColumn = newByte * 8;
+        for (uint32_t t = 0; t < 64; ++t) {
+          const uint32_t j = firstNewColumn + t;
+          // A load of 8 bytes from inside a row stays inside the buffer thanks to its spare bytes;
+          // the bytes past the row's end are masked off.
+          block[t] =
+              j < oldHeight ? LoadWordBE(raster.row(oldHeight - 1 - j) + byteColumn) & valid : 0;
+        }
+        TransposeBlock64(block);
+        const uint32_t bytesLeft = newStride - newByte;
+        if (bytesLeft >= 8) {
+          for (uint32_t i = 0; i < newRows; ++i)
+            StoreWordBE(turned.row(column + i) + newByte, block[i]);
+        } else {
+          // A whole word would run into the next new row, which may be written already.
+          for (uint32_t i = 0; i < newRows; ++i) {
+            std::array<uint8_t, 8> bytes;
+            StoreWordBE(bytes.data(), block[i]);
+            std::memcpy(turned.row(column + i) + newByte, bytes.data(), bytesLeft);
+          }
         }
       }
     }
-  }
+  });
   return turned;
 }
 

@@ -1,9 +1,11 @@
 #include "filters/resample.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "raster/bit_words.h"
+#include "raster/parallel.h"
 
 namespace pcb {
 
@@ -137,6 +139,7 @@ void StoreRow(const std::vector<uint64_t>& words, uint8_t* row, uint32_t stride)
   }
 }
 
+// Dot by dot through the column table; the portable way, and the one for any pattern.
 void GatherColumns(const std::vector<uint64_t>& black, const std::vector<uint32_t>& columns,
                    std::vector<uint64_t>& out) {
   const std::size_t count = columns.size();
@@ -166,10 +169,94 @@ void GatherColumns(const std::vector<uint64_t>& black, const std::vector<uint32_
   }
 }
 
+// A stretch of one word of result dots whose source columns lie within the 64 columns from
+// `sourceBit` on: the distinct columns as a mask over that window, and the first and the
+// last dot of every run of dots that share a column, as masks over the result word (bit 63
+// is the word's first dot).
+struct GatherPiece {
+  uint32_t word;
+  uint32_t sourceBit;
+  uint64_t columns;
+  uint64_t firsts;
+  uint64_t lasts;
+};
+
+// The column pattern, the same for every row: each word of result dots cut into pieces.
+// Columns never decrease from dot to dot, so a piece ends where its window does.
+std::vector<GatherPiece> GatherPieces(const std::vector<uint32_t>& columns) {
+  std::vector<GatherPiece> pieces;
+  const auto count = static_cast<uint32_t>(columns.size());
+  for (uint32_t x = 0; x < count;) {
+    const uint32_t word = x / 64;
+    const uint32_t wordEnd = std::min(count, 64 * word + 64);
+    GatherPiece piece{word, columns[x], 0, 0, 0};
+    uint32_t t = x;
+    for (; t < wordEnd && columns[t] - piece.sourceBit < 64; ++t) {
+      const uint64_t dot = uint64_t{1} << (63 - t % 64);
+      if (t == x || columns[t] != columns[t - 1]) {
+        piece.firsts |= dot;
+        piece.columns |= uint64_t{1} << (63 - (columns[t] - piece.sourceBit));
+      }
+      if (t + 1 == wordEnd || columns[t + 1] != columns[t] ||
+          columns[t + 1] - piece.sourceBit >= 64) {
+        piece.lasts |= dot;
+      }
+    }
+    pieces.push_back(piece);
+    x = t;
+  }
+  return pieces;
+}
+
+#if defined(__x86_64__)
+#define PCB_HAS_BMI2_GATHER 1
+
+// 64 source columns from `bit` on, the first in bit 63. `black` ends with a zero word.
+inline uint64_t WindowAt(const uint64_t* black, uint32_t bit) {
+  const uint32_t j = bit >> 6;
+  const uint32_t r = bit & 63;
+  return black[j] << r | (black[j + 1] >> 1) >> (63 - r);
+}
+
+// Each piece takes its distinct columns out of the window (pext), places them at the first
+// and at the last dot of their runs (pdep), and fills every run from its first to its last
+// dot: a run from bit h down to bit l is 2^(h+1) − 2^l, and runs do not overlap, so the first
+// placement doubled less the second is every run at once (modulo 2^64, for a run from bit 63).
+__attribute__((target("bmi2"))) void GatherPiecesBmi2(const std::vector<uint64_t>& black,
+                                                      const std::vector<GatherPiece>& pieces,
+                                                      std::vector<uint64_t>& out) {
+  std::fill(out.begin(), out.end(), uint64_t{0});
+  const uint64_t* b = black.data();
+  uint64_t* o = out.data();
+  for (const GatherPiece& p : pieces) {
+    const uint64_t taken = __builtin_ia32_pext_di(WindowAt(b, p.sourceBit), p.columns);
+    const uint64_t atFirsts = __builtin_ia32_pdep_di(taken, p.firsts);
+    const uint64_t atLasts = __builtin_ia32_pdep_di(taken, p.lasts);
+    o[p.word] |= (atFirsts << 1) - atLasts;
+  }
+}
+
+bool HasBmi2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi2") != 0;
+  }();
+  return has;
+}
+#endif
+
 }  // namespace
 
+bool FastGatherAvailable() {
+#ifdef PCB_HAS_BMI2_GATHER
+  return HasBmi2();
+#else
+  return false;
+#endif
+}
+
 void ResampleToRaster(const SourceBitmap& source, MonoRaster& raster,
-                      const ResampleSettings& settings) {
+                      const ResampleSettings& settings, GatherKernel kernel) {
   if (!IsReadableSource(source) || raster.width() == 0 || raster.height() == 0) return;
   const uint32_t width = raster.width();
   const uint32_t height = raster.height();
@@ -182,35 +269,56 @@ void ResampleToRaster(const SourceBitmap& source, MonoRaster& raster,
   const bool roundRows = settings.roundingVertical == 1;
 
   // Dots past the width are masked off after every row, so only the first `width` columns
-  // are looked up; the column depends on x alone and is the same for every row.
+  // are looked up; the column depends on x alone and is the same for every row, as the
+  // source row is for every dot of a row.
   std::vector<uint32_t> columns(width);
   bool identity = width <= sourceWidth;
   for (uint32_t x = 0; x < width; ++x) {
     columns[x] = SourceIndexFor(x, ratioX, roundColumns, sourceWidth);
     identity = identity && columns[x] == x;
   }
-
-  BlackRowBuilder builder(source, settings);
-  std::vector<uint64_t> gathered(WordsForBits(std::size_t{stride} * 8), 0);
-  const std::vector<uint64_t>* dots = nullptr;  // the dots of the last row built
-  uint32_t cachedRow = 0;
+  std::vector<uint32_t> rows(height);
   for (uint32_t j = 0; j < height; ++j) {
-    const uint32_t v = SourceIndexFor(j, ratioY, roundRows, sourceHeight);
-    // The sampled rows depend on v alone, so a repeated v repeats the dots of the row.
-    if (dots == nullptr || v != cachedRow) {
-      const std::vector<uint64_t>& black = builder.Build(v);
-      if (identity) {
-        dots = &black;
-      } else {
-        GatherColumns(black, columns, gathered);
-        dots = &gathered;
-      }
-      cachedRow = v;
-    }
-    uint8_t* row = raster.row(j);
-    StoreRow(*dots, row, stride);
-    row[stride - 1] &= raster.lastByteMask();
+    rows[j] = SourceIndexFor(j, ratioY, roundRows, sourceHeight);
   }
+
+  const bool fast = !identity && kernel == GatherKernel::Best && FastGatherAvailable();
+  const std::vector<GatherPiece> pieces =
+      fast ? GatherPieces(columns) : std::vector<GatherPiece>{};
+
+  // Every raster row is made from its own source rows alone, so bands of rows go to the
+  // threads; each band has its own buffers.
+  ParallelFor(height, 32, [&](std::size_t first, std::size_t last) {
+    BlackRowBuilder builder(source, settings);
+    std::vector<uint64_t> gathered(WordsForBits(std::size_t{stride} * 8), 0);
+    const std::vector<uint64_t>* dots = nullptr;  // the dots of the last row built
+    uint32_t cachedRow = 0;
+    for (auto j = static_cast<uint32_t>(first); j < last; ++j) {
+      const uint32_t v = rows[j];
+      // The sampled rows depend on v alone, so a repeated v repeats the dots of the row.
+      if (dots == nullptr || v != cachedRow) {
+        const std::vector<uint64_t>& black = builder.Build(v);
+        if (identity) {
+          dots = &black;
+        } else {
+#ifdef PCB_HAS_BMI2_GATHER
+          if (fast) {
+            GatherPiecesBmi2(black, pieces, gathered);
+          } else {
+            GatherColumns(black, columns, gathered);
+          }
+#else
+          GatherColumns(black, columns, gathered);
+#endif
+          dots = &gathered;
+        }
+        cachedRow = v;
+      }
+      uint8_t* row = raster.row(j);
+      StoreRow(*dots, row, stride);
+      row[stride - 1] &= raster.lastByteMask();
+    }
+  });
 }
 
 }  // namespace pcb

@@ -24,8 +24,15 @@ double ResampleRatio(uint32_t target, uint32_t source);
 // sourceSize − 1.
 uint32_t SourceIndexFor(uint32_t n, double ratio, bool roundHalfUp, uint32_t sourceSize);
 
+// How the dots of a row are gathered from the source columns: the best the processor offers,
+// or the portable way, which gives the same bytes.
+enum class GatherKernel : uint8_t { Best, Portable };
+
+// Whether Best gathers with the processor's bit-gather instructions (BMI2) on this machine.
+bool FastGatherAvailable();
+
 // Fills every byte of `raster` from `source`, which must satisfy IsReadableSource.
 void ResampleToRaster(const SourceBitmap& source, MonoRaster& raster,
-                      const ResampleSettings& settings);
+                      const ResampleSettings& settings, GatherKernel kernel = GatherKernel::Best);
 
 }  // namespace pcb

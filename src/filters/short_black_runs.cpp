@@ -6,9 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "filters/row_kernel.h"
+#include "raster/row_kernel.h"
 
 #include "raster/bit_words.h"
+#include "raster/parallel.h"
 
 namespace pcb {
 namespace {
@@ -62,16 +63,22 @@ PCB_ROW_KERNEL void KeepRow(uint8_t* __restrict row, const uint8_t* __restrict a
   ForEachByte(n, [=](std::size_t i) { row[i] &= (suffix[i] & prefix[i]) | above[i]; });
 }
 
+// The byte columns [first, first + count) of every row: the column step's unit of work, as
+// columns never meet.
+struct ByteColumns {
+  MonoRaster& raster;
+  std::size_t first;
+  std::size_t count;
+  uint32_t height;
+  uint8_t* row(uint32_t y) const { return raster.row(y) + first; }
+};
+
 // Limit 1: a window of two rows starts at y when row y + 1 is black too, and the dot above
 // that survived is black in the picture as it came wherever row y is, so the kept row above
 // serves as well as the original.
-void KeepPairs(MonoRaster& raster) {
-  const std::size_t n = raster.stride();
-  const uint32_t height = raster.height();
-  if (height == 1) {
-    std::ranges::fill(raster.bytes(), uint8_t{0});
-    return;
-  }
+void KeepPairs(const ByteColumns& raster) {
+  const std::size_t n = raster.count;
+  const uint32_t height = raster.height;
   AndInto(raster.row(0), raster.row(1), n);
   for (uint32_t y = 1; y + 1 < height; ++y) {
     AndEither(raster.row(y), raster.row(y - 1), raster.row(y + 1), n);
@@ -79,9 +86,9 @@ void KeepPairs(MonoRaster& raster) {
   AndInto(raster.row(height - 1), raster.row(height - 2), n);
 }
 
-void KeepLongWindows(MonoRaster& raster, uint32_t limit) {
-  const uint32_t height = raster.height();
-  const std::size_t n = raster.stride();
+void KeepLongWindows(const ByteColumns& raster, uint32_t limit) {
+  const uint32_t height = raster.height;
+  const std::size_t n = raster.count;
   const uint32_t window = limit + 1;
   // prefix: AND of the rows from the current block's start to the current row.
   // suffix row i: AND of the rows from row i of the last complete block to that block's end.
@@ -145,11 +152,22 @@ void DeleteShortBlackRunsVertical(MonoRaster& raster, uint8_t limit) {
   if (raster.height() <= limit) {
     // No run can be longer than the column.
     std::ranges::fill(raster.bytes(), uint8_t{0});
-  } else if (limit == 1) {
-    KeepPairs(raster);
-  } else {
-    KeepLongWindows(raster, limit);
+    return;
   }
+  // A band of whole cache lines of every row per thread, and no narrower than 2048 bytes: a
+  // band reads a short piece of every row, and on boards of 4100 to 5600 dots narrower ones
+  // lost more than their threads won.
+  const std::size_t lines = (raster.stride() + 63) / 64;
+  const std::size_t band = 64 * ((lines + ThreadCount() - 1) / ThreadCount());
+  ParallelFor(raster.stride(), std::max<std::size_t>(band, 2048), [&](std::size_t first,
+                                                                     std::size_t last) {
+    const ByteColumns band{raster, first, last - first, raster.height()};
+    if (limit == 1) {
+      KeepPairs(band);
+    } else {
+      KeepLongWindows(band, limit);
+    }
+  });
 }
 
 namespace {
@@ -203,11 +221,12 @@ void RowRuns(uint8_t* row, uint32_t width, uint32_t limit) {
     if (edges != 0) open = WordRuns(row, k * 64, w, edges, 1, open, limit, begin);
     leftDot = w << 63;
   }
-  // The last word: the load may reach into the next row or the spare bytes, masked off so that
-  // the spare bits are never visited and the first white dot after the row is not taken for
-  // the end of a run.
+  // The last word stops at the row's end (the next row is another thread's) and is masked, so
+  // that the spare bits are never visited and the first white dot after the row is not taken
+  // for the end of a run.
   const uint64_t valid = ValidBitsFrom(k * 64, width);
-  const uint64_t w = LoadWordBE(row + 8 * std::size_t{k}) & valid;
+  const uint64_t w =
+      LoadWordBEWithin(row + 8 * std::size_t{k}, StrideForWidth(width) - 8 * k) & valid;
   const uint64_t edges = (w ^ (w >> 1 | leftDot)) & valid;
   open = WordRuns(row, k * 64, w, edges, valid & (0 - valid), open, limit, begin);
   // A run that reaches the last dot is kept at exactly `limit` dots, unlike an inner run.
@@ -219,7 +238,10 @@ void RowRuns(uint8_t* row, uint32_t width, uint32_t limit) {
 void DeleteShortBlackRunsHorizontal(MonoRaster& raster, uint8_t limit) {
   const uint32_t width = raster.width();
   if (limit <= 1 || width == 0) return;
-  for (uint32_t y = 0; y < raster.height(); ++y) RowRuns(raster.row(y), width, limit);
+  // Every row is its own line.
+  ParallelFor(raster.height(), 16, [&](std::size_t first, std::size_t last) {
+    for (auto y = static_cast<uint32_t>(first); y < last; ++y) RowRuns(raster.row(y), width, limit);
+  });
 }
 
 }  // namespace pcb

@@ -1,11 +1,14 @@
 #include "filters/white_border.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "raster/bit_words.h"
 #include "raster/mono_raster.h"
+#include "raster/parallel.h"
 
 namespace pcb {
 namespace {
@@ -100,10 +103,12 @@ struct InkBox {
   uint32_t minx, maxx, miny, maxy;
 };
 
+// The box of the rows [first, last).
 template <class Scan>
-std::optional<InkBox> FindInkBox(const SourceBitmap& source, uint16_t height, const Scan& scan) {
+std::optional<InkBox> FindInkBoxOfRows(const SourceBitmap& source, uint32_t first,
+                                       uint32_t last, const Scan& scan) {
   std::optional<InkBox> box;
-  for (uint32_t y = 0; y < height; ++y) {
+  for (uint32_t y = first; y < last; ++y) {
     const std::optional<InkSpan> span = scan(source.pixelRow(y));
     if (!span) continue;
     if (!box) {
@@ -112,6 +117,35 @@ std::optional<InkBox> FindInkBox(const SourceBitmap& source, uint16_t height, co
       box->minx = std::min(box->minx, span->first);
       box->maxx = std::max(box->maxx, span->last);
       box->maxy = y;
+    }
+  }
+  return box;
+}
+
+constexpr uint32_t kBandRows = 64;
+
+// The least and greatest ink columns and rows do not depend on the order in which rows are
+// read: bands of rows find their own boxes on the threads, which are then joined top down.
+template <class Scan>
+std::optional<InkBox> FindInkBox(const SourceBitmap& source, uint16_t height, const Scan& scan) {
+  const uint32_t bands = (uint32_t{height} + kBandRows - 1) / kBandRows;
+  std::vector<std::optional<InkBox>> found(bands);
+  ParallelFor(bands, 1, [&](std::size_t firstBand, std::size_t lastBand) {
+    for (std::size_t b = firstBand; b < lastBand; ++b) {
+      const auto first = static_cast<uint32_t>(b * kBandRows);
+      found[b] = FindInkBoxOfRows(source, first, std::min<uint32_t>(first + kBandRows, height),
+                                  scan);
+    }
+  });
+  std::optional<InkBox> box;
+  for (const std::optional<InkBox>& band : found) {
+    if (!band) continue;
+    if (!box) {
+      box = band;
+    } else {
+      box->minx = std::min(box->minx, band->minx);
+      box->maxx = std::max(box->maxx, band->maxx);
+      box->maxy = band->maxy;
     }
   }
   return box;
@@ -158,17 +192,21 @@ void TrimWhiteBorder(SourceBitmap& source, bool invert) {
                  : FindInkBox(source, height, TrueColourInkScan(width, invert));
   if (!box) return;
 
-  for (uint32_t y = box->miny; y <= box->maxy; ++y) {
-    uint8_t* row = source.pixelRow(y);
-    if (depth == 24) {
-      if (box->minx != 0) {
-        std::memmove(row, row + 3 * std::size_t{box->minx},
-                     3 * std::size_t{box->maxx - box->minx + 1});
+  // Every row moves within its own bytes.
+  const uint32_t boxRows = box->maxy - box->miny + 1;
+  ParallelFor(boxRows, kBandRows, [&](std::size_t first, std::size_t last) {
+    for (auto y = static_cast<uint32_t>(box->miny + first); y < box->miny + last; ++y) {
+      uint8_t* row = source.pixelRow(y);
+      if (depth == 24) {
+        if (box->minx != 0) {
+          std::memmove(row, row + 3 * std::size_t{box->minx},
+                       3 * std::size_t{box->maxx - box->minx + 1});
+        }
+      } else {
+        ShiftPackedRow(row, box->minx, box->maxx);
       }
-    } else {
-      ShiftPackedRow(row, box->minx, box->maxx);
     }
-  }
+  });
 
   // The rows below the box are stored first and are skipped by the new offset.
   const uint32_t newHeight = box->maxy - box->miny + 1;

@@ -7,8 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "filters/row_kernel.h"
+#include "raster/row_kernel.h"
 #include "raster/bit_words.h"
+#include "raster/parallel.h"
 
 namespace pcb {
 namespace {
@@ -112,38 +113,10 @@ void WidenLine(Run* runs, uint32_t n, uint32_t minWhite, uint32_t minBlack, Clea
   }
 }
 
-// One round of the block transpose: swaps the off-diagonal sub-blocks of size `Width` of every
-// diagonal block of size 2 · Width.
-template <uint32_t Width, uint64_t Mask>
-inline void TransposeRound(std::array<uint64_t, 64>& a) {
-  for (uint32_t base = 0; base < 64; base += 2 * Width) {
-    for (uint32_t k = base; k < base + Width; ++k) {
-      const uint64_t t = (a[k] ^ (a[k + Width] >> Width)) & Mask;
-      a[k] ^= t;
-      a[k + Width] ^= t << Width;
-    }
-  }
-}
-
-// Transposes a 64 x 64 block of dots in place: word i bit 63 − j becomes word j bit 63 − i.
-PCB_ROW_KERNEL void Transpose64(std::array<uint64_t, 64>& a) {
-  TransposeRound<32, 0x00000000FFFFFFFFull>(a);
-  TransposeRound<16, 0x0000FFFF0000FFFFull>(a);
-  TransposeRound<8, 0x00FF00FF00FF00FFull>(a);
-  TransposeRound<4, 0x0F0F0F0F0F0F0F0Full>(a);
-  TransposeRound<2, 0x3333333333333333ull>(a);
-  TransposeRound<1, 0x5555555555555555ull>(a);
-}
-
-// Words 0 to words − 1 of a raster row into `line`.
-PCB_ROW_KERNEL void LoadRowWords(const uint8_t* __restrict row, uint32_t words,
-                                 uint64_t* __restrict line) {
-  for (std::size_t k = 0; k < words; ++k) line[k] = LoadWordBE(row + k * 8);
-}
-
-uint64_t LoadWordNative(const uint8_t* p) {
-  uint64_t w;
-  std::memcpy(&w, p, sizeof w);
+// `bytes` (1 to 8) bytes in memory order, the rest of the word 0.
+uint64_t LoadWordNative(const uint8_t* p, std::size_t bytes = 8) {
+  uint64_t w = 0;
+  std::memcpy(&w, p, bytes);
   return w;
 }
 
@@ -234,20 +207,26 @@ void WidenWhiteHorizontal(MonoRaster& raster, uint32_t minWhite, uint32_t minBla
   if (width == 0) return;
   const uint32_t words = (width + 63) / 64;
   const uint64_t lastValid = ValidBitsFrom((words - 1) * 64, width);
+  const std::size_t stride = raster.stride();
   const uint32_t reach = minWhite - 1;
-  std::vector<uint64_t> line(words + 2, 0);  // the row's words between two zero words
-  std::vector<Run> runs(width / 2 + 1);
-  for (uint32_t y = 0; y < raster.height(); ++y) {
-    uint8_t* row = raster.row(y);
-    LoadRowWords(row, words, line.data() + 1);
-    line[words] &= lastValid;
-    if (reach <= kRowPrefilterReach && !MayHaveNarrowGap(line.data(), words, reach)) continue;
-    const uint64_t* own = line.data() + 1;
-    const uint32_t n = FindRuns(
-        width, [own](uint32_t k) { return own[k]; }, runs.data());
-    if (n < 2) continue;
-    WidenLine(runs.data(), n, minWhite, minBlack, [row](uint32_t x) { ClearPixel(row, x); });
-  }
+  // Each row reads and changes only itself: bands of rows go to the threads.
+  ParallelFor(raster.height(), 16, [&](std::size_t firstRow, std::size_t lastRow) {
+    std::vector<uint64_t> line(words + 2, 0);  // the row's words between two zero words
+    std::vector<Run> runs(width / 2 + 1);
+    for (auto y = static_cast<uint32_t>(firstRow); y < lastRow; ++y) {
+      uint8_t* row = raster.row(y);
+      // The last word stops at the row's end: the next row is another thread's to change.
+      LoadRowWords(row, words - 1, line.data() + 1);
+      line[words] = LoadWordBEWithin(row + std::size_t{words - 1} * 8, stride - (words - 1) * 8) &
+                    lastValid;
+      if (reach <= kRowPrefilterReach && !MayHaveNarrowGap(line.data(), words, reach)) continue;
+      const uint64_t* own = line.data() + 1;
+      const uint32_t n = FindRuns(
+          width, [own](uint32_t k) { return own[k]; }, runs.data());
+      if (n < 2) continue;
+      WidenLine(runs.data(), n, minWhite, minBlack, [row](uint32_t x) { ClearPixel(row, x); });
+    }
+  });
 }
 
 void WidenWhiteVertical(MonoRaster& raster, uint32_t minWhite, uint32_t minBlack) {
@@ -263,9 +242,6 @@ void WidenWhiteVertical(MonoRaster& raster, uint32_t minWhite, uint32_t minBlack
   const std::size_t stride = raster.stride();
   const uint32_t strips = (width + 63) / 64;
   const uint32_t blocks = (height + 63) / 64;
-  std::vector<uint64_t> lines(std::size_t{kStripsAtOnce} * 64 * blocks);
-  std::vector<Run> runs(height / 2 + 1);
-  std::array<uint64_t, 64> block{};
   const uint32_t reach = minWhite - 1;
   std::vector<uint64_t> narrow;
   if (reach <= kColumnPrefilterReach) {
@@ -275,48 +251,61 @@ void WidenWhiteVertical(MonoRaster& raster, uint32_t minWhite, uint32_t minBlack
       narrow.push_back(ValidBitsFrom(strip * 64, width));
     }
   }
-  for (uint32_t first = 0; first < strips; first += kStripsAtOnce) {
-    const uint32_t end = first + kStripsAtOnce < strips ? first + kStripsAtOnce : strips;
-    for (uint32_t q = 0; q < blocks; ++q) {
+  // Groups of strips hold their columns whole and write only their own bytes: they go to the
+  // threads, each with its own turned lines.
+  const uint32_t groups = (strips + kStripsAtOnce - 1) / kStripsAtOnce;
+  ParallelFor(groups, 1, [&](std::size_t firstGroup, std::size_t lastGroup) {
+    std::vector<uint64_t> lines(std::size_t{kStripsAtOnce} * 64 * blocks);
+    std::vector<Run> runs(height / 2 + 1);
+    std::array<uint64_t, 64> block{};
+    for (auto group = static_cast<uint32_t>(firstGroup); group < lastGroup; ++group) {
+      const uint32_t first = group * kStripsAtOnce;
+      const uint32_t end = first + kStripsAtOnce < strips ? first + kStripsAtOnce : strips;
+      for (uint32_t q = 0; q < blocks; ++q) {
+        for (uint32_t strip = first; strip < end; ++strip) {
+          if (narrow[strip] == 0) continue;
+          // In memory order, the bytes of a word are reversed; the turned block then holds
+          // column c in line TurnedLine(c).
+          const uint64_t valid = __builtin_bswap64(ValidBitsFrom(strip * 64, width));
+          const uint8_t* at = raster.data() + std::size_t{strip} * 8;
+          // The last strip's words stop at the row's end: the bytes after it are another
+          // thread's to change.
+          const std::size_t bytes = std::min<std::size_t>(8, stride - std::size_t{strip} * 8);
+          uint64_t seen = 0;
+          uint64_t full = valid;
+          for (uint32_t i = 0; i < 64; ++i) {
+            const uint32_t y = q * 64 + i;
+            block[i] =
+              y < height ? LoadWordNative(at + std::size_t{y} * stride, bytes) & valid : 0;
+            seen |= block[i];
+            full &= block[i];
+          }
+          uint64_t* turned = &lines[(std::size_t{strip - first} * blocks + q) * 64];
+          if (seen == 0 || full == ~uint64_t{0}) {
+            // All white, or all black: the block is its own turn.
+            for (uint32_t c = 0; c < 64; ++c) turned[c] = seen;
+          } else {
+            TransposeBlock64(block);
+            std::memcpy(turned, block.data(), sizeof block);
+          }
+        }
+      }
       for (uint32_t strip = first; strip < end; ++strip) {
-        if (narrow[strip] == 0) continue;
-        // In memory order, the bytes of a word are reversed; the turned block then holds
-        // column c in line TurnedLine(c).
-        const uint64_t valid = __builtin_bswap64(ValidBitsFrom(strip * 64, width));
-        const uint8_t* at = raster.data() + std::size_t{strip} * 8;
-        uint64_t seen = 0;
-        uint64_t full = valid;
-        for (uint32_t i = 0; i < 64; ++i) {
-          const uint32_t y = q * 64 + i;
-          block[i] = y < height ? LoadWordNative(at + std::size_t{y} * stride) & valid : 0;
-          seen |= block[i];
-          full &= block[i];
-        }
-        uint64_t* turned = &lines[(std::size_t{strip - first} * blocks + q) * 64];
-        if (seen == 0 || full == ~uint64_t{0}) {
-          // All white, or all black: the block is its own turn.
-          for (uint32_t c = 0; c < 64; ++c) turned[c] = seen;
-        } else {
-          Transpose64(block);
-          std::memcpy(turned, block.data(), sizeof block);
+        for (uint64_t columns = narrow[strip]; columns != 0; columns &= columns - 1) {
+          const auto c = static_cast<uint32_t>(std::countr_zero(columns));
+          const uint32_t x = strip * 64 + 63 - c;
+          // Word k of the column is a word of the k-th turned block.
+          const uint64_t* line =
+              &lines[std::size_t{strip - first} * blocks * 64 + TurnedLine(63 - c)];
+          const uint32_t n = FindRuns(
+              height, [line](uint32_t k) { return line[std::size_t{k} * 64]; }, runs.data());
+          if (n < 2) continue;
+          WidenLine(runs.data(), n, minWhite, minBlack,
+                    [&raster, x](uint32_t y) { ClearPixel(raster.row(y), x); });
         }
       }
     }
-    for (uint32_t strip = first; strip < end; ++strip) {
-      for (uint64_t columns = narrow[strip]; columns != 0; columns &= columns - 1) {
-        const auto c = static_cast<uint32_t>(std::countr_zero(columns));
-        const uint32_t x = strip * 64 + 63 - c;
-        // Word k of the column is a word of the k-th turned block.
-        const uint64_t* line =
-            &lines[std::size_t{strip - first} * blocks * 64 + TurnedLine(63 - c)];
-        const uint32_t n = FindRuns(
-            height, [line](uint32_t k) { return line[std::size_t{k} * 64]; }, runs.data());
-        if (n < 2) continue;
-        WidenLine(runs.data(), n, minWhite, minBlack,
-                  [&raster, x](uint32_t y) { ClearPixel(raster.row(y), x); });
-      }
-    }
-  }
+  });
 }
 
 }  // namespace pcb

@@ -121,4 +121,8 @@ std::string DecimalCommaText(double value, int decimals) {
   return text;
 }
 
+std::string CountText(uint64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 }  // namespace pcb

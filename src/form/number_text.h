@@ -47,4 +47,7 @@ std::string FactorText(double factor);
 // `value` with `decimals` decimals and a decimal comma, for German messages ("181,80").
 std::string DecimalCommaText(double value, int decimals);
 
+// A count with its noun in the right number: "1 Punkt", "0 Punkte", "12 Punkte".
+std::string CountText(uint64_t count, std::string_view one, std::string_view many);
+
 }  // namespace pcb

@@ -7,6 +7,7 @@
 
 #include "filters/mirror_turn.h"
 #include "form/number_text.h"
+#include "raster/byte_order.h"
 #include "raster/result_bitmap.h"
 
 namespace pcb {
@@ -29,14 +30,6 @@ int64_t DrawLength(int32_t devicePixelsPerInch, uint32_t dots, uint32_t dotsPerI
 int32_t CentredStart(int32_t area, int64_t length) {
   return static_cast<int32_t>(area / 2 - length / 2);
 }
-
-uint32_t LittleEndian32(std::span<const uint8_t> bytes, std::size_t offset) {
-  return uint32_t{bytes[offset]} | uint32_t{bytes[offset + 1]} << 8 |
-         uint32_t{bytes[offset + 2]} << 16 | uint32_t{bytes[offset + 3]} << 24;
-}
-
-// Offset of the information header's width field in a ResultBitmap.
-constexpr std::size_t kWidthFieldOffset = 18;
 
 constexpr double kMillimetresPerInch = 25.4;
 
@@ -89,7 +82,7 @@ PageOutcome PrintOnPage(Session& session, PrintJob& job, const MonoRaster& raste
                         uint32_t dotsPerInch, std::string_view sentMessage) {
   const std::vector<uint8_t> bitmap = EncodeResultBitmapToMemory(raster, dotsPerInch);
   // The drawn picture is as wide as the stored rows, white pad columns included.
-  const uint32_t bmpWidth = LittleEndian32(bitmap, kWidthFieldOffset);
+  const uint32_t bmpWidth = ReadLE32(bitmap, kBmpWidthAt);
   const uint32_t bmpHeight = raster.height();
 
   const PrinterDeviceValues device = job.deviceValues();

@@ -139,7 +139,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::createExtraControls() {
-  auto place = [this](QWidget* w, const ExtraPlacement& p) {
+  auto place = [](QWidget* w, const ExtraPlacement& p) {
     w->setObjectName(FromUtf8(p.name));
     w->setGeometry(p.left, p.top, p.width, p.height);
   };

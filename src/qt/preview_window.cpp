@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -11,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,6 +23,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "form/number_text.h"
 #include "filters/view_drawing.h"
 #include "form/field_hints.h"
 #include "qt/command_worker.h"
@@ -49,6 +53,14 @@ QString ColourBox(Rgb c) {
       .arg(c.blue);
 }
 
+QColor MarkColour() {
+  return QColor(kNarrowMarkColour.red, kNarrowMarkColour.green, kNarrowMarkColour.blue);
+}
+
+// A frame at least this many pixels across, a little outside the place's dots.
+constexpr double kSmallestMark = 9;
+constexpr double kMarkMargin = 2;
+
 }  // namespace
 
 PreviewView::PreviewView(QWidget* parent) : QWidget(parent) {
@@ -68,6 +80,45 @@ void PreviewView::setResult(std::shared_ptr<const PreviewResult> result) {
 
 void PreviewView::setShowChanges(bool show) {
   showChanges_ = show;
+  update();
+}
+
+void PreviewView::setMarks(std::vector<NarrowMark> marks) {
+  marks_ = std::move(marks);
+  selectedMark_ = -1;
+  update();
+}
+
+void PreviewView::setShowMarks(bool show) {
+  showMarks_ = show;
+  update();
+}
+
+void PreviewView::setSelectedMark(int index) {
+  selectedMark_ = index;
+  update();
+}
+
+QRectF PreviewView::markRect(const NarrowPlace& place) const {
+  const double left = (place.left - origin_.x()) / dotsPerPixel_;
+  const double top = (place.top - origin_.y()) / dotsPerPixel_;
+  const double right = (place.right + 1.0 - origin_.x()) / dotsPerPixel_;
+  const double bottom = (place.bottom + 1.0 - origin_.y()) / dotsPerPixel_;
+  QRectF box(QPointF(left, top), QPointF(right, bottom));
+  box.adjust(-kMarkMargin, -kMarkMargin, kMarkMargin, kMarkMargin);
+  const QPointF middle = box.center();
+  box.setWidth(std::max(box.width(), kSmallestMark));
+  box.setHeight(std::max(box.height(), kSmallestMark));
+  box.moveCenter(middle);
+  return box;
+}
+
+void PreviewView::centreOn(uint32_t x, uint32_t y) {
+  if (!result_) return;
+  fitted_ = false;
+  dotsPerPixel_ = std::min(dotsPerPixel_, 1.0);
+  const QPointF dot(x + 0.5, y + 0.5);
+  origin_ = dot - QPointF(width() / 2.0, height() / 2.0) * dotsPerPixel_;
   update();
 }
 
@@ -119,6 +170,22 @@ void PreviewView::paintEvent(QPaintEvent*) {
   const QImage image(reinterpret_cast<const uchar*>(pixels_.data()), width(), height(),
                      width() * 4, QImage::Format_RGB32);
   painter.drawImage(0, 0, image);
+
+  if (showMarks_ && !marks_.empty()) {
+    const QRectF visible = QRectF(rect()).adjusted(-4, -4, 4, 4);
+    QPen pen(MarkColour());
+    pen.setWidthF(2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setBrush(Qt::NoBrush);
+    for (std::size_t i = 0; i < marks_.size(); ++i) {
+      const QRectF box = markRect(marks_[i].place);
+      if (!box.intersects(visible)) continue;
+      const bool selected = static_cast<int>(i) == selectedMark_;
+      pen.setWidthF(selected ? 3 : 2);
+      painter.setPen(pen);
+      painter.drawRect(selected ? box.adjusted(-5, -5, 5, 5) : box);
+    }
+  }
 
   // The scale bar: a round length of at most a fifth of the width.
   const double mmPerPixel = dotsPerPixel_ * 25.4 / result_->dotsPerInch;
@@ -207,6 +274,30 @@ PreviewWindow::PreviewWindow(MainWindow& main) : QWidget(&main, Qt::Window), mai
   progress_ = new QLabel(this);
   progress_->setObjectName(QStringLiteral("VorschauFortschritt"));
   progress_->setTextFormat(Qt::PlainText);
+  marksShown_ = new QCheckBox(QStringLiteral("Engstellen zeigen"), this);
+  marksShown_->setObjectName(QStringLiteral("EngstellenZeigen"));
+  marksShown_->setChecked(true);
+  auto* trackLabel = new QLabel(QStringLiteral("Leiterbahn min. mm"), this);
+  trackLimit_ = new QLineEdit(QStringLiteral("0.2"), this);
+  trackLimit_->setObjectName(QStringLiteral("LeiterbahnMin"));
+  trackLabel->setBuddy(trackLimit_);
+  auto* gapLabel = new QLabel(QStringLiteral("Abstand min. mm"), this);
+  gapLimit_ = new QLineEdit(QStringLiteral("0.2"), this);
+  gapLimit_->setObjectName(QStringLiteral("AbstandMin"));
+  gapLabel->setBuddy(gapLimit_);
+  for (QLineEdit* edit : {trackLimit_, gapLimit_}) edit->setMaximumWidth(70);
+  checkStatus_ = new QLabel(this);
+  checkStatus_->setObjectName(QStringLiteral("PruefungStatus"));
+  checkStatus_->setTextFormat(Qt::PlainText);
+  markList_ = new QListWidget(this);
+  markList_->setObjectName(QStringLiteral("Engstellen"));
+  // Wide enough for the longest entry a large board gives.
+  const int entryWidth =
+      markList_->fontMetrics().horizontalAdvance(
+          QStringLiteral("Leiterbahn: 99 Punkte = 0,000 mm bei x 99999, y 99999")) +
+      32;
+  markList_->setMinimumWidth(std::min(entryWidth, 420));
+  markList_->setMaximumWidth(std::min(entryWidth, 420));
 
   auto* buttons = new QHBoxLayout;
   for (QWidget* w : std::initializer_list<QWidget*>{fit, oneToOne, real, changes_, other}) {
@@ -216,9 +307,19 @@ PreviewWindow::PreviewWindow(MainWindow& main) : QWidget(&main, Qt::Window), mai
   auto* running = new QHBoxLayout;
   running->addWidget(progress_, 1);
   running->addWidget(cancel_);
+  auto* limits = new QHBoxLayout;
+  for (QWidget* w : std::initializer_list<QWidget*>{marksShown_, trackLabel, trackLimit_, gapLabel,
+                                                    gapLimit_}) {
+    limits->addWidget(w);
+  }
+  limits->addWidget(checkStatus_, 1);
+  auto* picture = new QHBoxLayout;
+  picture->addWidget(view_, 1);
+  picture->addWidget(markList_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(buttons);
-  layout->addWidget(view_, 1);
+  layout->addLayout(limits);
+  layout->addLayout(picture, 1);
   layout->addWidget(legend_);
   layout->addWidget(info_);
   layout->addWidget(message_);
@@ -244,6 +345,28 @@ PreviewWindow::PreviewWindow(MainWindow& main) : QWidget(&main, Qt::Window), mai
     }
   });
   connect(cancel_, &QPushButton::clicked, this, &PreviewWindow::cancel);
+  limitDebounce_ = new QTimer(this);
+  limitDebounce_->setSingleShot(true);
+  limitDebounce_->setInterval(250);
+  connect(limitDebounce_, &QTimer::timeout, this, &PreviewWindow::startCheck);
+  for (QLineEdit* edit : {trackLimit_, gapLimit_}) {
+    connect(edit, &QLineEdit::textEdited, limitDebounce_, qOverload<>(&QTimer::start));
+    connect(edit, &QLineEdit::returnPressed, this, &PreviewWindow::startCheck);
+  }
+  connect(marksShown_, &QCheckBox::toggled, this, [this](bool on) {
+    view_->setShowMarks(on);
+    markList_->setVisible(on);
+    if (on && marksFor_ != shown_) {
+      startCheck();
+    } else if (!on) {
+      stopChecks();
+    }
+    showMarkList();
+  });
+  connect(markList_, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { centreOnMark(markList_->row(item)); });
+  connect(markList_, &QListWidget::itemActivated, this,
+          [this](QListWidgetItem* item) { centreOnMark(markList_->row(item)); });
   connect(other, &QPushButton::clicked, this, [this] {
     QFileDialog dialog(this, QStringLiteral("Vorlage für die Vorschau"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -264,6 +387,8 @@ PreviewWindow::PreviewWindow(MainWindow& main) : QWidget(&main, Qt::Window), mai
 PreviewWindow::~PreviewWindow() {
   for (auto& run : runs_) run->progress->requestCancel();
   for (auto& run : runs_) run->thread.join();
+  stopChecks();
+  checks_.clear();  // each check's thread joins as it goes
 }
 
 std::string PreviewWindow::source() const {
@@ -279,6 +404,9 @@ void PreviewWindow::recompute() {
   debounce_->stop();
   reapFinished();
   for (auto& run : runs_) run->progress->requestCancel();
+  // The marks on screen still fit the picture on screen; a check still running for it gives
+  // way to the new request and runs again should that be cancelled.
+  stopChecks();
   const unsigned generation = ++generation_;
   pending_ = true;
   const std::string path = source();
@@ -336,11 +464,136 @@ void PreviewWindow::finished(unsigned generation, std::shared_ptr<PreviewResult>
   cancel_->setEnabled(false);
   progress_->setText(result->outcome == PreviewOutcome::Cancelled ? QStringLiteral("Abgebrochen")
                                                                    : QString());
-  if (result->outcome == PreviewOutcome::Cancelled) return;
+  if (result->outcome == PreviewOutcome::Cancelled) {
+    if (marksShown_->isChecked() && marksFor_ != shown_) startCheck();
+    return;
+  }
   shown_ = result;
   view_->setResult(result->outcome == PreviewOutcome::Shown ? shown_ : nullptr);
+  clearMarks();
   updateInfo();
+  // The picture goes on screen before the check takes the cores.
+  if (view_->isVisible()) view_->repaint();
+  if (marksShown_->isChecked()) startCheck();
   emit resultShown();
+}
+
+// One width check in the background: the result it measures is shared, never copied.
+struct PreviewWindow::CheckRun {
+  std::atomic<bool> done{false};
+  std::jthread thread;  // stops and joins when the run is dropped
+};
+
+void PreviewWindow::stopChecks() {
+  ++checkGeneration_;
+  checkPending_ = false;
+  limitDebounce_->stop();
+  for (auto it = checks_.begin(); it != checks_.end();) {
+    (*it)->thread.request_stop();
+    if ((*it)->done) {
+      it = checks_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void PreviewWindow::clearMarks() {
+  marksFor_ = nullptr;
+  view_->setMarks({});
+  showMarkList();
+}
+
+void PreviewWindow::startCheck() {
+  stopChecks();
+  clearMarks();
+  if (!shown_ || shown_->outcome != PreviewOutcome::Shown || !marksShown_->isChecked()) {
+    showMarkList();
+    return;
+  }
+  const std::optional<double> track = ParseLimitMm(trackLimit_->text().toStdString());
+  const std::optional<double> gap = ParseLimitMm(gapLimit_->text().toStdString());
+  if (!track || !gap) {
+    const bool trackBad = !track;
+    const QString text = (trackBad ? trackLimit_ : gapLimit_)->text();
+    checkStatus_->setText(
+        (trackBad ? QStringLiteral("Leiterbahn min. mm") : QStringLiteral("Abstand min. mm")) +
+        QStringLiteral(": \"%1\" ist keine positive Zahl in mm (z. B. 0,2); nichts markiert")
+            .arg(text));
+    updateLegend();
+    return;
+  }
+  const unsigned generation = checkGeneration_;
+  checkPending_ = true;
+  auto run = std::make_unique<CheckRun>();
+  CheckRun* raw = run.get();
+  std::shared_ptr<const PreviewResult> checked = shown_;
+  const CheckLimits limits{*track, *gap};
+  raw->thread = std::jthread([this, raw, generation, checked, limits](std::stop_token stop) {
+    std::optional<std::vector<NarrowMark>> marks =
+        FindNarrowMarks(checked->result, checked->dotsPerInch, limits, stop);
+    raw->done = true;
+    if (!marks) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, checked, marks = std::move(*marks)]() mutable {
+          checkFinished(generation, checked, std::move(marks));
+        },
+        Qt::QueuedConnection);
+  });
+  checks_.push_back(std::move(run));
+  showMarkList();
+}
+
+void PreviewWindow::checkFinished(unsigned generation, std::shared_ptr<const PreviewResult> checked,
+                                  std::vector<NarrowMark> marks) {
+  if (generation != checkGeneration_ || checked != shown_) return;
+  checkPending_ = false;
+  for (auto it = checks_.begin(); it != checks_.end();) {
+    it = (*it)->done ? checks_.erase(it) : std::next(it);
+  }
+  marksFor_ = std::move(checked);
+  view_->setMarks(std::move(marks));
+  showMarkList();
+  emit checkShown();
+}
+
+void PreviewWindow::showMarkList() {
+  markList_->clear();
+  const std::vector<NarrowMark>& marks = view_->marks();
+  const uint32_t dpi = marksFor_ ? marksFor_->dotsPerInch : 0;
+  for (const NarrowMark& mark : marks) markList_->addItem(FromUtf8(NarrowMarkText(mark, dpi)));
+  if (!marksShown_->isChecked() || !shown_ || shown_->outcome != PreviewOutcome::Shown) {
+    checkStatus_->clear();
+  } else if (checkPending_) {
+    checkStatus_->setText(QStringLiteral("Engstellen werden geprüft …"));
+  } else if (marksFor_) {
+    const auto tracks = std::count_if(marks.begin(), marks.end(), [](const NarrowMark& m) {
+      return m.kind == NarrowKind::Track;
+    });
+    const auto gaps = static_cast<qsizetype>(marks.size()) - tracks;
+    checkStatus_->setText(marks.empty() ? QStringLiteral("Keine Engstellen unter den Grenzen")
+                                        : QStringLiteral("Engstellen: %1 Leiterbahn, %2 Abstand")
+                                              .arg(tracks)
+                                              .arg(gaps));
+  }
+  updateLegend();
+}
+
+void PreviewWindow::centreOnMark(int index) {
+  const std::vector<NarrowMark>& marks = view_->marks();
+  if (index < 0 || static_cast<std::size_t>(index) >= marks.size()) return;
+  const NarrowPlace& place = marks[static_cast<std::size_t>(index)].place;
+  view_->setSelectedMark(index);
+  view_->centreOn(place.x, place.y);
+}
+
+QString PreviewWindow::checkStatusText() const { return checkStatus_->text(); }
+
+void PreviewWindow::selectMark(int index) {
+  if (index < 0 || index >= markList_->count()) return;
+  markList_->setCurrentRow(index);
+  centreOnMark(index);
 }
 
 QString PreviewWindow::infoText() const { return info_->text(); }
@@ -381,13 +634,25 @@ void PreviewWindow::updateInfo() {
   }
   info_->setText(info.join(u'\n'));
   message_->setText(messages.join(u'\n'));
+  updateLegend();
+}
+
+void PreviewWindow::updateLegend() {
+  const PreviewResult* r = shown_.get();
+  QString legend;
   if (changes_->isChecked() && r != nullptr && r->reference) {
-    legend_->setText(ColourBox(kChangeColours[2]) + QStringLiteral(" entfernt (%1 Punkte)&nbsp;&nbsp;&nbsp;")
-                         .arg(r->changes.removed) +
-                     ColourBox(kChangeColours[3]) + QStringLiteral(" ergänzt (%1 Punkte)").arg(r->changes.added));
-  } else {
-    legend_->setText(QString());
+    legend = ColourBox(kChangeColours[2]) + QStringLiteral(" entfernt (") +
+             FromUtf8(CountText(r->changes.removed, "Punkt", "Punkte")) +
+             QStringLiteral(")&nbsp;&nbsp;&nbsp;") + ColourBox(kChangeColours[3]) +
+             QStringLiteral(" ergänzt (") +
+             FromUtf8(CountText(r->changes.added, "Punkt", "Punkte")) + QStringLiteral(")");
   }
+  if (marksShown_->isChecked() && marksFor_) {
+    if (!legend.isEmpty()) legend += QStringLiteral("&nbsp;&nbsp;&nbsp;");
+    legend += ColourBox(kNarrowMarkColour) +
+              QStringLiteral(" Engstelle (%1)").arg(view_->marks().size());
+  }
+  legend_->setText(legend);
 }
 
 void PreviewWindow::closeEvent(QCloseEvent* event) {

@@ -15,6 +15,9 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "raster/byte_order.h"
+#include "raster/result_bitmap.h"
+
 namespace pcb {
 namespace {
 
@@ -45,15 +48,6 @@ class CupsPrinterHandle final : public PrinterHandle {
 std::string_view DestOption(const cups_dest_t& dest, const char* name) {
   const char* value = cupsGetOption(name, dest.num_options, dest.options);
   return value != nullptr ? std::string_view(value) : std::string_view();
-}
-
-uint32_t ReadLittleEndian32(std::span<const uint8_t> bytes, std::size_t offset) {
-  return uint32_t{bytes[offset]} | uint32_t{bytes[offset + 1]} << 8 |
-         uint32_t{bytes[offset + 2]} << 16 | uint32_t{bytes[offset + 3]} << 24;
-}
-
-uint16_t ReadLittleEndian16(std::span<const uint8_t> bytes, std::size_t offset) {
-  return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
 }
 
 class QtPrintJob final : public PrintJob {
@@ -132,14 +126,13 @@ void PrepareForExactScale(QPrinter& printer) {
 }
 
 QImage ImageFromResultBitmap(std::span<const uint8_t> bmp) {
-  constexpr std::size_t kHeaderBytes = 62;
-  if (bmp.size() < kHeaderBytes || bmp[0] != 'B' || bmp[1] != 'M' ||
-      ReadLittleEndian16(bmp, 28) != 1) {
+  if (bmp.size() < kResultHeaderBytes || bmp[0] != 'B' || bmp[1] != 'M' ||
+      ReadLE16(bmp, kBmpBitsPerPixelAt) != 1) {
     throw std::invalid_argument("not a 1-bit BMP");
   }
-  const uint32_t pixelOffset = ReadLittleEndian32(bmp, 10);
-  const uint32_t width = ReadLittleEndian32(bmp, 18);
-  const uint32_t height = ReadLittleEndian32(bmp, 22);
+  const uint32_t pixelOffset = ReadLE32(bmp, kBmpPixelOffsetAt);
+  const uint32_t width = ReadLE32(bmp, kBmpWidthAt);
+  const uint32_t height = ReadLE32(bmp, kBmpHeightAt);
   const std::size_t rowBytes = ((std::size_t{width} + 31) / 32) * 4;
   if (width > 0x7FFFFFFFu || height > 0x7FFFFFFFu || pixelOffset > bmp.size() ||
       (bmp.size() - pixelOffset) / (rowBytes == 0 ? 1 : rowBytes) < height) {

@@ -27,7 +27,8 @@ class MonoRaster {
   static constexpr std::size_t kSpareBytes = 8;
 
   MonoRaster() = default;
-  // All white. Throws std::bad_alloc when the buffer cannot be had.
+  // All white. Throws std::length_error when a side is above kMaxRasterSide and
+  // std::bad_alloc when the buffer cannot be had.
   MonoRaster(uint32_t width, uint32_t height);
 
   uint32_t width() const { return width_; }

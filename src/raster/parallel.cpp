@@ -4,6 +4,7 @@
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <charconv>
@@ -48,7 +49,10 @@ const ThreadLimit& Limit() {
 
 }  // namespace
 
-std::size_t ThreadCount() { return Limit().threads; }
+std::size_t ThreadCount() {
+  const auto here = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
+  return std::max<std::size_t>(1, std::min(Limit().threads, here));
+}
 
 void ParallelFor(std::size_t count, std::size_t grain,
                  const std::function<void(std::size_t begin, std::size_t end)>& body) {
@@ -64,6 +68,11 @@ void ParallelFor(std::size_t count, std::size_t grain,
                     [&](const tbb::blocked_range<std::size_t>& r) {
                       body(r.begin() * grain, std::min(count, r.end() * grain));
                     });
+}
+
+void RunOnOneThread(const std::function<void()>& work) {
+  tbb::task_arena one(1);
+  one.execute([&] { work(); });
 }
 
 }  // namespace pcb

@@ -9,13 +9,18 @@
 
 namespace pcb {
 
-// The number of threads the ranges below may use (at least 1).
+// The number of threads the ranges below may use (at least 1; 1 inside RunOnOneThread).
 std::size_t ThreadCount();
 
 // Calls `body(begin, end)` for consecutive, disjoint sub-ranges that together cover
 // [0, count), each at least `grain` long except perhaps the last. Sub-ranges may run at the
 // same time on different threads; the call returns when all of them have run.
+// Inside RunOnOneThread every range is one call on the calling thread.
 void ParallelFor(std::size_t count, std::size_t grain,
                  const std::function<void(std::size_t begin, std::size_t end)>& body);
+
+// Runs `work` as PCBPRINT_THREADS=1 would, without changing the limit of the rest of the
+// process: how results of one thread are compared with those of many.
+void RunOnOneThread(const std::function<void()>& work);
 
 }  // namespace pcb

@@ -4,24 +4,13 @@
 #include <array>
 #include <cstring>
 
+#include "raster/byte_order.h"
+#include "raster/parallel.h"
+
 namespace pcb {
 namespace {
 
-constexpr std::size_t kFileHeaderBytes = 14;
-constexpr std::size_t kInfoHeaderBytes = 40;
-constexpr std::size_t kPaletteBytes = 8;
-static_assert(kFileHeaderBytes + kInfoHeaderBytes + kPaletteBytes == kResultHeaderBytes);
-
-template <std::size_t N>
-void PutLE16(std::array<uint8_t, N>& block, std::size_t at, uint16_t v) {
-  block[at] = static_cast<uint8_t>(v);
-  block[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-template <std::size_t N>
-void PutLE32(std::array<uint8_t, N>& block, std::size_t at, uint32_t v) {
-  for (std::size_t i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+static_assert(kBmpHeaderBytes + kBmpTwoColourPaletteBytes == kResultHeaderBytes);
 
 // Raster black 1 becomes palette index 0 (black); 8 bytes at a time, the rest one by one.
 void ComplementInto(const uint8_t* from, uint8_t* to, std::size_t count) {
@@ -44,7 +33,11 @@ uint32_t PixelsPerMetre(uint32_t dotsPerInch) {
   return static_cast<uint32_t>(static_cast<uint64_t>(perMetre));
 }
 
-bool EncodeResultBitmap(const MonoRaster& raster, uint32_t dotsPerInch, ByteSink& sink) {
+namespace {
+
+// File header, information header and palette of the result of `raster`.
+std::array<uint8_t, kResultHeaderBytes> ResultHeader(const MonoRaster& raster,
+                                                     uint32_t dotsPerInch) {
   const uint32_t stride = raster.stride();
   const uint32_t height = raster.height();
   const uint32_t fileStride = ResultFileStride(stride);
@@ -52,29 +45,36 @@ bool EncodeResultBitmap(const MonoRaster& raster, uint32_t dotsPerInch, ByteSink
   const auto imageSize = static_cast<uint32_t>(std::size_t{fileStride} * height);
   const uint32_t perMetre = PixelsPerMetre(dotsPerInch);
 
-  std::array<uint8_t, kFileHeaderBytes> fileHeader{};
-  PutLE16(fileHeader, 0, 19778);
-  PutLE32(fileHeader, 2, static_cast<uint32_t>(kResultHeaderBytes) + imageSize);
-  PutLE32(fileHeader, 10, static_cast<uint32_t>(kResultHeaderBytes));
+  std::array<uint8_t, kResultHeaderBytes> header{};
+  WriteLE16(header, 0, 19778);
+  WriteLE32(header, kBmpFileSizeAt, static_cast<uint32_t>(kResultHeaderBytes) + imageSize);
+  WriteLE32(header, kBmpPixelOffsetAt, static_cast<uint32_t>(kResultHeaderBytes));
+  WriteLE32(header, kBmpInfoSizeAt, static_cast<uint32_t>(kBmpInfoHeaderBytes));
+  WriteLE32(header, kBmpWidthAt, fileStride * 8u);
+  WriteLE32(header, kBmpHeightAt, height);
+  WriteLE16(header, kBmpPlanesAt, 1);
+  WriteLE16(header, kBmpBitsPerPixelAt, 1);
+  WriteLE32(header, kBmpImageSizeAt, imageSize);
+  WriteLE32(header, kBmpXResolutionAt, perMetre);
+  WriteLE32(header, kBmpYResolutionAt, perMetre);
+  WriteLE32(header, kBmpColoursUsedAt, 2);
+  // The palette: black, then white.
+  for (std::size_t i = kBmpHeaderBytes + 4; i < kBmpHeaderBytes + 7; ++i) header[i] = 0xFF;
+  return header;
+}
 
-  std::array<uint8_t, kInfoHeaderBytes> infoHeader{};
-  PutLE32(infoHeader, 0, static_cast<uint32_t>(kInfoHeaderBytes));
-  PutLE32(infoHeader, 4, fileStride * 8u);
-  PutLE32(infoHeader, 8, height);
-  PutLE16(infoHeader, 12, 1);
-  PutLE16(infoHeader, 14, 1);
-  PutLE32(infoHeader, 20, imageSize);
-  PutLE32(infoHeader, 24, perMetre);
-  PutLE32(infoHeader, 28, perMetre);
-  PutLE32(infoHeader, 32, 2);
+}  // namespace
 
-  constexpr std::array<uint8_t, kPaletteBytes> palette{0x00, 0x00, 0x00, 0x00,
-                                                       0xFF, 0xFF, 0xFF, 0x00};
-
+bool EncodeResultBitmap(const MonoRaster& raster, uint32_t dotsPerInch, ByteSink& sink) {
+  const uint32_t stride = raster.stride();
+  const uint32_t height = raster.height();
+  const uint32_t fileStride = ResultFileStride(stride);
+  const std::array<uint8_t, kResultHeaderBytes> header = ResultHeader(raster, dotsPerInch);
   // Header writes go unchecked: only a short row write ends the encoding.
-  sink.write(fileHeader);
-  sink.write(infoHeader);
-  sink.write(palette);
+  const std::span<const uint8_t> all(header);
+  sink.write(all.first(kBmpFileHeaderBytes));
+  sink.write(all.subspan(kBmpFileHeaderBytes, kBmpInfoHeaderBytes));
+  sink.write(all.subspan(kBmpHeaderBytes));
 
   if (height == 0) return true;
   // The pad bytes stay white from here on; each row overwrites only its first stride bytes.
@@ -95,8 +95,21 @@ std::size_t MemorySink::write(std::span<const uint8_t> bytes) {
 
 std::vector<uint8_t> EncodeResultBitmapToMemory(const MonoRaster& raster, uint32_t dotsPerInch) {
   std::vector<uint8_t> block(ResultBitmapSize(raster.stride(), raster.height()));
-  MemorySink sink(block);
-  EncodeResultBitmap(raster, dotsPerInch, sink);
+  const std::array<uint8_t, kResultHeaderBytes> header = ResultHeader(raster, dotsPerInch);
+  std::copy(header.begin(), header.end(), block.begin());
+  // The same bytes as through a sink, but every stored row has its place in the block and is
+  // made on its own, so bands of rows go to the threads.
+  const uint32_t stride = raster.stride();
+  const uint32_t height = raster.height();
+  const uint32_t fileStride = ResultFileStride(stride);
+  uint8_t* const rows = block.data() + kResultHeaderBytes;
+  ParallelFor(height, 64, [&](std::size_t first, std::size_t last) {
+    for (auto y = static_cast<uint32_t>(first); y < last; ++y) {
+      uint8_t* stored = rows + std::size_t{height - 1 - y} * fileStride;
+      ComplementInto(raster.row(y), stored, stride);
+      std::fill(stored + stride, stored + fileStride, uint8_t{0xFF});
+    }
+  });
   return block;
 }
 

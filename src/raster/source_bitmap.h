@@ -1,5 +1,5 @@
 #pragma once
-// An input BMP held whole, exactly as stored, and read through six header fields.
+// An input BMP held whole, exactly as stored, and read through its header fields.
 // Rows are addressed from the top: row v is stored at pixelOffset + (height − 1 − v) × rowBytes.
 
 #include <cstddef>
@@ -7,12 +7,13 @@
 #include <span>
 #include <vector>
 
+#include "raster/byte_order.h"
+
 namespace pcb {
 
 class SourceBitmap {
  public:
-  // File header (14 bytes) plus the first 40 bytes of the information header.
-  static constexpr std::size_t kHeaderBytes = 54;
+  static constexpr std::size_t kHeaderBytes = kBmpHeaderBytes;
 
   SourceBitmap() = default;
   explicit SourceBitmap(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
@@ -23,18 +24,18 @@ class SourceBitmap {
   bool hasHeader() const { return bytes_.size() >= kHeaderBytes; }
 
   // The header fields; only valid when hasHeader().
-  uint32_t fileSize() const { return u32(2); }
-  uint32_t pixelOffset() const { return u32(10); }
-  int32_t width() const { return static_cast<int32_t>(u32(18)); }
-  int32_t height() const { return static_cast<int32_t>(u32(22)); }
-  uint16_t bitsPerPixel() const { return u16(28); }
-  uint32_t compression() const { return u32(30); }
-  uint32_t imageSize() const { return u32(34); }
+  uint32_t fileSize() const { return ReadLE32(bytes_, kBmpFileSizeAt); }
+  uint32_t pixelOffset() const { return ReadLE32(bytes_, kBmpPixelOffsetAt); }
+  int32_t width() const { return static_cast<int32_t>(ReadLE32(bytes_, kBmpWidthAt)); }
+  int32_t height() const { return static_cast<int32_t>(ReadLE32(bytes_, kBmpHeightAt)); }
+  uint16_t bitsPerPixel() const { return ReadLE16(bytes_, kBmpBitsPerPixelAt); }
+  uint32_t compression() const { return ReadLE32(bytes_, kBmpCompressionAt); }
+  uint32_t imageSize() const { return ReadLE32(bytes_, kBmpImageSizeAt); }
 
-  void setPixelOffset(uint32_t v) { put32(10, v); }
-  void setWidth(int32_t v) { put32(18, static_cast<uint32_t>(v)); }
-  void setHeight(int32_t v) { put32(22, static_cast<uint32_t>(v)); }
-  void setImageSize(uint32_t v) { put32(34, v); }
+  void setPixelOffset(uint32_t v) { WriteLE32(bytes_, kBmpPixelOffsetAt, v); }
+  void setWidth(int32_t v) { WriteLE32(bytes_, kBmpWidthAt, static_cast<uint32_t>(v)); }
+  void setHeight(int32_t v) { WriteLE32(bytes_, kBmpHeightAt, static_cast<uint32_t>(v)); }
+  void setImageSize(uint32_t v) { WriteLE32(bytes_, kBmpImageSizeAt, v); }
 
   // Stored bytes per row: image size / height, kept to 16 bits. Height must be positive.
   uint16_t sourceRowBytes() const {
@@ -52,17 +53,6 @@ class SourceBitmap {
   }
 
  private:
-  uint32_t u32(std::size_t at) const {
-    return uint32_t{bytes_[at]} | uint32_t{bytes_[at + 1]} << 8 | uint32_t{bytes_[at + 2]} << 16 |
-           uint32_t{bytes_[at + 3]} << 24;
-  }
-  uint16_t u16(std::size_t at) const {
-    return static_cast<uint16_t>(bytes_[at] | bytes_[at + 1] << 8);
-  }
-  void put32(std::size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes_[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  }
-
   std::vector<uint8_t> bytes_;
 };
 

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -50,6 +51,11 @@ class PreviewWindowTest : public QObject {
   void cancelStopsThePrintCommand();
   void clicksDuringACommandAreNotAppliedLater();
   void closingDuringACommandEndsIt();
+  void marksAndListsTheNarrowTrackAndGap();
+  void clickingAnEntryCentresTheView();
+  void switchingTheMarksOffHidesThem();
+  void aBadLimitGivesAHintAndMarksNothing();
+  void aNewerRequestReplacesTheList();
 
  private:
   QString path(const char* name) const { return dir_->filePath(QString::fromLatin1(name)); }
@@ -83,6 +89,39 @@ class PreviewWindowTest : public QObject {
     m.setText(Control::SauberMinTVor, "1");  // the speck goes
     m.setText(Control::SauberMinT, "0");
     m.setChecked(Control::Dreh90Grad, false);
+  }
+  // A track of `trackRows` rows from y 10 and, with `gap`, two slabs 4 columns apart
+  // (x 40 to 43, y 40 to 69); everything else is wide or open.
+  std::string writeNarrowBoard(const char* name, int trackRows, bool gap) {
+    std::vector<std::string> rows(80, std::string(120, '0'));
+    for (int y = 10; y < 10 + trackRows; ++y) {
+      for (int x = 10; x < 90; ++x) rows[y][x] = '1';
+    }
+    for (int y = 40; gap && y < 70; ++y) {
+      for (int x = 20; x < 64; ++x) rows[y][x] = x >= 40 && x < 44 ? '0' : '1';
+    }
+    const std::string file = path(name).toStdString();
+    WriteFile(file, OneBitBmp(rows));
+    return file;
+  }
+  PreviewWindow* openChecked() {
+    PreviewWindow* preview = openAndWait();
+    [&] { QTRY_VERIFY(!preview->checking()); }();
+    return preview;
+  }
+  static int markPixels(PreviewView* view) {
+    const QImage image = view->grab().toImage();
+    const QColor mark(kNarrowMarkColour.red, kNarrowMarkColour.green, kNarrowMarkColour.blue);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) count += image.pixelColor(x, y) == mark;
+    }
+    return count;
+  }
+  static QStringList entries(QListWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+    return texts;
   }
   PreviewWindow* openAndWait() {
     PreviewWindow* preview = window_->openPreview();
@@ -201,7 +240,7 @@ void PreviewWindowTest::overlayShowsWhatTheCleanUpChanged() {
   QCOMPARE(shown->changes.removed, uint64_t{1});  // the speck
   QCOMPARE(shown->changes.added, uint64_t{0});
   auto* legend = find<QLabel>(preview, "Legende");
-  QVERIFY(legend->text().contains(QStringLiteral("entfernt (1 Punkte)")));
+  QVERIFY(legend->text().contains(QStringLiteral("entfernt (1 Punkt)")));
 
   // At 1:1 the speck's pixel shows the removed colour, and without the overlay white.
   PreviewView* view = preview->view();
@@ -214,7 +253,7 @@ void PreviewWindowTest::overlayShowsWhatTheCleanUpChanged() {
   QVERIFY(!view->showChanges());
   QImage off = view->grab().toImage();
   QCOMPARE(off.pixelColor(speck), QColor(255, 255, 255));
-  QVERIFY(legend->text().isEmpty());
+  QVERIFY(!legend->text().contains(QStringLiteral("entfernt")));
 }
 
 void PreviewWindowTest::warnsOfADistortingAspectRatio() {
@@ -365,6 +404,180 @@ void PreviewWindowTest::closingDuringACommandEndsIt() {
   QVERIFY(!window_->preview()->isVisible());
   QVERIFY(!window_->commandRunning());
   QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void PreviewWindowTest::marksAndListsTheNarrowTrackAndGap() {
+  plainSettings();
+  window_->setStartSource(writeNarrowBoard("eng.bmp", 3, true));
+  const WindowModel before = window_->model();
+  PreviewWindow* preview = openChecked();
+  auto* list = find<QListWidget>(preview, "Engstellen");
+  QCOMPARE(list->count(), 2);
+  const std::vector<NarrowMark>& marks = preview->view()->marks();
+  QCOMPARE(marks.size(), std::size_t(2));
+  // At 900 dpi 3 dots are 0.085 mm and 4 dots 0.113 mm.
+  const NarrowPlace& track = marks[0].place;
+  QCOMPARE(track.width, 3u);
+  QCOMPARE(track.y, 11u);
+  QCOMPARE(list->item(0)->text(),
+           QStringLiteral("Leiterbahn: 3 Punkte = 0,085 mm bei x %1, y 11").arg(track.x));
+  const NarrowPlace& gap = marks[1].place;
+  QCOMPARE(gap.width, 4u);
+  QVERIFY2(gap.x == 41 || gap.x == 42, qPrintable(QString::number(gap.x)));
+  QCOMPARE(list->item(1)->text(),
+           QStringLiteral("Abstand: 4 Punkte = 0,113 mm bei x %1, y %2").arg(gap.x).arg(gap.y));
+  QCOMPARE(preview->checkStatusText(), QStringLiteral("Engstellen: 1 Leiterbahn, 1 Abstand"));
+  QVERIFY(find<QLabel>(preview, "Legende")->text().contains(QStringLiteral("Engstelle (2)")));
+
+  // The frames lie around the places and in a colour of their own.
+  PreviewView* view = preview->view();
+  QImage image = view->grab().toImage();
+  const QColor mark(kNarrowMarkColour.red, kNarrowMarkColour.green, kNarrowMarkColour.blue);
+  for (const NarrowMark& m : marks) {
+    const QRectF frame = view->markRect(m.place);
+    const int left = int(std::lround(frame.left()));
+    const int middle = int(std::lround(frame.center().y()));
+    bool onFrame = false;
+    for (int x = left - 1; x <= left + 1; ++x) onFrame |= image.pixelColor(x, middle) == mark;
+    QVERIFY2(onFrame, qPrintable(QStringLiteral("no frame at %1, %2").arg(left).arg(middle)));
+    // Inside the frame the picture shows as it is.
+    QVERIFY(image.pixelColor(frame.center().toPoint()) != mark);
+  }
+  for (const Rgb& other : kChangeColours) {
+    QVERIFY(QColor(other.red, other.green, other.blue) != mark);
+  }
+  // Zoomed out as far as the view goes, a place still has a frame one can see.
+  view->zoomBy(1e-6, QPointF(0, 0));
+  QVERIFY(view->markRect(gap).width() >= 9 && view->markRect(gap).height() >= 9);
+
+  for (const ControlInfo& info : ControlTable()) {
+    QCOMPARE(window_->model().text(info.id), before.text(info.id));
+    QCOMPARE(window_->model().checked(info.id), before.checked(info.id));
+  }
+}
+
+void PreviewWindowTest::clickingAnEntryCentresTheView() {
+  plainSettings();
+  window_->setStartSource(writeNarrowBoard("eng.bmp", 3, true));
+  PreviewWindow* preview = openChecked();
+  auto* list = find<QListWidget>(preview, "Engstellen");
+  PreviewView* view = preview->view();
+  QCOMPARE(list->count(), 2);
+  const auto centred = [&](const NarrowPlace& p) {
+    const QPointF middle =
+        view->origin() + QPointF(view->width() / 2.0, view->height() / 2.0) * view->dotsPerPixel();
+    return std::abs(middle.x() - (p.x + 0.5)) < 1e-9 && std::abs(middle.y() - (p.y + 0.5)) < 1e-9;
+  };
+  const auto click = [&](int row) {
+    const QRect item = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+  };
+  // Zoomed out further than 1:1, a click zooms in to 1:1.
+  view->zoomBy(1.0 / 64, QPointF(0, 0));
+  QVERIFY(view->dotsPerPixel() > 1);
+  click(0);
+  QCOMPARE(view->dotsPerPixel(), 1.0);
+  QVERIFY(centred(view->marks()[0].place));
+  // Zoomed in further, the zoom stays.
+  view->zoomBy(4, QPointF(0, 0));
+  click(1);
+  QCOMPARE(view->dotsPerPixel(), 0.25);
+  QVERIFY(centred(view->marks()[1].place));
+  QVERIFY(markPixels(view) > 0);
+}
+
+void PreviewWindowTest::switchingTheMarksOffHidesThem() {
+  plainSettings();
+  window_->setStartSource(writeNarrowBoard("eng.bmp", 3, true));
+  PreviewWindow* preview = openChecked();
+  PreviewView* view = preview->view();
+  auto* legend = find<QLabel>(preview, "Legende");
+  QVERIFY(markPixels(view) > 0);
+  auto* shown = find<QCheckBox>(preview, "EngstellenZeigen");
+  shown->setChecked(false);
+  QVERIFY(!view->showMarks());
+  QCOMPARE(markPixels(view), 0);
+  QVERIFY(!legend->text().contains(QStringLiteral("Engstelle")));
+  QVERIFY(!find<QListWidget>(preview, "Engstellen")->isVisible());
+  // The overlay's colours are not touched by the switch.
+  QVERIFY(legend->text().contains(QStringLiteral("entfernt")));
+  shown->setChecked(true);
+  QTRY_VERIFY(!preview->checking());
+  QVERIFY(markPixels(view) > 0);
+  QVERIFY(legend->text().contains(QStringLiteral("Engstelle (2)")));
+}
+
+void PreviewWindowTest::aBadLimitGivesAHintAndMarksNothing() {
+  plainSettings();
+  window_->setStartSource(writeNarrowBoard("eng.bmp", 3, true));
+  PreviewWindow* preview = openChecked();
+  auto* list = find<QListWidget>(preview, "Engstellen");
+  auto* track = find<QLineEdit>(preview, "LeiterbahnMin");
+  auto* gap = find<QLineEdit>(preview, "AbstandMin");
+  const auto type = [](QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+  };
+  const struct {
+    QLineEdit* edit;
+    const char* text;
+    const char* status;  // what the status begins with
+    int entries;
+  } cases[] = {
+      {track, "abc", "Leiterbahn min. mm: \"abc\" ist keine positive Zahl", 0},
+      {track, "0", "Leiterbahn min. mm: \"0\" ist keine positive Zahl", 0},
+      {track, "0,2", "Engstellen: 1 Leiterbahn, 1 Abstand", 2},
+      {gap, "-1", "Abstand min. mm: \"-1\" ist keine positive Zahl", 0},
+      {gap, "", "Abstand min. mm: \"\" ist keine positive Zahl", 0},
+      {gap, "0,1", "Engstellen: 1 Leiterbahn, 0 Abstand", 1},
+      {track, "0.05", "Keine Engstellen unter den Grenzen", 0},
+      {gap, "0.2", "Engstellen: 0 Leiterbahn, 1 Abstand", 1},
+  };
+  for (const auto& c : cases) {
+    type(c.edit, QString::fromUtf8(c.text));
+    QTRY_VERIFY2(!preview->checking() && preview->checkStatusText().startsWith(QString::fromUtf8(c.status)),
+                 qPrintable(QStringLiteral("%1: %2").arg(c.text, preview->checkStatusText())));
+    QCOMPARE(list->count(), c.entries);
+    QCOMPARE(preview->view()->marks().size(), std::size_t(c.entries));
+  }
+  // The conversion did not run again for the limits.
+  QCOMPARE(preview->runsStarted(), 1u);
+}
+
+void PreviewWindowTest::aNewerRequestReplacesTheList() {
+  plainSettings();
+  window_->setStartSource(writeNarrowBoard("eng.bmp", 3, true));
+  PreviewWindow* preview = openChecked();
+  auto* list = find<QListWidget>(preview, "Engstellen");
+  QCOMPARE(list->count(), 2);
+  // The picture comes first, the marks after it, and the status says so meanwhile.
+  QStringList statusWhenShown;
+  connect(preview, &PreviewWindow::resultShown, preview, [&] {
+    statusWhenShown << preview->checkStatusText();
+    QCOMPARE(list->count(), 0);
+  });
+  const std::string thin = writeNarrowBoard("duenn.bmp", 2, false);
+  preview->setOwnSource(thin);
+  QTRY_VERIFY(!preview->running() && !preview->checking());
+  QCOMPARE(statusWhenShown, QStringList{QStringLiteral("Engstellen werden geprüft …")});
+  QCOMPARE(entries(list).size(), 1);
+  QVERIFY2(entries(list).front().startsWith(QStringLiteral("Leiterbahn: 2 Punkte = 0,056 mm")),
+           qPrintable(entries(list).front()));
+
+  // Quick requests: only the last one's list stays.
+  const std::string wide = writeNarrowBoard("breit.bmp", 3, true);
+  for (int i = 0; i < 3; ++i) {
+    preview->setOwnSource(wide);
+    preview->setOwnSource(thin);
+  }
+  preview->setOwnSource(wide);
+  QTRY_VERIFY(!preview->running() && !preview->checking());
+  QTest::qWait(50);
+  QCOMPARE(list->count(), 2);
+  QVERIFY(list->item(0)->text().startsWith(QStringLiteral("Leiterbahn: 3 Punkte")));
+  QVERIFY(list->item(1)->text().startsWith(QStringLiteral("Abstand: 4 Punkte")));
 }
 
 QTEST_MAIN(PreviewWindowTest)

@@ -1,5 +1,6 @@
-// pcbprint_screenshot OUT.png [SOURCE]: draws the main window as it looks after start and
-// saves it; with SOURCE, the preview of SOURCE with the default settings and the changes shown.
+// pcbprint_screenshot OUT.png [SOURCE [ENTRY]]: draws the main window as it looks after start
+// and saves it; with SOURCE, the preview of SOURCE with the default settings, the changes and
+// the places too thin to etch shown; with ENTRY, centred on that entry of the list (0 first).
 // Runs without a display (QT_QPA_PLATFORM=offscreen is chosen unless another is set).
 
 #include <cstdio>
@@ -18,8 +19,8 @@
 #include "job/print_system.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: pcbprint_screenshot OUT.png [SOURCE]\n");
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "usage: pcbprint_screenshot OUT.png [SOURCE [ENTRY]]\n");
     return 2;
   }
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
   window.show();
   QApplication::processEvents();
   QWidget* shown = &window;
-  if (argc == 3) {
+  if (argc >= 3) {
     window.setStartSource(argv[2]);
     pcb::qt::PreviewWindow* preview = window.openPreview();
     preview->resize(1100, 800);
@@ -40,6 +41,11 @@ int main(int argc, char** argv) {
     QObject::connect(preview, &pcb::qt::PreviewWindow::resultShown, &wait, &QEventLoop::quit);
     QTimer::singleShot(60000, &wait, &QEventLoop::quit);
     if (preview->running()) wait.exec();
+    QEventLoop check;
+    QObject::connect(preview, &pcb::qt::PreviewWindow::checkShown, &check, &QEventLoop::quit);
+    QTimer::singleShot(60000, &check, &QEventLoop::quit);
+    if (preview->checking()) check.exec();
+    if (argc == 4) preview->selectMark(std::atoi(argv[3]));
     QApplication::processEvents();
     shown = preview;
   }

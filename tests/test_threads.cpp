@@ -1,0 +1,147 @@
+// Every stage gives the same bytes on one thread as on all of them, on boards drawn at random
+// and on the real board.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bmp_fixture.h"
+#include "board_fixture.h"
+#include "filters/black_widening.h"
+#include "filters/edge_smoothing.h"
+#include "filters/mirror_turn.h"
+#include "filters/short_black_runs.h"
+#include "filters/spike_separation.h"
+#include "filters/white_border.h"
+#include "filters/white_widening.h"
+#include "raster/parallel.h"
+#include "raster/result_bitmap.h"
+#include "raster_text.h"
+
+namespace pcb {
+namespace {
+
+struct Stage {
+  const char* name;
+  std::function<void(MonoRaster&)> run;
+};
+
+const std::vector<Stage>& Stages() {
+  static const std::vector<Stage> stages = {
+      {"SeparateSpikes", [](MonoRaster& r) { SeparateSpikes(r); }},
+      {"DeleteShortBlackRunsVertical_1", [](MonoRaster& r) { DeleteShortBlackRunsVertical(r, 1); }},
+      {"DeleteShortBlackRunsVertical_9", [](MonoRaster& r) { DeleteShortBlackRunsVertical(r, 9); }},
+      {"DeleteShortBlackRunsHorizontal_2",
+       [](MonoRaster& r) { DeleteShortBlackRunsHorizontal(r, 2); }},
+      {"DeleteShortBlackRunsHorizontal_9",
+       [](MonoRaster& r) { DeleteShortBlackRunsHorizontal(r, 9); }},
+      {"WidenBlackHorizontal_24_13",
+       [](MonoRaster& r) {
+         WidenBlackHorizontal(r, 24, 13, false, false, WideningSide::Alternating);
+       }},
+      {"WidenBlackVertical_6_2",
+       [](MonoRaster& r) { WidenBlackVertical(r, 6, 2, true, false, WideningSide::Alternating); }},
+      {"WidenBlackHV_5_1", [](MonoRaster& r) { WidenBlackHV(r, 5, 1, false, false); }},
+      {"SmoothEdges_2", [](MonoRaster& r) { SmoothEdges(r, 2, SmoothingOptions{}); }},
+      {"WidenWhiteHorizontal_6_3", [](MonoRaster& r) { WidenWhiteHorizontal(r, 6, 3); }},
+      {"WidenWhiteVertical_6_3", [](MonoRaster& r) { WidenWhiteVertical(r, 6, 3); }},
+      // Above the reach of the column prefilter, every column is scanned.
+      {"WidenWhiteVertical_40_2", [](MonoRaster& r) { WidenWhiteVertical(r, 40, 2); }},
+      {"MirrorRows", [](MonoRaster& r) { MirrorRows(r); }},
+      {"QuarterTurn", [](MonoRaster& r) { r = QuarterTurn(r); }},
+      // The result block, decoded back into a raster of its stored width.
+      {"EncodeResultBitmapToMemory",
+       [](MonoRaster& r) {
+         const std::vector<uint8_t> block = EncodeResultBitmapToMemory(r, 900);
+         MonoRaster stored(ResultFileStride(r.stride()) * 8, r.height());
+         const std::size_t fileStride = stored.stride();
+         for (uint32_t y = 0; y < r.height(); ++y) {
+           const uint8_t* from =
+               block.data() + kResultHeaderBytes + std::size_t{r.height() - 1 - y} * fileStride;
+           for (std::size_t i = 0; i < fileStride; ++i) {
+             stored.row(y)[i] = static_cast<uint8_t>(~from[i]);
+           }
+         }
+         r = std::move(stored);
+       }},
+  };
+  return stages;
+}
+
+// The stage on all threads, after checking that one thread gives the same.
+MonoRaster OnBoth(const Stage& stage, const MonoRaster& input) {
+  MonoRaster one = input;
+  RunOnOneThread([&] { stage.run(one); });
+  MonoRaster many = input;
+  stage.run(many);
+  EXPECT_TRUE(one == many) << stage.name << " on " << input.width() << "x" << input.height();
+  return many;
+}
+
+class EveryStage : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(EveryStage, OneThreadAsManyOnRandomBoards) {
+  const Stage& stage = Stages()[GetParam()];
+  std::mt19937 rng(4711 + static_cast<unsigned>(GetParam()));
+  // Sizes across word and band edges, and large enough for many ranges per stage.
+  struct Size {
+    uint32_t width, height;
+  };
+  for (const Size size : {Size{1, 1}, Size{7, 300}, Size{65, 129}, Size{517, 263},
+                          Size{1031, 411}, Size{2049, 97}, Size{9001, 67}}) {
+    OnBoth(stage, test::RandomBoard(rng, size.width, size.height));
+  }
+  // Noise touches every edge between ranges and bands.
+  OnBoth(stage, test::RandomRaster(rng, 777, 333, 45));
+  OnBoth(stage, test::RandomRaster(rng, 40001, 23, 45));
+}
+
+TEST_P(EveryStage, OneThreadAsManyOnTheRealBoard) {
+  const MonoRaster board = test::BoardAt900Dpi();
+  if (board.width() == 0) GTEST_SKIP() << "board artwork not found under " << PCBPRINT_TESTDATA_DIR;
+  OnBoth(Stages()[GetParam()], board);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, EveryStage, testing::Range<std::size_t>(0, Stages().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                           return std::string(Stages()[info.param].name);
+                         });
+
+// The trimming works on the source: one thread and many give the same header and bytes.
+TEST(TrimWhiteBorderThreads, OneThreadAsMany) {
+  std::vector<SourceBitmap> sources;
+  if (std::optional<SourceBitmap> board = test::LoadBoard()) sources.push_back(std::move(*board));
+  std::mt19937 rng(99);
+  for (uint32_t width : {9u, 300u, 1201u}) {
+    const MonoRaster drawn = test::RandomBoard(rng, width, 517);
+    std::vector<std::string> rows = test::RowsOf(drawn);
+    // Ink only inside a margin, so that there is a border to trim.
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+      for (std::size_t x = 0; x < rows[y].size(); ++x) {
+        if (y < 5 || y + 7 > rows.size() || x < 3 || x + 2 > rows[y].size()) rows[y][x] = '0';
+      }
+    }
+    for (uint16_t depth : {1, 24}) {
+      SourceBitmap source(test::MakeBmp(rows, depth));
+      FillInImageSize(source);
+      sources.push_back(std::move(source));
+    }
+  }
+  for (const SourceBitmap& source : sources) {
+    for (bool invert : {false, true}) {
+      SourceBitmap one = source;
+      RunOnOneThread([&] { TrimWhiteBorder(one, invert); });
+      SourceBitmap many = source;
+      TrimWhiteBorder(many, invert);
+      EXPECT_TRUE(std::ranges::equal(one.bytes(), many.bytes()))
+          << source.width() << "x" << source.height() << " invert " << invert;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pcb
