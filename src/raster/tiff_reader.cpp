@@ -98,6 +98,38 @@ bool ReadBilevel(TIFF* tif, OneBitSourceBuilder& builder, bool zeroIsBlack) {
   return true;
 }
 
+// One bit per pixel in tiles whose width is whole bytes: each tile is read once and its rows
+// copied into place, bits as they are once the photometric sense is applied.
+bool ReadBilevelTiles(TIFF* tif, OneBitSourceBuilder& builder, bool zeroIsBlack) {
+  uint32_t tileWidth = 0;
+  uint32_t tileLength = 0;
+  if (TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) != 1 ||
+      TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength) != 1 || tileWidth == 0 ||
+      tileLength == 0 || tileWidth % 8 != 0) {
+    return false;
+  }
+  const tmsize_t tileBytes = TIFFTileSize(tif);
+  const uint64_t rowBytes = tileWidth / 8;
+  if (tileBytes <= 0 || static_cast<uint64_t>(tileBytes) < rowBytes * tileLength) return false;
+  std::vector<uint8_t> tile(static_cast<std::size_t>(tileBytes));
+  const uint32_t width = builder.width();
+  const uint32_t height = builder.height();
+  for (uint32_t ty = 0; ty < height; ty += tileLength) {
+    for (uint32_t tx = 0; tx < width; tx += tileWidth) {
+      if (TIFFReadTile(tif, tile.data(), tx, ty, 0, 0) < 0) return false;
+      const uint32_t bytes = (std::min(tileWidth, width - tx) + 7) / 8;
+      for (uint32_t r = 0; r < tileLength && ty + r < height; ++r) {
+        const uint8_t* in = tile.data() + rowBytes * r;
+        uint8_t* out = builder.packedRow(ty + r) + tx / 8;
+        for (uint32_t i = 0; i < bytes; ++i) {
+          out[i] = zeroIsBlack ? in[i] : static_cast<uint8_t>(~in[i]);
+        }
+      }
+    }
+  }
+  return true;
+}
+
 // Everything else through the library's RGBA conversion, one band of strips or tiles at a
 // time, so that each strip is decoded once. Its colours come premultiplied by alpha.
 PictureStatus ReadAsRgba(TIFF* tif, OneBitSourceBuilder& builder) {
@@ -206,12 +238,26 @@ PictureRead ReadTiff(std::span<const uint8_t> bytes, BlackRule rule) {
     const bool hasPhotometric = TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric) == 1;
     const bool bilevel = bits == 1 && samples == 1 && hasPhotometric &&
                          (photometric == PHOTOMETRIC_MINISWHITE ||
-                          photometric == PHOTOMETRIC_MINISBLACK) &&
-                         TIFFIsTiled(tif.get()) == 0;
-    if (bilevel) {
-      result.status = ReadBilevel(tif.get(), *builder, photometric == PHOTOMETRIC_MINISBLACK)
-                          ? PictureStatus::Ok
-                          : PictureStatus::Damaged;
+                          photometric == PHOTOMETRIC_MINISBLACK);
+    const bool tiled = TIFFIsTiled(tif.get()) != 0;
+    uint32_t tileWidth = 0;
+    uint32_t tileLength = 0;
+    if (tiled) {
+      TIFFGetField(tif.get(), TIFFTAG_TILEWIDTH, &tileWidth);
+      TIFFGetField(tif.get(), TIFFTAG_TILELENGTH, &tileLength);
+      // The format asks for tiles of multiples of 16 dots; other sizes come from damage.
+      if (tileWidth == 0 || tileLength == 0 || tileWidth % 16 != 0 || tileLength % 16 != 0) {
+        result.status = PictureStatus::Damaged;
+        return result;
+      }
+    }
+    const bool zeroIsBlack = photometric == PHOTOMETRIC_MINISBLACK;
+    if (bilevel && !tiled) {
+      result.status = ReadBilevel(tif.get(), *builder, zeroIsBlack) ? PictureStatus::Ok
+                                                                    : PictureStatus::Damaged;
+    } else if (bilevel) {
+      result.status = ReadBilevelTiles(tif.get(), *builder, zeroIsBlack) ? PictureStatus::Ok
+                                                                         : PictureStatus::Damaged;
     } else {
       result.status = ReadAsRgba(tif.get(), *builder);
     }
