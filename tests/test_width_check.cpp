@@ -303,6 +303,77 @@ TEST(WidthCheck, SharpPointsAreNarrowAtTheirTips) {
   }
 }
 
+// Turned squares, black pads and white holes in a black sheet: their corners are right
+// angles at any turn and do not count, however the edges' steps meet at the tips.
+TEST(WidthCheck, TurnedSquaresHaveNoNarrowPlace) {
+  for (const double side : {20.0, 30.0, 60.0}) {
+    for (const double degrees : {5.0, 15.0, 30.0, 45.0, 60.0, 80.0}) {
+      for (const bool black : {true, false}) {
+        const auto size = static_cast<uint32_t>(side * 1.5 + 30);
+        MonoRaster r(size, size);
+        if (!black) FillBox(r, 0, 0, size, size);
+        DrawTurnedBox(r, size / 2.0 + 0.3, size / 2.0 - 0.2, degrees, side, side, false, black);
+        const FeatureColour colour = black ? FeatureColour::Black : FeatureColour::White;
+        const WidthMeasure m = MeasureWidths(r, colour, side - 2);
+        EXPECT_TRUE(m.placesBelow.empty())
+            << side << " " << degrees << " " << black << ": " << m.placesBelow.size()
+            << " places, the narrowest " << m.placesBelow[0].width << " at "
+            << m.placesBelow[0].x << "," << m.placesBelow[0].y;
+        ASSERT_TRUE(m.narrowest) << side << " " << degrees;
+        EXPECT_GE(m.narrowest->width, side - 2) << side << " " << degrees << " " << black;
+        EXPECT_FALSE(MeasureWidths(r, colour, side + 3).placesBelow.empty())
+            << side << " " << degrees << " " << black;
+      }
+    }
+  }
+}
+
+// Slanted tracks with square and with round ends: the ends do not make them thin.
+TEST(WidthCheck, SlantedTracksAreAsWideAsTheyAreAtBothEnds) {
+  for (const double degrees : {45.0, 30.0}) {
+    for (const double width : {6.0, 8.0, 11.0}) {
+      for (const bool round : {false, true}) {
+        MonoRaster r(130, 130);
+        DrawTurnedBox(r, 65.2, 64.7, degrees, 70, width, round);
+        const WidthMeasure m = MeasureWidths(r, FeatureColour::Black, width - 2);
+        EXPECT_TRUE(m.placesBelow.empty())
+            << degrees << " " << width << " " << round << ": " << m.placesBelow.size()
+            << " places, the narrowest " << m.placesBelow[0].width << " at "
+            << m.placesBelow[0].x << "," << m.placesBelow[0].y;
+        ASSERT_TRUE(m.narrowest);
+        EXPECT_NEAR(m.narrowest->width, width, 1) << degrees << " " << width << " " << round;
+        const WidthMeasure wide = MeasureWidths(r, FeatureColour::Black, width + 2);
+        ASSERT_EQ(wide.placesBelow.size(), 1u) << degrees << " " << width << " " << round;
+      }
+    }
+  }
+}
+
+// A turned pad with a track leaving the middle of one side, black on white and white on
+// black: the track is the one place, as wide as it is.
+TEST(WidthCheck, ATurnedPadWithATrackIsNarrowOnlyAlongTheTrack) {
+  for (const double degrees : {20.0, 45.0, 70.0}) {
+    for (const bool black : {true, false}) {
+      MonoRaster r(140, 140);
+      if (!black) FillBox(r, 0, 0, 140, 140);
+      const double a = degrees * std::numbers::pi / 180.0;
+      DrawTurnedBox(r, 50.3, 60.2, degrees, 22, 22, false, black);
+      // The track runs 50 dots on from the middle of the pad's side, round at its far end.
+      DrawTurnedBox(r, 50.3 + 36 * std::cos(a), 60.2 + 36 * std::sin(a), degrees, 50, 7, true,
+                    black);
+      const FeatureColour colour = black ? FeatureColour::Black : FeatureColour::White;
+      const WidthMeasure m = MeasureWidths(r, colour, 10);
+      ASSERT_EQ(m.placesBelow.size(), 1u)
+          << degrees << " " << black << ": the narrowest " << m.placesBelow[0].width << " at "
+          << m.placesBelow[0].x << "," << m.placesBelow[0].y;
+      EXPECT_NEAR(m.placesBelow[0].width, 7, 1) << degrees << " " << black;
+      ASSERT_TRUE(m.narrowest);
+      EXPECT_NEAR(m.narrowest->width, 7, 1) << degrees << " " << black;
+      EXPECT_TRUE(MeasureWidths(r, colour, 6).placesBelow.empty()) << degrees << " " << black;
+    }
+  }
+}
+
 // `pcbprint check` as a user runs it: two slabs of 10 rows with a gap of 3 rows, at 254 dpi
 // (10 dots to the millimetre).
 struct CheckCommand : ::testing::Test {

@@ -43,6 +43,11 @@ bool IsColour(const MonoRaster& raster, FeatureColour colour, int64_t x, int64_t
   return black == (colour == FeatureColour::Black);
 }
 
+bool Set(const MonoRaster& bits, int64_t x, int64_t y) {
+  return x >= 0 && y >= 0 && x < bits.width() && y < bits.height() &&
+         TestPixel(bits.row(static_cast<uint32_t>(y)), static_cast<uint32_t>(x)) != 0;
+}
+
 // First pass, down and up each column: the nearest row of the other colour. Stripes of
 // columns are independent and each walks the rows in order, so the reads stay in cache.
 std::vector<int32_t> NearestRowsInColumns(const MonoRaster& raster, FeatureColour colour) {
@@ -237,7 +242,8 @@ bool Narrower(const NarrowestPoint& a, const NarrowestPoint& b) {
 
 // One chunk of rows: the narrowest width found and the axis dots below the limit, in row order.
 struct ChunkResult {
-  std::optional<NarrowestPoint> narrowest;
+  std::optional<NarrowestPoint> narrowest;  // at least the limit, away from every residue
+  std::optional<NarrowestPoint> anywhere;
   std::vector<AxisDot> below;
 };
 
@@ -259,9 +265,19 @@ bool NearAxis(const std::vector<int32_t> (&fx)[2], const std::vector<int32_t> (&
   return false;
 }
 
+bool NearResidue(const MonoRaster* residue, int64_t x, int64_t y) {
+  if (residue == nullptr) return false;
+  for (int64_t dy = -1; dy <= 1; ++dy) {
+    for (int64_t dx = -1; dx <= 1; ++dx) {
+      if (Set(*residue, x + dx, y + dy)) return true;
+    }
+  }
+  return false;
+}
+
 void MeasureChunk(const MonoRaster& raster, FeatureColour colour,
-                  const std::vector<int32_t>& nearest, double limitDots, uint32_t y0, uint32_t y1,
-                  ChunkResult& result) {
+                  const std::vector<int32_t>& nearest, uint32_t diameter,
+                  const MonoRaster* residue, uint32_t y0, uint32_t y1, ChunkResult& result) {
   const uint32_t width = raster.width();
   const uint32_t height = raster.height();
   RowFeatures features(raster, colour, nearest);
@@ -323,60 +339,399 @@ void MeasureChunk(const MonoRaster& raster, FeatureColour colour,
       }
       if (best == std::numeric_limits<int64_t>::max()) continue;
       const NarrowestPoint here{WidthOfChord(best), x, y};
-      if (!result.narrowest || Narrower(here, *result.narrowest)) result.narrowest = here;
-      if (here.width < limitDots) result.below.push_back({x, y, here.width});
+      if (!result.anywhere || Narrower(here, *result.anywhere)) result.anywhere = here;
+      if (here.width < diameter) {
+        result.below.push_back({x, y, here.width});
+      } else if ((!result.narrowest || Narrower(here, *result.narrowest)) &&
+                 !NearResidue(residue, x, y)) {
+        result.narrowest = here;
+      }
     }
   }
 }
 
-// Axis dots no more than two rows or columns apart form one place.
-std::vector<NarrowPlace> GroupPlaces(const std::vector<AxisDot>& dots, uint32_t height) {
-  std::vector<std::size_t> parent(dots.size());
+// ---- The opening by a disc of the limit's size ----------------------------------------------
+//
+// Coordinates are doubled so that the centre of dot (x, y) is (2x, 2y) and the corner where
+// four dots meet is (2x + 1, 2y + 1): a disc of even diameter sits on corners, one of odd
+// diameter on dot centres, and a band of n whole rows holds the disc of diameter n exactly.
+
+constexpr int32_t kFar = std::numeric_limits<int32_t>::max();
+
+// A grid of points in doubled coordinates: index i stands for 2 (i - margin) + offset.
+struct Lattice {
+  uint32_t width;
+  uint32_t height;
+  int32_t margin;
+  int32_t offset;
+  int64_t at(int64_t i) const { return 2 * (i - margin) + offset; }
+};
+
+// For every row of `queries` and every column of `sites`, the doubled vertical distance to
+// the nearest site of that column (kFar for none). `isSite(x, y)` tells the sites; with
+// `outsideIsSite` every point above and below the site grid is one too.
+template <typename IsSite>
+std::vector<int32_t> VerticalDistances(const Lattice& sites, const Lattice& queries,
+                                       bool outsideIsSite, const IsSite& isSite) {
+  const uint32_t width = sites.width;
+  std::vector<int32_t> out(std::size_t{queries.height} * width);
+  const std::size_t stripes = (width + kColumnsPerStripe - 1) / kColumnsPerStripe;
+  // Outside the grid the sites lie on every second doubled row; the nearest one beyond an
+  // edge is the first row past it.
+  const int64_t above0 = sites.at(-1);
+  const int64_t below0 = sites.at(sites.height);
+  ParallelFor(stripes, 1, [&](std::size_t begin, std::size_t end) {
+    std::array<int64_t, kColumnsPerStripe> last{};
+    constexpr int64_t kNone = std::numeric_limits<int64_t>::min() / 4;
+    for (std::size_t stripe = begin; stripe < end; ++stripe) {
+      const uint32_t x0 = static_cast<uint32_t>(stripe) * kColumnsPerStripe;
+      const uint32_t x1 = std::min(width, x0 + kColumnsPerStripe);
+      last.fill(outsideIsSite ? above0 : kNone);
+      uint32_t r = 0;
+      for (uint32_t j = 0; j < queries.height; ++j) {
+        const int64_t y = queries.at(j);
+        for (; r < sites.height && sites.at(r) <= y; ++r) {
+          for (uint32_t x = x0; x < x1; ++x) {
+            if (isSite(x, r)) last[x - x0] = sites.at(r);
+          }
+        }
+        int32_t* row = out.data() + std::size_t{j} * width;
+        for (uint32_t x = x0; x < x1; ++x) {
+          const int64_t l = last[x - x0];
+          if (l == kNone) {
+            row[x] = kFar;
+          } else {
+            row[x] = static_cast<int32_t>(y - l);
+          }
+        }
+      }
+      const int64_t kNoneBelow = std::numeric_limits<int64_t>::max() / 4;
+      last.fill(outsideIsSite ? below0 : kNoneBelow);
+      r = sites.height;
+      for (uint32_t j = queries.height; j-- > 0;) {
+        const int64_t y = queries.at(j);
+        for (; r > 0 && sites.at(r - 1) >= y; --r) {
+          for (uint32_t x = x0; x < x1; ++x) {
+            if (isSite(x, r - 1)) last[x - x0] = sites.at(r - 1);
+          }
+        }
+        int32_t* row = out.data() + std::size_t{j} * width;
+        for (uint32_t x = x0; x < x1; ++x) {
+          const int64_t l = last[x - x0];
+          if (l == kNoneBelow) continue;
+          const int64_t d = l >= y ? l - y : y - l;
+          if (d < row[x]) row[x] = static_cast<int32_t>(d);
+        }
+      }
+    }
+  });
+  return out;
+}
+
+// The lower envelope of the parabolas (x - site)^2 + height along one row (Felzenszwalb and
+// Huttenlocher), read at the query points in order.
+class Envelope {
+ public:
+  explicit Envelope(std::size_t capacity) : site_(capacity + 2), height_(capacity + 2), from_(capacity + 3) {}
+  void clear() { count_ = 0; }
+  bool empty() const { return count_ == 0; }
+  void add(int64_t site, int64_t height) {
+    while (count_ > 0) {
+      const double s = meet(count_ - 1, site, height);
+      if (s > from_[count_ - 1]) {
+        site_[count_] = site;
+        height_[count_] = height;
+        from_[count_] = s;
+        ++count_;
+        return;
+      }
+      --count_;
+    }
+    site_[0] = site;
+    height_[0] = height;
+    from_[0] = -std::numeric_limits<double>::infinity();
+    count_ = 1;
+  }
+  // Queries must come in rising order after each clear and rebuild.
+  void rewind() { k_ = 0; }
+  int64_t at(int64_t x) {
+    while (k_ + 1 < count_ && from_[k_ + 1] <= static_cast<double>(x)) ++k_;
+    const int64_t d = x - site_[k_];
+    return d * d + height_[k_];
+  }
+
+ private:
+  double meet(std::size_t k, int64_t site, int64_t height) const {
+    const auto a = static_cast<double>(site * site + height - site_[k] * site_[k] - height_[k]);
+    return a / static_cast<double>(2 * (site - site_[k]));
+  }
+  std::vector<int64_t> site_;
+  std::vector<int64_t> height_;
+  std::vector<double> from_;
+  std::size_t count_ = 0;
+  std::size_t k_ = 0;
+};
+
+// Calls `visit(i, j, squared)` for every point of `queries` with the doubled squared distance
+// to the nearest site (none where there is no site at all), rows on every core.
+template <typename Visit>
+void RowDistances(const Lattice& sites, const Lattice& queries,
+                  const std::vector<int32_t>& vertical, bool outsideIsSite, const Visit& visit) {
+  ParallelFor(queries.height, kRowsPerChunk, [&](std::size_t begin, std::size_t end) {
+    Envelope envelope(sites.width);
+    for (std::size_t j = begin; j < end; ++j) {
+      const int32_t* g = vertical.data() + j * sites.width;
+      // Beyond the left and right edges every row is a site: the nearest is on the query's
+      // own row or, between rows, half a dot away.
+      const int64_t edgeHeight = (queries.at(static_cast<int64_t>(j)) - sites.at(0)) & 1;
+      envelope.clear();
+      if (outsideIsSite) envelope.add(sites.at(-1), edgeHeight);
+      for (uint32_t c = 0; c < sites.width; ++c) {
+        if (g[c] != kFar) envelope.add(sites.at(c), int64_t{g[c]} * g[c]);
+      }
+      if (outsideIsSite) envelope.add(sites.at(sites.width), edgeHeight);
+      if (envelope.empty()) {
+        for (uint32_t i = 0; i < queries.width; ++i) {
+          visit(i, static_cast<uint32_t>(j), std::numeric_limits<int64_t>::max());
+        }
+        continue;
+      }
+      envelope.rewind();
+      for (uint32_t i = 0; i < queries.width; ++i) {
+        visit(i, static_cast<uint32_t>(j), envelope.at(queries.at(i)));
+      }
+    }
+  });
+}
+
+// Which dots of the colour a disc of the limit's diameter covers while lying wholly in the
+// colour (`opened`), and which it does not (`residue`).
+struct Opening {
+  MonoRaster opened;
+  MonoRaster residue;
+};
+
+// Beyond this the disc reaches so far past the picture's edge that the margin of centres
+// there would cost more than any sensible limit is worth.
+constexpr uint32_t kLargestDisc = 1024;
+
+Opening OpenByDisc(const MonoRaster& raster, FeatureColour colour, uint32_t diameter) {
+  const bool black = colour == FeatureColour::Black;
+  const uint32_t width = raster.width();
+  const uint32_t height = raster.height();
+  diameter = std::min(diameter, kLargestDisc);
+  const Lattice dots{width, height, 0, 0};
+  // White is unbounded outside the picture, so discs may stand beyond its edge there.
+  const auto margin = static_cast<int32_t>(black ? 0 : diameter / 2 + 2);
+  const Lattice centres{width + 2 * static_cast<uint32_t>(margin),
+                        height + 2 * static_cast<uint32_t>(margin), margin,
+                        static_cast<int32_t>(diameter % 2 == 0 ? 1 : 0)};
+  const auto isOther = [&](uint32_t x, uint32_t y) {
+    return (TestPixel(raster.row(y), x) != 0) != black;
+  };
+  // A centre fits where no dot of the other colour lies within half the diameter plus the
+  // half dot from that dot's centre to its edge.
+  const int64_t fit = (int64_t{diameter} + 1) * (int64_t{diameter} + 1);
+  MonoRaster eroded(centres.width, centres.height);
+  {
+    const std::vector<int32_t> vertical = VerticalDistances(dots, centres, black, isOther);
+    RowDistances(dots, centres, vertical, black, [&](uint32_t i, uint32_t j, int64_t squared) {
+      if (squared >= fit) SetPixel(eroded.row(j), i);
+    });
+  }
+  Opening result{MonoRaster(width, height), MonoRaster(width, height)};
+  const std::vector<int32_t> vertical = VerticalDistances(
+      centres, dots, false, [&](uint32_t x, uint32_t y) { return TestPixel(eroded.row(y), x) != 0; });
+  RowDistances(centres, dots, vertical, false, [&](uint32_t i, uint32_t j, int64_t squared) {
+    if (isOther(i, j)) return;
+    SetPixel(squared < fit ? result.opened.row(j) : result.residue.row(j), i);
+  });
+  return result;
+}
+
+// ---- Places: connected groups of residue dots that are not corners --------------------------
+
+struct Run {
+  uint32_t x0;  // first dot
+  uint32_t x1;  // one past the last
+  uint32_t y;
+};
+
+struct Component {
+  std::vector<Run> runs;
+  uint32_t left, top, right, bottom;
+};
+
+// 8-connected groups of the set dots of `bits`, each in row order.
+std::vector<Component> Components(const MonoRaster& bits) {
+  const uint32_t width = bits.width();
+  const uint32_t height = bits.height();
+  std::vector<std::vector<Run>> rows(height);
+  ParallelFor(height, kRowsPerChunk, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t y = begin; y < end; ++y) {
+      const uint8_t* row = bits.row(static_cast<uint32_t>(y));
+      for (uint32_t x = 0; x < width;) {
+        if ((x & 7u) == 0 && row[x >> 3] == 0) {
+          x += 8;
+          continue;
+        }
+        if (TestPixel(row, x) == 0) {
+          ++x;
+          continue;
+        }
+        const uint32_t x0 = x;
+        while (x < width && TestPixel(row, x) != 0) ++x;
+        rows[y].push_back({x0, x, static_cast<uint32_t>(y)});
+      }
+    }
+  });
+  std::vector<Run> runs;
+  std::vector<std::size_t> rowStart(std::size_t{height} + 1);
+  for (uint32_t y = 0; y < height; ++y) {
+    rowStart[y] = runs.size();
+    runs.insert(runs.end(), rows[y].begin(), rows[y].end());
+  }
+  rowStart[height] = runs.size();
+  std::vector<std::size_t> parent(runs.size());
   std::iota(parent.begin(), parent.end(), std::size_t{0});
   auto find = [&](std::size_t i) {
     while (parent[i] != i) i = parent[i] = parent[parent[i]];
     return i;
   };
-  std::vector<std::size_t> rowStart(std::size_t{height} + 1, dots.size());
-  for (std::size_t i = dots.size(); i-- > 0;) rowStart[dots[i].y] = i;
-  for (std::size_t y = height; y-- > 0;) rowStart[y] = std::min(rowStart[y], rowStart[y + 1]);
-  constexpr uint32_t kReach = 2;
-  for (std::size_t i = 0; i < dots.size(); ++i) {
-    const AxisDot& a = dots[i];
-    const uint32_t fromRow = a.y >= kReach ? a.y - kReach : 0;
-    for (uint32_t row = fromRow; row <= a.y; ++row) {
-      const auto first = dots.begin() + static_cast<std::ptrdiff_t>(rowStart[row]);
-      const auto last = dots.begin() + static_cast<std::ptrdiff_t>(
-                                           row == a.y ? i : rowStart[std::size_t{row} + 1]);
-      const uint32_t fromX = a.x >= kReach ? a.x - kReach : 0;
-      auto it = std::lower_bound(first, last, fromX,
-                                 [](const AxisDot& d, uint32_t x) { return d.x < x; });
-      for (; it != last && it->x <= a.x + kReach; ++it) {
-        const std::size_t other = static_cast<std::size_t>(it - dots.begin());
-        parent[find(other)] = find(i);
+  for (uint32_t y = 1; y < height; ++y) {
+    std::size_t a = rowStart[y - 1];
+    for (std::size_t b = rowStart[y]; b < rowStart[y + 1]; ++b) {
+      while (a < rowStart[y] && runs[a].x1 < runs[b].x0) ++a;  // ends left of b's diagonal
+      for (std::size_t k = a; k < rowStart[y] && runs[k].x0 <= runs[b].x1; ++k) {
+        parent[find(k)] = find(b);
       }
     }
   }
-  std::vector<NarrowPlace> places;
-  std::vector<std::size_t> placeOf(dots.size(), SIZE_MAX);
-  for (std::size_t i = 0; i < dots.size(); ++i) {
+  std::vector<Component> components;
+  std::vector<std::size_t> index(runs.size(), SIZE_MAX);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
     const std::size_t root = find(i);
-    const AxisDot& d = dots[i];
-    if (placeOf[root] == SIZE_MAX) {
-      placeOf[root] = places.size();
-      places.push_back({d.width, d.x, d.y, d.x, d.y, d.x, d.y});
-      continue;
+    const Run& r = runs[i];
+    if (index[root] == SIZE_MAX) {
+      index[root] = components.size();
+      components.push_back({{}, r.x0, r.y, r.x1 - 1, r.y});
     }
-    NarrowPlace& p = places[placeOf[root]];
-    if (d.width < p.width) {
-      p.width = d.width;
-      p.x = d.x;
-      p.y = d.y;
+    Component& c = components[index[root]];
+    c.runs.push_back(r);
+    c.left = std::min(c.left, r.x0);
+    c.right = std::max(c.right, r.x1 - 1);
+    c.bottom = r.y;
+  }
+  return components;
+}
+
+// Whether every dot of the group lies within `reach` of a covered dot.
+bool Shallow(const Component& c, const MonoRaster& opened, double reach) {
+  const auto r = static_cast<int64_t>(reach);
+  const double reach2 = reach * reach;
+  for (const Run& run : c.runs) {
+    for (int64_t x = run.x0; x < run.x1; ++x) {
+      bool near = false;
+      for (int64_t dy = -r; dy <= r && !near; ++dy) {
+        for (int64_t dx = -r; dx <= r && !near; ++dx) {
+          if (static_cast<double>(dx * dx + dy * dy) <= reach2 && Set(opened, x + dx, run.y + dy)) {
+            near = true;
+          }
+        }
+      }
+      if (!near) return false;
     }
-    p.left = std::min(p.left, d.x);
-    p.right = std::max(p.right, d.x);
-    p.top = std::min(p.top, d.y);
-    p.bottom = std::max(p.bottom, d.y);
+  }
+  return true;
+}
+
+// How many separate stretches of covered dots border the group.
+std::size_t ContactStretches(const Component& c, const MonoRaster& opened) {
+  std::vector<std::pair<int64_t, int64_t>> contact;  // (y, x)
+  for (const Run& run : c.runs) {
+    for (int64_t y = int64_t{run.y} - 1; y <= int64_t{run.y} + 1; ++y) {
+      for (int64_t x = int64_t{run.x0} - 1; x <= int64_t{run.x1}; ++x) {
+        if (Set(opened, x, y)) contact.emplace_back(y, x);
+      }
+    }
+  }
+  std::sort(contact.begin(), contact.end());
+  contact.erase(std::unique(contact.begin(), contact.end()), contact.end());
+  std::vector<std::size_t> parent(contact.size());
+  std::iota(parent.begin(), parent.end(), std::size_t{0});
+  auto find = [&](std::size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  for (std::size_t i = 0; i < contact.size(); ++i) {
+    const auto [y, x] = contact[i];
+    for (const auto& n : {std::pair{y, x + 1}, std::pair{y + 1, x - 1}, std::pair{y + 1, x},
+                          std::pair{y + 1, x + 1}}) {
+      const auto it = std::lower_bound(contact.begin(), contact.end(), n);
+      if (it != contact.end() && *it == n) {
+        parent[find(static_cast<std::size_t>(it - contact.begin()))] = find(i);
+      }
+    }
+  }
+  std::size_t stretches = 0;
+  for (std::size_t i = 0; i < contact.size(); ++i) stretches += find(i) == i ? 1 : 0;
+  return stretches;
+}
+
+
+// The residue of a convex corner of angle a reaches R / sin(a / 2) - R past the disc of
+// radius R that fits in it: 0.41 R at a right angle. A group of residue dots no deeper than
+// that, plus a dot for the steps of slanted edges, that borders the covered dots along one
+// stretch only is a corner; a band, a neck (covered dots on two sides) or a sharper point
+// (deeper) is a place.
+constexpr double kRightCornerReach = 0.41421356;
+constexpr double kCornerAllowance = 1.5;
+
+std::vector<NarrowPlace> PlacesBelow(const Opening& opening, const std::vector<AxisDot>& below,
+                                     uint32_t diameter, uint32_t height) {
+  const double reach = kRightCornerReach * diameter / 2 + kCornerAllowance;
+  std::vector<NarrowPlace> places;
+  // Runs of the places' dots by row, to find which place an axis dot lies in or beside.
+  std::vector<std::vector<std::pair<Run, std::size_t>>> rows(height);
+  const std::vector<Component> components = Components(opening.residue);
+  std::vector<uint8_t> corner(components.size(), 0);
+  ParallelFor(components.size(), 64, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      corner[i] = Shallow(components[i], opening.opened, reach) &&
+                  ContactStretches(components[i], opening.opened) == 1;
+    }
+  });
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (corner[i] != 0) continue;
+    const Component& c = components[i];
+    const std::size_t id = places.size();
+    const Run& first = c.runs.front();
+    // Without an axis dot inside, the place is narrower than the limit all the same.
+    places.push_back({diameter - 1, first.x0, first.y, c.left, c.top, c.right, c.bottom});
+    for (const Run& r : c.runs) rows[r.y].emplace_back(r, id);
+  }
+  for (auto& row : rows) {
+    std::sort(row.begin(), row.end(),
+              [](const auto& a, const auto& b) { return a.first.x0 < b.first.x0; });
+  }
+  std::vector<bool> measured(places.size(), false);
+  for (const AxisDot& d : below) {
+    for (int64_t y = int64_t{d.y} - 1; y <= int64_t{d.y} + 1; ++y) {
+      if (y < 0 || y >= height) continue;
+      const auto& row = rows[static_cast<std::size_t>(y)];
+      auto it = std::upper_bound(row.begin(), row.end(), d.x + 1,
+                                 [](uint32_t x, const auto& r) { return x < r.first.x0; });
+      if (it == row.begin()) continue;
+      --it;
+      if (it->first.x1 + 1 <= d.x) continue;  // ends more than a dot left of it
+      NarrowPlace& p = places[it->second];
+      if (!measured[it->second] || std::tie(d.width, d.y, d.x) < std::tie(p.width, p.y, p.x)) {
+        p.width = d.width;
+        p.x = d.x;
+        p.y = d.y;
+        measured[it->second] = true;
+      }
+    }
   }
   std::sort(places.begin(), places.end(), [](const NarrowPlace& a, const NarrowPlace& b) {
     return std::tie(a.width, a.y, a.x) < std::tie(b.width, b.y, b.x);
@@ -418,6 +773,13 @@ WidthMeasure MeasureWidths(const MonoRaster& raster, FeatureColour colour, doubl
   WidthMeasure measure;
   const uint32_t height = raster.height();
   if (raster.width() == 0 || height == 0) return measure;
+  // Every width is at least one dot, so a limit of one or less has nothing below it.
+  const uint32_t diameter =
+      limitDots > 1 ? static_cast<uint32_t>(std::ceil(std::min(limitDots, double{kLargestDisc})))
+                    : 0;
+  std::optional<Opening> opening;
+  if (diameter > 1) opening = OpenByDisc(raster, colour, diameter);
+  const MonoRaster* residue = opening ? &opening->residue : nullptr;
   const std::vector<int32_t> nearest = NearestRowsInColumns(raster, colour);
   const std::size_t chunks = (height + kRowsPerChunk - 1) / kRowsPerChunk;
   std::vector<ChunkResult> results(chunks);
@@ -425,17 +787,24 @@ WidthMeasure MeasureWidths(const MonoRaster& raster, FeatureColour colour, doubl
     for (std::size_t c = begin; c < end; ++c) {
       const auto y0 = static_cast<uint32_t>(c * kRowsPerChunk);
       const uint32_t y1 = std::min(height, y0 + kRowsPerChunk);
-      MeasureChunk(raster, colour, nearest, limitDots, y0, y1, results[c]);
+      MeasureChunk(raster, colour, nearest, diameter, residue, y0, y1, results[c]);
     }
   });
+  std::optional<NarrowestPoint> anywhere;
   std::vector<AxisDot> below;
   for (ChunkResult& r : results) {
     if (r.narrowest && (!measure.narrowest || Narrower(*r.narrowest, *measure.narrowest))) {
       measure.narrowest = r.narrowest;
     }
+    if (r.anywhere && (!anywhere || Narrower(*r.anywhere, *anywhere))) anywhere = r.anywhere;
     below.insert(below.end(), r.below.begin(), r.below.end());
   }
-  measure.placesBelow = GroupPlaces(below, height);
+  if (!measure.narrowest) measure.narrowest = anywhere;
+  if (opening) measure.placesBelow = PlacesBelow(*opening, below, diameter, height);
+  if (!measure.placesBelow.empty()) {
+    const NarrowPlace& p = measure.placesBelow.front();
+    measure.narrowest = NarrowestPoint{p.width, p.x, p.y};
+  }
   return measure;
 }
 

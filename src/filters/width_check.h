@@ -4,11 +4,8 @@
 //
 // The width at a place is the diameter of the largest disc that fits in that colour there, as
 // the distance between the nearest dots of the other colour on opposite sides, less one: a band
-// of n whole rows or columns measures n. Only places where the two nearest dots of the other
-// colour face each other across more than a right angle count: the axis of a band, a neck or a
-// point sharper than 90 degrees. Along the bisector of a convex corner of 90 degrees or more
-// the nearest dots lie on the two sides of the corner at no more than a right angle, so corners
-// never make a feature thin. Outside the picture is white without end: black at the edge is
+// of n whole rows or columns measures n. What lies below a limit is what the opening by a disc
+// of the limit's diameter removes, less the small remainders it leaves at convex corners. Outside the picture is white without end: black at the edge is
 // bounded there, white at the edge is not.
 
 #include <cstdint>
@@ -27,8 +24,9 @@ enum class FeatureColour : uint8_t { Black, White };
 inline constexpr uint64_t kNoOtherColour = UINT64_MAX;
 std::vector<uint64_t> SquaredDistanceTransform(const MonoRaster& raster, FeatureColour colour);
 
-// A connected group of axis dots narrower than the limit: dots no more than two rows or
-// columns apart belong to the same place.
+// A connected group of dots that no disc of the limit's diameter lying wholly in the colour
+// covers, and that is not the corner such a disc leaves at any convex angle of 90 degrees or
+// more; the box is the group's.
 struct NarrowPlace {
   uint32_t width = 0;  // dots, the narrowest of the place
   uint32_t x = 0;      // where that narrowest width was measured
