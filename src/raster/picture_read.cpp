@@ -136,6 +136,16 @@ void OneBitSourceBuilder::putRow(uint32_t y, const uint16_t* samples, unsigned c
   put(y, samples, channels, maxValue);
 }
 
+void OneBitSourceBuilder::putUniformRow(uint32_t y, const uint8_t* samples, unsigned channels,
+                                        uint32_t maxValue) {
+  // The one pixel decides through the same test as every row, in a builder one pixel wide.
+  OneBitSourceBuilder one(1, 1, rule_);
+  one.putRow(0, samples, channels, maxValue);
+  const bool black = (one.packedRow(0)[0] & 0x80) == 0;
+  uint8_t* row = packedRow(y);
+  std::fill(row, row + rowBytes_, black ? uint8_t{0} : uint8_t{0xFF});
+}
+
 SourceBitmap OneBitSourceBuilder::finish() && { return SourceBitmap(std::move(bytes_)); }
 
 std::optional<OneBitSourceBuilder> MakeBuilder(uint32_t width, uint32_t height, BlackRule rule,

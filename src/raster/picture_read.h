@@ -61,6 +61,8 @@ class OneBitSourceBuilder {
   // 4 red green blue alpha; each from 0 to maxValue (at most 65535).
   void putRow(uint32_t y, const uint8_t* samples, unsigned channels, uint32_t maxValue);
   void putRow(uint32_t y, const uint16_t* samples, unsigned channels, uint32_t maxValue);
+  // A row of one colour, given as one pixel's samples: decided once.
+  void putUniformRow(uint32_t y, const uint8_t* samples, unsigned channels, uint32_t maxValue);
   // A row whose bits are already the source's: 0 black, 1 white, leftmost pixel first.
   uint8_t* packedRow(uint32_t y);
 

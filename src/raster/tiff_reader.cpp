@@ -169,6 +169,15 @@ PictureStatus ReadAsRgba(TIFF* tif, OneBitSourceBuilder& builder) {
         // Opaque white is white under every rule, and the builder's rows start white: large
         // empty pictures, which a few bytes of a tiled file can describe, cost no more.
         if (std::all_of(p, p + width, [](uint32_t v) { return v == 0xFFFFFFFFu; })) continue;
+        if (std::all_of(p, p + width, [p](uint32_t v) { return v == p[0]; })) {
+          const uint32_t white = 255 - TIFFGetA(p[0]);
+          const std::array<uint8_t, 3> over{
+              static_cast<uint8_t>(std::min<uint32_t>(TIFFGetR(p[0]) + white, 255)),
+              static_cast<uint8_t>(std::min<uint32_t>(TIFFGetG(p[0]) + white, 255)),
+              static_cast<uint8_t>(std::min<uint32_t>(TIFFGetB(p[0]) + white, 255))};
+          builder.putUniformRow(top + static_cast<uint32_t>(r), over.data(), 3, 255);
+          continue;
+        }
         uint32_t previous = 0xFFFFFFFFu;
         std::array<uint8_t, 3> over{255, 255, 255};
         for (uint32_t x = 0; x < width; ++x) {
