@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs one for a while.
-# Usage: fuzz/run-fuzz.sh conversion|settings SECONDS [JOBS]
+# Usage: fuzz/run-fuzz.sh conversion|settings|png|tiff|pnm|bmp SECONDS [JOBS]
 # New crashing inputs land in fuzz/findings/; keep each as a regression input in
 # fuzz/regressions/TARGET/ once it is fixed.
 set -euo pipefail
@@ -15,9 +15,9 @@ cmake --build "$build" --target "fuzz_$target" -j"$(nproc)" >/dev/null
 corpus="$build/corpus-$target"; findings="$top/fuzz/findings"
 mkdir -p "$corpus" "$findings"
 seeds=("$top/fuzz/regressions/$target")
-if [ "$target" = conversion ] && [ -d "$top/../shared/testdata/bmpsuite" ]; then
+if { [ "$target" = conversion ] || [ "$target" = bmp ]; } && [ -d "$top/../shared/testdata/bmpsuite" ]; then
   # A leading settings byte before each suite file makes it a seed for the conversion target.
-  seeddir="$build/seeds-conversion"; mkdir -p "$seeddir"
+  seeddir="$build/seeds-$target"; mkdir -p "$seeddir"
   for f in "$top"/../shared/testdata/bmpsuite/*/*.bmp; do
     { printf '\x03'; cat "$f"; } >"$seeddir/$(basename "$f")"
   done

@@ -2,8 +2,8 @@
 # Installs the Debian packages pcbprint needs, only those that are missing.
 # Usage: install-deps.sh build|test|fuzz|ci|package|pictures
 set -euo pipefail
-build=(g++ cmake make pkg-config qt6-base-dev libcups2-dev libtbb-dev libpng-dev fonts-dejavu-core
-       qt6-translations-l10n)
+build=(g++ cmake make pkg-config qt6-base-dev libcups2-dev libtbb-dev libpng-dev libtiff-dev
+       fonts-dejavu-core qt6-translations-l10n)
 test_only=(googletest libgtest-dev libgmock-dev libbenchmark-dev
            cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils)
 fuzz_only=(clang libclang-rt-14-dev)

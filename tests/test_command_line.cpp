@@ -9,6 +9,7 @@
 #include "board_fixture.h"
 #include "command_runner.h"
 #include "form/window_model.h"
+#include "picture_writers.h"
 #include "settings/settings_file.h"
 
 namespace pcb {
@@ -42,6 +43,62 @@ TEST_F(CommandLine, HelpExplainsTheVerbs) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("convert EINGABE AUSGABE"), std::string::npos);
   EXPECT_NE(r.out.find("--save-settings"), std::string::npos);
+  for (const char* listed : {"--threshold N", "--size-from-file", "BMP ", "PNG ", "TIFF ",
+                             "PBM, PGM, PPM", "RLE4", "CCITT Gruppe 3 und 4"}) {
+    EXPECT_NE(r.out.find(listed), std::string::npos) << listed;
+  }
+}
+
+// A 30 x 20 board with grey edges of 100 beside its black, stored as a 600 dpi PNG.
+std::vector<uint8_t> GreyEdgedPng(std::optional<uint32_t> pixelsPerMetre) {
+  test::GreyPicture p{30, 20, std::vector<uint8_t>(600, 255)};
+  for (uint32_t y = 4; y < 16; ++y) {
+    for (uint32_t x = 6; x < 24; ++x) p.grey[y * 30 + x] = 0;
+    p.grey[y * 30 + 5] = p.grey[y * 30 + 24] = 100;
+  }
+  test::PngForm f;
+  f.pixelsPerMetre = pixelsPerMetre;
+  return test::WritePng(p, f);
+}
+
+TEST_F(CommandLine, ThresholdTakesTheGreyEdgesIntoTheBlack) {
+  WriteFileBytes(input, GreyEdgedPng(std::nullopt));
+  auto r = RunPcbprint(plain(), dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::Get32(ReadFileBytes(output), 22), 12u);  // trimmed to the black: 18 x 12
+  const auto pureBlack = ReadFileBytes(output);
+  r = RunPcbprint(plain({"--threshold", "101", "--yes"}), dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadFileBytes(output), pureBlack);
+  r = RunPcbprint(plain({"--threshold", "100", "--yes"}), dir);  // 100 is not below 100
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(output), pureBlack);
+  // The same through the field's name, and saved as the last line of the settings file.
+  const std::string settings = dir.file("s.txt");
+  r = RunPcbprint(plain({"--set", "Schwelle=101", "--yes", "--save-settings", settings}), dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto saved = ReadFileBytes(settings);
+  EXPECT_TRUE(std::string(saved.begin(), saved.end()).ends_with("[Form1->Schwelle->Text]101\x0F\r\n"));
+}
+
+TEST_F(CommandLine, SizeFromFileGivesTheFilesDotsAtItsResolution) {
+  WriteFileBytes(input, GreyEdgedPng(23622));  // 600 dpi
+  auto r = RunPcbprint({"convert", input, output, "--size-from-file", "--set", "DotProInch=600",
+                        "--set", "LoopAnzahlE=1", "--set", "Dreh90Grad=0", "--set", "MM_INCH=0",
+                        "--threshold", "101"},
+                       dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Trimmed with the threshold: 20 x 12 dots; the shortest texts that give them at 600 dpi.
+  EXPECT_EQ(r.err.find("Größe aus der Datei: 20 x 12 Punkte bei 600 dpi = 0.85 x 0.51 mm\n"), 0u)
+      << r.err;
+  EXPECT_EQ(test::Get32(ReadFileBytes(output), 22), 12u);
+
+  WriteFileBytes(input, GreyEdgedPng(std::nullopt));
+  std::filesystem::remove(output);
+  r = RunPcbprint(plain({"--size-from-file"}), dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Die Datei nennt keine Auflösung\n");
+  EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 // The version the package carries is the one the program states.
@@ -68,7 +125,11 @@ TEST_F(CommandLine, UsageErrorsExitWithTwo) {
         {"convert", input, output, "--set", "Invers=ja"},
         {"convert", input, output, "--set", "MM_INCH=eins"},
         {"convert", input, output, "--set", "Meldung1=x"},
-        {"convert", input, output, "--settings"}, {"convert", input, output, "--frei"}}) {
+        {"convert", input, output, "--settings"}, {"convert", input, output, "--frei"},
+        {"convert", input, output, "--threshold", "256"},
+        {"convert", input, output, "--threshold", "-1"},
+        {"convert", input, output, "--threshold", "grau"},
+        {"convert", input, output, "--threshold"}}) {
     const auto r = RunPcbprint(args, dir);
     EXPECT_EQ(r.status, 2) << args.back();
     EXPECT_FALSE(std::filesystem::exists(output));
@@ -207,7 +268,7 @@ TEST_F(CommandLine, CalibrateSavesTheNewFactorsAsDatenSaveDoes) {
   EXPECT_NE(text.find("[Form1->BrKorrekturT->Text]0.99009901\x0F\r\n"), std::string::npos);
   EXPECT_NE(text.find("[Form1->HoKorrekturT->Text]1.00502513\x0F\r\n"), std::string::npos);
   EXPECT_NE(text.find("[Form1->Breite->Text]4.5\x0F\r\n"), std::string::npos);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 37);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 38);
   // Loaded again, the factors are those computed.
   const auto again = RunPcbprint({"calibrate", "--settings", settings, "--measured-width", "180",
                                   "--measured-height", "250"},

@@ -177,6 +177,9 @@ TEST_F(Fixture, StopsBeforeTheSourceWithTheirMessages) {
     std::vector<uint8_t> bytes;
     const char* message;
   };
+  std::vector<uint8_t> sevenBit = MakeBmp(kArrow);
+  sevenBit[28] = 7;
+  // Read as an 8-bit form, whose rows the 1-bit data cannot fill.
   std::vector<uint8_t> eightBit = MakeBmp(kArrow);
   eightBit[28] = 8;
   std::vector<uint8_t> cut = MakeBmp(kArrow);
@@ -185,7 +188,8 @@ TEST_F(Fixture, StopsBeforeTheSourceWithTheirMessages) {
       {std::nullopt, {}, "Keine Datei wurde eingelesen"},
       {dir.file("missing.bmp"), {}, "Datei kann nicht geöffnet werden"},
       {dir.file("empty.bmp"), {}, "Keine Daten im File"},
-      {dir.file("eight.bmp"), eightBit, kUnsupportedFormat},
+      {dir.file("seven.bmp"), sevenBit, kUnsupportedFormat},
+      {dir.file("eight.bmp"), eightBit, "Datei ist beschädigt oder unvollständig"},
       {dir.file("cut.bmp"), cut, kUnsupportedFormat},
       {dir.file("short.bmp"), {'B', 'M', 0, 0}, kUnsupportedFormat},
   };

@@ -52,6 +52,7 @@ constexpr std::string_view kStartLines[] = {
     "[Form1->RundungsModusVertikal->ItemIndex]1",
     "[Form1->PixelSetMode->ItemIndex]1",
     "[Form1->AllePixelGlaetten->ItemIndex]0",
+    "[Form1->Schwelle->Text]",
 };
 
 std::string Line(std::string_view keyAndValue) {
@@ -72,9 +73,9 @@ TEST(SettingsFile, StartedWindowSavesTheTableWithStartValues) {
 
   const FormattedSettings formatted = FormatSettingsFile(StartedWindow());
   ASSERT_TRUE(formatted.ok());
-  EXPECT_EQ(formatted.bytes.size(), 1217u);
+  EXPECT_EQ(formatted.bytes.size(), 1243u);
   EXPECT_EQ(AsText(formatted.bytes), expected);
-  EXPECT_EQ(std::count(formatted.bytes.begin(), formatted.bytes.end(), '\n'), 37);
+  EXPECT_EQ(std::count(formatted.bytes.begin(), formatted.bytes.end(), '\n'), 38);
 
   std::size_t genausetzen = 0;
   for (std::size_t i = 0; i < SettingsTable.size(); ++i) {
@@ -423,6 +424,28 @@ TEST(SettingsFile, LoaderCopesWithAnyBytes) {
     WindowModel target = StartedWindow();
     EXPECT_LE(ApplySettingsData(target, data), kSettingCount);
   }
+}
+
+TEST(SettingsFile, TheThresholdComesAfterTheOldLinesAndOldFilesMeanPureBlack) {
+  WindowModel saved = StartedWindow();
+  saved.setText(Control::Schwelle, "128");
+  const std::vector<uint8_t> file = FormatSettingsFile(saved).bytes;
+  const std::string text = AsText(file);
+  EXPECT_TRUE(text.ends_with(Line("[Form1->Schwelle->Text]128"))) << text;
+  // The first 37 lines are what a file saved before the threshold holds.
+  std::string old;
+  for (std::size_t i = 0; i + 1 < std::size(kStartLines); ++i) old += Line(kStartLines[i]);
+  EXPECT_TRUE(text.starts_with(old));
+
+  WindowModel loaded = StartedWindow();
+  EXPECT_EQ(ApplySettingsData(loaded, file), kSettingCount);
+  EXPECT_EQ(loaded.text(Control::Schwelle), "128");
+  // An old file loaded into a window with a threshold set: the threshold goes, as the file
+  // knew none; every other value is the file's.
+  EXPECT_EQ(ApplySettingsData(loaded, std::vector<uint8_t>(old.begin(), old.end())),
+            kSettingCount - 1);
+  EXPECT_EQ(loaded.text(Control::Schwelle), "");
+  EXPECT_EQ(Snapshot(loaded), Snapshot(StartedWindow()));
 }
 
 }  // namespace

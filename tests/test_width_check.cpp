@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "picture_writers.h"
 #include "bmp_fixture.h"
 #include "command_runner.h"
 #include "filters/width_check.h"
@@ -409,6 +410,22 @@ TEST_F(CheckCommand, MeasuresTheInputAsItIs) {
             "{\"dpi\": 254, \"track\": {\"min_dots\": 10, \"min_mm\": 1.0000, \"at\": [5, 9], "
             "\"places_below\": 0}, \"gap\": {\"min_dots\": 3, \"min_mm\": 0.3000, \"at\": [0, 16], "
             "\"places_below\": 0}}\n");
+}
+
+TEST_F(CheckCommand, MeasuresAnyReadableFormAsItIs) {
+  // The same slabs as a PNG at 254 dpi (10000 pixels per metre): the same measure.
+  std::vector<std::string> rows = test::Blank(40, 30);
+  for (int y = 5; y < 15; ++y) rows[y] = std::string(40, '1');
+  for (int y = 18; y < 28; ++y) rows[y] = std::string(40, '1');
+  test::PngForm form;
+  form.pixelsPerMetre = 10000;
+  const std::string png = dir.file("slabs.png");
+  test::WriteFileBytes(png, test::WritePng(test::FromRows(rows), form));
+  const auto r = test::RunPcbprint({"check", png, "--as-is"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("40 x 30 Punkte bei 254 dpi"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Leiterbahn: schmalste Stelle 10 Punkte = 1,0000 mm"), std::string::npos)
+      << r.out;
 }
 
 TEST_F(CheckCommand, PlacesBelowALimitExitWithThree) {

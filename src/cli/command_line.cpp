@@ -22,11 +22,15 @@
 #include "job/print_command.h"
 #include "job/session.h"
 #include "job/settings_commands.h"
+#include "job/size_from_file.h"
+#include "job/conversion_pass.h"
+#include "job/source_input.h"
 #include "job/user_interface.h"
 #include "form/window_model.h"
 #include "filters/resample.h"
 #include "raster/byte_order.h"
 #include "raster/source_bitmap.h"
+#include "raster/source_reader.h"
 
 namespace pcb {
 namespace {
@@ -35,20 +39,22 @@ constexpr std::string_view kUsage =
     "Aufruf:\n"
     "  pcbprint                     öffnet das Programmfenster\n"
     "  pcbprint convert EINGABE AUSGABE [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
-    "                   [--yes] [--save-settings DATEI] [--changes BILD.png]\n"
+    "                   [--threshold N] [--size-from-file] [--yes] [--save-settings DATEI]\n"
+    "                   [--changes BILD.png]\n"
     "  pcbprint print EINGABE [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
-    "                 [--printer NAME] [--pdf DATEI] [--changes BILD.png]\n"
+    "                 [--threshold N] [--size-from-file] [--printer NAME] [--pdf DATEI]\n"
+    "                 [--changes BILD.png]\n"
     "  pcbprint calibrate [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
     "                     [--printer NAME | --pdf DATEI]\n"
     "  pcbprint calibrate --measured-width MM --measured-height MM [--settings DATEI]\n"
     "                     [--set NAME=WERT]... [--save-settings DATEI]\n"
-    "  pcbprint check EINGABE [--settings DATEI] [--set NAME=WERT]... [--invert] [--as-is]\n"
-    "                 [--min-track MM] [--min-gap MM] [--json DATEI]\n"
+    "  pcbprint check EINGABE [--settings DATEI] [--set NAME=WERT]... [--invert] [--threshold N]\n"
+    "                 [--as-is] [--min-track MM] [--min-gap MM] [--json DATEI]\n"
     "  pcbprint DATEI               öffnet das Programmfenster mit DATEI als Vorlage\n"
     "  pcbprint --help\n"
     "  pcbprint --version\n"
     "\n"
-    "convert wandelt die BMP-Datei EINGABE mit den Einstellungen des Fensters in eine\n"
+    "convert wandelt die Bilddatei EINGABE mit den Einstellungen des Fensters in eine\n"
     "1-Bit-BMP-Datei AUSGABE der eingestellten Größe um, wie der Knopf BMPDrucken mit\n"
     "\"In BMP File\". print druckt das Ergebnis stattdessen in exakter Größe: auf dem\n"
     "Standarddrucker, auf der Druckerwarteschlange NAME (--printer) oder als PDF-Datei auf\n"
@@ -71,6 +77,14 @@ constexpr std::string_view kUsage =
     "                         Auswahlliste auf die Nummer des Eintrags (-1: keiner), z. B.\n"
     "                         --set Breite=4.555 --set MM_INCH=0 --set LoopAnzahlE=1\n"
     "  --invert               kreuzt \"Invers\" an\n"
+    "  --threshold N          Schwelle N (0 bis 255) für Bilder mit grauen Kanten: schwarz\n"
+    "                         ist, was über Weiß gelegt eine Helligkeit unter N hat; setzt\n"
+    "                         das Feld Schwelle (leer: nur reines Schwarz ist schwarz)\n"
+    "  --size-from-file       setzt BildBreite und BildHöhe aus der Auflösung, die EINGABE\n"
+    "                         nennt (PNG pHYs, TIFF-Auflösung, BMP Pixel je Meter), in der\n"
+    "                         Einheit von MM_INCH, nach dem Beschneiden wie beim Wandeln;\n"
+    "                         bei DotProInch gleich dieser Auflösung hat das Ergebnis genau\n"
+    "                         die Pixel der Datei. Ohne Auflösung in der Datei: Abbruch\n"
     "  --yes                  überschreibt eine vorhandene AUSGABE ohne Rückfrage\n"
     "  --save-settings DATEI  speichert die Einstellungen nach dem Befehl in DATEI\n"
     "  --measured-width MM, --measured-height MM\n"
@@ -82,11 +96,16 @@ constexpr std::string_view kUsage =
     "                         SpitzenTrennen, SauberMinTVor, SauberMinT, PixelSetMode,\n"
     "                         WeissePixelUebernehmenT und MinimumWeissT\n"
     "\n"
-    "Gelesen werden unkomprimierte Windows-BMP-Dateien mit 1 oder 24 Bit je Pixel, Zeilen\n"
-    "von unten nach oben gespeichert. Schwarz ist ein 1-Bit-Pixel mit dem Bit 0 (gleich,\n"
-    "was die Palette sagt) und ein 24-Bit-Pixel mit der Farbe 0,0,0; --invert kehrt das um.\n"
-    "Andere Farbtiefen, komprimierte und von oben nach unten gespeicherte Dateien werden mit\n"
-    "einer Meldung abgelehnt.\n"
+    "Gelesen werden, am Inhalt erkannt und nicht am Namen:\n"
+    "  BMP   1, 2, 4, 8 Bit mit Palette, RLE4, RLE8, 16 und 32 Bit (auch mit Bitfeldern),\n"
+    "        24 Bit; Zeilen von unten nach oben oder von oben nach unten gespeichert\n"
+    "  PNG   alle Farbarten und Bittiefen, mit Transparenz, auch interlaced\n"
+    "  TIFF  das erste Bild: 1 Bit (CCITT Gruppe 3 und 4, PackBits, LZW, Deflate,\n"
+    "        unkomprimiert), 8 Bit Grau, Palette, RGB, mit oder ohne Alpha, Streifen oder Kacheln\n"
+    "  PNM   PBM, PGM, PPM (P1 bis P6, Text und binär, bis 16 Bit)\n"
+    "Schwarz ist ein 1-Bit-BMP-Pixel mit dem Bit 0 (gleich, was die Palette sagt), sonst ein\n"
+    "Pixel, das nach seiner Transparenz über Weiß gelegt reines Schwarz 0,0,0 ist (mit\n"
+    "--threshold: dunkler als N); --invert kehrt das um.\n"
     "\n"
     "Jede Meldung des Programms erscheint als eine Zeile auf der Fehlerausgabe.\n"
     "Rückgabewert: 0 Ergebnis gespeichert oder gedruckt, 1 mit einer Fehlermeldung beendet,\n"
@@ -134,6 +153,8 @@ struct Arguments {
   std::optional<std::string> saveSettingsFile;
   std::vector<std::pair<std::string, std::string>> sets;
   bool invert = false;
+  std::optional<std::string> threshold;
+  bool sizeFromFile = false;
   bool yes = false;
   PrintTarget printTarget;
   std::optional<std::string> changesFile;
@@ -213,6 +234,17 @@ Arguments Parse(const std::vector<std::string>& args) {
       ApplySet(scratch, a.sets.back().first, a.sets.back().second);
     } else if (arg == "--invert") {
       a.invert = true;
+    } else if (arg == "--threshold" && !a.calibrate) {
+      const std::string& n = value();
+      int32_t v = -1;
+      try {
+        v = ParseStrictInteger(n);
+      } catch (const IntegerConversionError&) {
+      }
+      if (v < 0 || v > 255) throw UsageError("--threshold nimmt 0 bis 255: " + n);
+      a.threshold = n;
+    } else if (arg == "--size-from-file" && !a.calibrate && !a.check) {
+      a.sizeFromFile = true;
     } else if (arg == "--as-is" && a.check) {
       a.asIs = true;
     } else if (arg == "--min-track" && a.check) {
@@ -348,6 +380,7 @@ bool PrepareSettings(const Arguments& a, Session& session, ScriptedAnswers& answ
   }
   for (const auto& [name, value] : a.sets) ApplySet(window, name, value);
   if (a.invert) window.setChecked(Control::Invers, true);
+  if (a.threshold) window.setText(Control::Schwelle, *a.threshold);
   return true;
 }
 
@@ -418,6 +451,8 @@ int RunCommand(const Arguments& a, const PrintSystemFactory& makePrinters) {
   window.setChecked(Control::NurBMPFile, !a.print);
 
   answers.openAnswer = a.input;
+  // Nothing is converted at a size the file does not state.
+  if (a.sizeFromFile && SizeFromFileClick(session) != SizeOutcome::Set) return 1;
   answers.saveAnswer = a.output;
   answers.yes = a.yes;
   // The comparison runs the command as it was before this run changed any text.
@@ -450,7 +485,7 @@ void ReportFailure(const std::string& file, std::string_view message) {
 }
 
 // The input as it stands, at its own size.
-std::optional<MeasuredPicture> ReadAsIs(const std::string& path, bool invert,
+std::optional<MeasuredPicture> ReadAsIs(const std::string& path, bool invert, BlackRule rule,
                                         uint32_t fallbackDotsPerInch) {
   WholeFile file = ReadWholeFile(path);
   switch (file.status) {
@@ -466,7 +501,12 @@ std::optional<MeasuredPicture> ReadAsIs(const std::string& path, bool invert,
       ReportFailure(path, "Fehler beim Dateilesen");
       return std::nullopt;
   }
-  SourceBitmap source(std::move(file.bytes));
+  PictureRead read = ReadSourcePicture(std::move(file.bytes), rule);
+  if (const char* refusal = PictureStatusMessage(read.status)) {
+    ReportFailure(path, refusal);
+    return std::nullopt;
+  }
+  SourceBitmap source = std::move(read.source);
   if (!source.hasHeader()) {
     ReportFailure(path, "Dateiformat wird nicht unterstützt");
     return std::nullopt;
@@ -566,11 +606,21 @@ int RunCheck(const Arguments& a) {
   }
   for (const auto& [name, value] : a.sets) ApplySet(window, name, value);
   if (a.invert) window.setChecked(Control::Invers, true);
+  if (a.threshold) window.setText(Control::Schwelle, *a.threshold);
 
   std::optional<MeasuredPicture> picture;
   if (a.asIs) {
     const auto dpi = static_cast<uint32_t>(ParseStrictInteger(window.text(Control::DotProInch)));
-    picture = ReadAsIs(a.input, window.checked(Control::Invers), dpi);
+    BlackRule rule;
+    if (!window.text(Control::Schwelle).empty()) {
+      const int32_t threshold = ParseStrictInteger(window.text(Control::Schwelle));
+      if (threshold < 0 || threshold > 255) {
+        ReportFailure(a.input, kThresholdOutOfRange);
+        return 1;
+      }
+      rule.threshold = static_cast<uint8_t>(threshold);
+    }
+    picture = ReadAsIs(a.input, window.checked(Control::Invers), rule, dpi);
   } else {
     // The conversion runs as convert runs it; its last pass hands the result over instead of
     // asking where to save it.

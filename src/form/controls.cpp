@@ -35,6 +35,8 @@ constexpr std::array<ControlInfo, kControlCount> kTable{{
     Edit(C::WeissePixelUebernehmenT, "WeissePixelUebernehmenT", "1"),
     Edit(C::MinimumWeissT, "MinimumWeissT", "0"),
     Edit(C::LoopAnzahlE, "LoopAnzahlE", "4"),
+    // Empty: black is pure black only, as files have always been read.
+    Edit(C::Schwelle, "Schwelle", ""),
     Check(C::WeissLoeschen, "WeissLoeschen", true),
     Check(C::NurModulo8Pixel, "NurModulo8Pixel", false),
     Check(C::Invers, "Invers", false),

@@ -39,6 +39,7 @@ JobSettings ReadJobSettings(const WindowModel& w) {
   s.WeissePixelUebernehmenT = integer(Control::WeissePixelUebernehmenT);
   const auto dpi = static_cast<uint32_t>(integer(Control::DotProInch));
   s.DotProInch = dpi == 0 ? 300 : dpi;
+  if (!w.text(Control::Schwelle).empty()) s.Schwelle = integer(Control::Schwelle);
 
   s.Breite = ParseDecimal(w.text(Control::Breite));
   s.BrKorrekturT = ParseDecimal(w.text(Control::BrKorrekturT));

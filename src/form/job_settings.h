@@ -31,6 +31,9 @@ struct JobSettings {
   uint8_t SauberMinT = 0;
   int32_t WeissePixelUebernehmenT = 0;
   int32_t MinimumWeissT = 0;
+  // Luminance below which a decoded pixel is black; nothing: only pure black is black.
+  // The pass refuses a value outside 0 to 255.
+  std::optional<int32_t> Schwelle;
 
   bool WeissLoeschen = false;
   bool NurModulo8Pixel = false;

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "form/job_settings.h"
-#include "io/whole_file.h"
 #include "filters/black_widening.h"
 #include "filters/edge_smoothing.h"
 #include "filters/mirror_turn.h"
@@ -19,50 +18,12 @@
 #include "job/print_system.h"
 #include "job/printing.h"
 #include "job/result_output.h"
+#include "job/source_input.h"
 #include "raster/mono_raster.h"
 #include "raster/source_bitmap.h"
 
 namespace pcb {
 namespace {
-
-// The file's bytes, or nothing after a message (every such stop ends the pass with −1).
-std::optional<SourceBitmap> ReadSourceFile(Session& session, const JobSettings& settings) {
-  std::string path;
-  if (settings.LetztesFileLaden && !session.lastOutputFile.empty()) {
-    path = session.lastOutputFile;
-  } else {
-    const FileDialogSetup setup{"*.bmp", "bmp", "Datei öffnen"};
-    session.ui.pump.processPendingMessages();
-    std::optional<std::string> chosen = session.ui.dialogs.runOpenDialog(setup);
-    if (!chosen) {
-      session.showStatus(Control::Meldung1, "Keine Datei wurde eingelesen");
-      return std::nullopt;
-    }
-    path = std::move(*chosen);
-  }
-
-  WholeFile file = ReadWholeFile(path);
-  const char* message = nullptr;
-  switch (file.status) {
-    case ReadStatus::Ok:
-      if (file.bytes.empty()) message = "Keine Daten im File";
-      break;
-    case ReadStatus::OpenFailed:
-      message = "Datei kann nicht geöffnet werden";
-      break;
-    case ReadStatus::NoMemory:
-      message = "Zu wenig Speicher";
-      break;
-    case ReadStatus::ReadFailed:
-      message = "Fehler beim Dateilesen";
-      break;
-  }
-  if (message != nullptr) {
-    session.showStatus(Control::Meldung1, message);
-    return std::nullopt;
-  }
-  return SourceBitmap(std::move(file.bytes));
-}
 
 void WidenBlackStage(MonoRaster& raster, const JobSettings& s) {
   const auto minWidth = static_cast<uint32_t>(s.MinimumPixelE);
@@ -105,6 +66,13 @@ SmoothingOptions SmoothingOptionsOf(const JobSettings& s) {
 
 }  // namespace
 
+bool FixUpSource(SourceBitmap& source, const JobSettings& settings) {
+  FillInImageSize(source);
+  if (settings.NurModulo8Pixel) CutWidthToMultipleOf8(source);
+  // The header is the file's word; nothing outside the loaded bytes may be touched.
+  return IsReadableSource(source);
+}
+
 PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& handover, bool toBitmap,
                    bool mirror, bool invert) {
   const JobSettings settings = ReadJobSettings(session.window());
@@ -112,6 +80,10 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
     session.showStatus(Control::Meldung1, message);
     return outcome;
   };
+
+  if (settings.Schwelle && (*settings.Schwelle < 0 || *settings.Schwelle > 255)) {
+    return stopWith(kThresholdOutOfRange, PassOutcome::Failed);
+  }
 
   // Obtain the source: from a file in the first pass, else the previous pass's result.
   auto cancelled = [&session, &stopWith](PassStage stage) {
@@ -123,9 +95,9 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
   SourceBitmap source;
   if (cancelled(PassStage::Reading)) return PassOutcome::Failed;
   if (passCode <= 1) {
-    std::optional<SourceBitmap> loaded = ReadSourceFile(session, settings);
+    std::optional<PictureRead> loaded = ObtainSourceFile(session, settings);
     if (!loaded) return PassOutcome::Failed;
-    source = std::move(*loaded);
+    source = std::move(loaded->source);
   } else {
     source = SourceBitmap(std::exchange(handover.block, {}));
   }
@@ -136,10 +108,7 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
     session.window().setText(Control::Y_Dot, "Y_Dot= " + std::to_string(source.height()));
     session.showSourceSize = false;
   }
-  FillInImageSize(source);
-  if (settings.NurModulo8Pixel) CutWidthToMultipleOf8(source);
-  // The header is the file's word; nothing outside the loaded bytes may be touched.
-  if (!IsReadableSource(source)) return stopWith(kUnsupportedFormat, PassOutcome::Failed);
+  if (!FixUpSource(source, settings)) return stopWith(kUnsupportedFormat, PassOutcome::Failed);
   if (settings.WeissLoeschen) {
     if (cancelled(PassStage::Trimming)) return PassOutcome::Failed;
     TrimWhiteBorder(source, invert);

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "form/job_settings.h"
 #include "job/outcome.h"
 #include "job/session.h"
+#include "raster/source_bitmap.h"
 
 namespace pcb {
 
@@ -25,10 +27,15 @@ struct PassHandover {
 PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& handover, bool toBitmap,
                    bool mirror, bool invert);
 
+// The header fix-ups of the pass, in its order; the trimming follows them. False when the
+// source cannot be read without leaving its bytes.
+bool FixUpSource(SourceBitmap& source, const JobSettings& settings);
+
 // Messages of the pass's own refusals, where the file or the settings are outside what the
 // converter handles.
 inline constexpr const char* kUnsupportedFormat = "Dateiformat wird nicht unterstützt";
 inline constexpr const char* kTargetOutOfRange =
     "Zielgröße nicht möglich: je Richtung 1 bis 65535 Punkte";
+inline constexpr const char* kThresholdOutOfRange = "Schwelle: leer oder 0 bis 255";
 
 }  // namespace pcb

@@ -32,4 +32,11 @@ enum class SettingsOutcome : uint8_t {
   Failed,
 };
 
+// How the button that takes the board's size from the file ended.
+enum class SizeOutcome : uint8_t {
+  Set,           // Breite and Hoehe hold the file's size
+  NoResolution,  // the file states no resolution; nothing changed
+  Failed,        // no file, or one that cannot be read
+};
+
 }  // namespace pcb

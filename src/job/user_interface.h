@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pcb {
 
@@ -16,6 +17,9 @@ struct FileDialogSetup {
   std::string fileName;          // preset file name, e.g. "*.bmp"
   std::string defaultExtension;  // without dot, e.g. "bmp"; may be empty
   std::string title;
+  // Name filters listed by the dialog, the first one chosen; empty: the preset file name
+  // filters when it holds wildcards.
+  std::vector<std::string> nameFilters{};
 };
 
 class FileDialogs {

@@ -36,6 +36,7 @@
 #include "qt/corner_pictures.h"
 #include "qt/window_layout.h"
 #include "job/settings_commands.h"
+#include "job/size_from_file.h"
 
 namespace pcb::qt {
 namespace {
@@ -325,6 +326,9 @@ void MainWindow::bindButton(QPushButton* button) {
   }
   if (button->objectName() == QLatin1String("LoadParameter")) {
     command = [](Session& s) { LoadParameterClick(s); };
+  }
+  if (button->objectName() == QLatin1String("GroesseAusDatei")) {
+    command = [](Session& s) { SizeFromFileClick(s); };
   }
   if (command == nullptr) return;
   connect(button, &QPushButton::clicked, this, [this, command] { runCommand(command); });

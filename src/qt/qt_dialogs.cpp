@@ -95,9 +95,15 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogSetup&
   const QString folder = memory.value(QLatin1String(kFolderKey)).toString();
   if (!folder.isEmpty() && QDir(folder).exists()) dialog.setDirectory(folder);
   const QString preset = FromUtf8(setup.fileName);
-  if (preset.contains(u'*') || preset.contains(u'?')) {
+  if (preset.contains(u'*') || preset.contains(u'?') || !setup.nameFilters.empty()) {
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    dialog.setNameFilters(AnyCaseFilters(preset));
+    if (setup.nameFilters.empty()) {
+      dialog.setNameFilters(AnyCaseFilters(preset));
+    } else {
+      QStringList filters;
+      for (const std::string& filter : setup.nameFilters) filters << FromUtf8(filter);
+      dialog.setNameFilters(filters << QStringLiteral("Alle Dateien (*)"));
+    }
     const QFileInfo start(FromUtf8(startFile));
     if (mode == QFileDialog::AcceptOpen && !startFile.empty() && start.dir().exists()) {
       dialog.setDirectory(start.absolutePath());

@@ -139,6 +139,10 @@ inline constexpr auto kPlacements = [] {
       // status: the messages are as long as they need to be
       Lbl("Meldung1", 46, 442, 0, 13, ""),
       Lbl("Meldung2", 48, 464, 0, 13, ""),
+      // added later, in space the first design left free: no earlier control moves
+      Lbl("SchwelleT", 496, 376, 48, 13, "Schwelle"),
+      Edt("Schwelle", 552, 372, 41, 21, 42),
+      Btn("GroesseAusDatei", 600, 92, 105, 25, "Größe aus Datei", 43),
   };
 }();
 

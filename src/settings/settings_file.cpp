@@ -133,9 +133,12 @@ std::size_t ApplySettingsData(WindowModel& model, std::span<const uint8_t> data)
   std::size_t applied = 0;
   for (const SettingEntry& entry : SettingsTable) {
     const std::optional<std::size_t> pos = FindSettingKey(data, entry.key);
-    if (!pos) continue;
-    const std::optional<std::span<const uint8_t>> value = ExtractSettingValue(data, *pos);
-    if (!value) continue;
+    const std::optional<std::span<const uint8_t>> value =
+        pos ? ExtractSettingValue(data, *pos) : std::nullopt;
+    if (!value) {
+      if (entry.control == Control::Schwelle) model.setText(entry.control, "");
+      continue;
+    }
     switch (entry.kind) {
       case SettingKind::Text:
         model.setText(entry.control,

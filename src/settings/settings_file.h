@@ -26,10 +26,11 @@ struct SettingEntry {
 inline constexpr uint8_t kSettingSeparator = 0x0F;
 // The longest line the format carries, key and line end included.
 inline constexpr std::size_t kMaxSettingLine = 20000;
-inline constexpr std::size_t kSettingCount = 37;
+inline constexpr std::size_t kSettingCount = 38;
 
 // In file order. The AnzahlT key ends in ")" and Genausetzen is stored twice; both are kept
-// because existing files hold them.
+// because existing files hold them. Settings added later come after the first 37 lines, so
+// that a file saved before them loads as it always did.
 inline constexpr std::array<SettingEntry, kSettingCount> SettingsTable{{
     {"[Form1->MinimumPixelE->Text]", Control::MinimumPixelE, SettingKind::Text},
     {"[Form1->SauberMinT->Text]", Control::SauberMinT, SettingKind::Text},
@@ -71,6 +72,7 @@ inline constexpr std::array<SettingEntry, kSettingCount> SettingsTable{{
      SettingKind::ItemIndex},
     {"[Form1->PixelSetMode->ItemIndex]", Control::PixelSetMode, SettingKind::ItemIndex},
     {"[Form1->AllePixelGlaetten->ItemIndex]", Control::AllePixelGlaetten, SettingKind::ItemIndex},
+    {"[Form1->Schwelle->Text]", Control::Schwelle, SettingKind::Text},
 }};
 
 // Why a window's state cannot be written: the format has no quoting, so a text holding a line
@@ -106,7 +108,9 @@ std::optional<std::span<const uint8_t>> ExtractSettingValue(std::span<const uint
 uint32_t SettingNumber(std::span<const uint8_t> value);
 
 // Applies every entry whose key and value are found; values applied before a missing entry
-// stay. Returns how many entries were applied (a repeated key counts each time).
+// stay. A file without the Schwelle line was saved before there was a threshold, so it
+// empties the threshold: black is pure black, as that file meant. Returns how many entries
+// were applied (a repeated key counts each time).
 std::size_t ApplySettingsData(WindowModel& model, std::span<const uint8_t> data);
 
 }  // namespace pcb

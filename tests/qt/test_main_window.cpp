@@ -23,6 +23,7 @@
 #include "qt/main_window.h"
 #include "qt/window_layout.h"
 #include "job/print_system.h"
+#include "job/size_from_file.h"
 #include "qt_test_support.h"
 
 using namespace pcb;
@@ -49,6 +50,8 @@ class MainWindowTest : public QObject {
   void integerErrorShowsErrorBoxAndKeepsSettings();
   void printButtonConvertsASmallBitmap();
   void secondClickDuringACommandStartsNothing();
+  void laterControlsSitInFreeSpace();
+  void sizeButtonSetsTheSizeFromTheFile();
 
  private:
   template <typename W>
@@ -173,9 +176,9 @@ void MainWindowTest::tabOrderFollowsTheDesign() {
     if (place.tab != kNoTab) expected.emplace_back(place.tab, QString::fromUtf8(place.name.data(), qsizetype(place.name.size())));
   }
   std::sort(expected.begin(), expected.end());
-  QCOMPARE(expected.size(), std::size_t(42));
+  QCOMPARE(expected.size(), std::size_t(44));
   QCOMPARE(expected.front().first, 0);
-  QCOMPARE(expected.back().first, 41);
+  QCOMPARE(expected.back().first, 43);
 
   window_->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(window_.get()));
@@ -323,7 +326,7 @@ void MainWindowTest::saveRightAfterStartWritesTheWholeTable() {
   QCOMPARE(dialogs_->saveSetups[0].fileName, std::string("*.TXT"));
   QCOMPARE(dialogs_->saveSetups[0].defaultExtension, std::string("TXT"));
   QCOMPARE(dialogs_->saveSetups[0].title, std::string("Konfiguration in Datei abspeichern"));
-  QCOMPARE(ReadFile(file).size(), std::size_t(1217));
+  QCOMPARE(ReadFile(file).size(), std::size_t(1243));
   QCOMPARE(find<QLabel>("Meldung2")->text(),
            QStringLiteral("Konfiguration wurde  abgespeichert in ") + QString::fromStdString(file));
   QVERIFY(question_->asked.empty());
@@ -405,6 +408,7 @@ void MainWindowTest::printButtonConvertsASmallBitmap() {
   QCOMPARE(dialogs_->openSetups.size(), std::size_t(1));
   QCOMPARE(dialogs_->openSetups[0].fileName, std::string("*.bmp"));
   QCOMPARE(dialogs_->openSetups[0].title, std::string("Datei öffnen"));
+  QVERIFY(dialogs_->openSetups[0].nameFilters.front().find("*.PNG") != std::string::npos);
   QCOMPARE(dialogs_->saveSetups.size(), std::size_t(1));
   QCOMPARE(dialogs_->saveSetups[0].title, std::string("Ergebnis als Datei abspeichern"));
   QCOMPARE(find<QLabel>("X_Dot")->text(), QStringLiteral("X_Dot= 16"));
@@ -449,6 +453,54 @@ void MainWindowTest::secondClickDuringACommandStartsNothing() {
   QTest::mouseClick(find<QPushButton>("LoadParameter"), Qt::LeftButton);
   QCOMPARE(dialogs_->openSetups.size(), std::size_t(1));
   QCOMPARE(find<QLabel>("Meldung2")->text(), QStringLiteral("Keine Konfig Datei wurde eingelesen"));
+}
+
+void MainWindowTest::laterControlsSitInFreeSpace() {
+  // The threshold field and the size button came after the first design: they overlap no
+  // control that was there before, and none of those moved (placesEveryControlAsDesigned).
+  const QStringList later = {QStringLiteral("SchwelleT"), QStringLiteral("Schwelle"),
+                             QStringLiteral("GroesseAusDatei")};
+  for (const QString& name : later) {
+    const QRect mine = find<QWidget>(name.toLatin1().constData())->geometry();
+    for (const Placement& place : kPlacements) {
+      const QString other = QString::fromUtf8(place.name.data(), qsizetype(place.name.size()));
+      if (later.contains(other)) continue;
+      const QRect theirs = find<QWidget>(other.toLatin1().constData())->geometry();
+      QVERIFY2(!mine.intersects(theirs), qPrintable(name + " overlaps " + other));
+    }
+    for (const ExtraPlacement& extra : kExtraPlacements) {
+      const QRect theirs(extra.left, extra.top, extra.width, extra.height);
+      QVERIFY2(!mine.intersects(theirs),
+               qPrintable(name + " overlaps " + QString::fromUtf8(extra.name.data(), qsizetype(extra.name.size()))));
+    }
+    QVERIFY(QRect(0, 0, kWindowWidth, kWindowHeight).contains(mine));
+  }
+  QCOMPARE(find<QPushButton>("GroesseAusDatei")->text(), QStringLiteral("Größe aus Datei"));
+  QCOMPARE(find<QLabel>("SchwelleT")->text(), QStringLiteral("Schwelle"));
+}
+
+void MainWindowTest::sizeButtonSetsTheSizeFromTheFile() {
+  const std::string source = path("source.bmp").toStdString();
+  std::vector<uint8_t> bmp = OneBitBmp({
+      "0000000000000000",
+      "0111111111111110",
+      "0110000000000110",
+      "0111111111111110",
+      "0000000000000000",
+  });
+  for (const std::size_t at : {38u, 42u}) {  // 600 dpi as 23622 pixels per metre
+    bmp[at] = 23622 & 0xFF;
+    bmp[at + 1] = 23622 >> 8;
+  }
+  WriteFile(source, bmp);
+  dialogs_->openAnswers.push_back(source);
+  QTest::mouseClick(find<QPushButton>("GroesseAusDatei"), Qt::LeftButton);
+  QCOMPARE(dialogs_->openSetups.size(), std::size_t(1));
+  // Trimmed to the ink: 14 x 3 dots at 600 dpi, in inches as MM_INCH says.
+  QCOMPARE(find<QLineEdit>("Breite")->text().toStdString(), SizeTextForDots(14, 600, false));
+  QCOMPARE(find<QLineEdit>("Hoehe")->text().toStdString(), SizeTextForDots(3, 600, false));
+  QVERIFY(find<QLabel>("Meldung1")->text().startsWith(
+      QStringLiteral("Größe aus der Datei: 14 x 3 Punkte bei 600 dpi")));
 }
 
 QTEST_MAIN(MainWindowTest)

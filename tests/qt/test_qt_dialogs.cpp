@@ -18,6 +18,7 @@
 #include "qt/main_window.h"
 #include "qt/qt_dialogs.h"
 #include "job/print_system.h"
+#include "job/source_input.h"
 #include "qt_test_support.h"
 
 using namespace pcb;
@@ -101,6 +102,16 @@ void QtDialogsTest::openDialogGivesTheChosenPath() {
   QCOMPARE(seen.filters.value(0), QStringLiteral("*.bmp *.BMP"));
   QCOMPARE(seen.suffix, QStringLiteral("bmp"));
   QCOMPARE(seen.mode, QFileDialog::AcceptOpen);
+
+  // The source dialog lists its own filters, every readable form first, and all files last.
+  FileDialogSeen listed;
+  ModalAnswers more({AnswerFileDialog(listed, file)});
+  const FileDialogSetup source = SourceOpenDialogSetup();
+  QVERIFY(dialogs.runOpenDialog(source).has_value());
+  QCOMPARE(listed.filters.size(), qsizetype(source.nameFilters.size() + 1));
+  QCOMPARE(listed.filters.value(0), QString::fromStdString(source.nameFilters.front()));
+  QVERIFY(listed.filters.value(0).contains(QStringLiteral("*.TIFF")));
+  QCOMPARE(listed.filters.last(), QStringLiteral("Alle Dateien (*)"));
 }
 
 void QtDialogsTest::openDialogCancelledGivesNothing() {
@@ -170,7 +181,7 @@ void QtDialogsTest::realWindowDialogsReachTheCommands() {
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("SaveParameter")), Qt::LeftButton);
     QVERIFY(answers.allAnswered());
   }
-  QCOMPARE(ReadFile(file.toStdString()).size(), std::size_t(1217));
+  QCOMPARE(ReadFile(file.toStdString()).size(), std::size_t(1243));
 
   // Saving over it again: the command's own question, answered No, keeps the file.
   QString question;

@@ -1,0 +1,114 @@
+#include "job/size_from_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "form/number_text.h"
+#include "filters/white_border.h"
+#include "job/conversion_pass.h"
+#include "job/source_input.h"
+
+namespace pcb {
+namespace {
+
+constexpr int kMostDecimals = 12;
+
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  const auto end =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
+  std::string s(text, end);
+  // Trailing zeros say nothing; "3.50" reads as "3.5" does.
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  return s;
+}
+
+bool GivesDots(const std::string& text, uint32_t dots, uint32_t dotsPerInch, bool millimetres) {
+  JobSettings s;
+  s.Breite = ParseDecimal(text);
+  s.Hoehe = s.Breite;
+  s.BrKorrekturT = 1.0;
+  s.HoKorrekturT = 1.0;
+  s.DotProInch = dotsPerInch;
+  s.MM_INCH = millimetres ? SizeUnit::Millimetres : SizeUnit::Inches;
+  const std::optional<TargetSize> size = ComputeTargetSize(s, 1, 1);
+  return size && size->width == dots;
+}
+
+std::string DpiText(double dpi) {
+  return dpi == std::round(dpi) ? Fixed(dpi, 0) : Fixed(dpi, 2);
+}
+
+}  // namespace
+
+std::string SizeTextForDots(uint32_t dots, double dotsPerInch, bool millimetres) {
+  const double size = dots / dotsPerInch * (millimetres ? 25.4 : 1.0);
+  const bool whole = dotsPerInch == std::round(dotsPerInch) && dotsPerInch >= 1 &&
+                     dotsPerInch < 4294967296.0;
+  if (!whole) return Fixed(size, 6);
+  const auto dpi = static_cast<uint32_t>(dotsPerInch);
+  // The truncation after the float rounding wants a size at or a little above the exact one;
+  // the rounded text is tried first because it is the one a person would write.
+  for (int decimals = 1; decimals <= kMostDecimals; ++decimals) {
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(size * scale);
+    for (const double candidate :
+         {rounded / scale, std::ceil(size * scale) / scale, (rounded + 1) / scale}) {
+      const std::string text = Fixed(candidate, decimals);
+      if (GivesDots(text, dots, dpi, millimetres)) return text;
+    }
+  }
+  return Fixed(size, kMostDecimals);
+}
+
+SizeOutcome SizeFromFileClick(Session& session) {
+  WindowModel& window = session.window();
+  const JobSettings settings = ReadJobSettings(window);
+  if (settings.Schwelle && (*settings.Schwelle < 0 || *settings.Schwelle > 255)) {
+    session.showStatus(Control::Meldung1, kThresholdOutOfRange);
+    return SizeOutcome::Failed;
+  }
+  std::optional<PictureRead> picture = ObtainSourceFile(session, settings);
+  if (!picture) return SizeOutcome::Failed;
+  if (!picture->resolution) {
+    session.showStatus(Control::Meldung1, kNoResolution);
+    return SizeOutcome::NoResolution;
+  }
+  SourceBitmap& source = picture->source;
+  if (!source.hasHeader() || !FixUpSource(source, settings)) {
+    session.showStatus(Control::Meldung1, kUnsupportedFormat);
+    return SizeOutcome::Failed;
+  }
+  // The size the pass will see: trimmed as the first pass of a command trims.
+  if (settings.WeissLoeschen) TrimWhiteBorder(source, window.checked(Control::Invers));
+  const auto width = static_cast<uint32_t>(source.width());
+  const auto height = static_cast<uint32_t>(source.height());
+  const FileResolution dpi = *picture->resolution;
+  const bool millimetres = settings.MM_INCH == SizeUnit::Millimetres;
+  const std::string widthText = SizeTextForDots(width, dpi.x, millimetres);
+  const std::string heightText = SizeTextForDots(height, dpi.y, millimetres);
+  window.setText(Control::Breite, widthText);
+  window.setText(Control::Hoehe, heightText);
+
+  std::string message = "Größe aus der Datei: " + std::to_string(width) + " x " +
+                        std::to_string(height) + " Punkte bei " + DpiText(dpi.x) +
+                        (dpi.x == dpi.y ? "" : " x " + DpiText(dpi.y)) + " dpi = " + widthText +
+                        " x " + heightText + (millimetres ? " mm" : " Zoll");
+  for (const double d : {dpi.x, dpi.y}) {
+    // 96 dpi stored in pixels per metre reads back as 96.012.
+    if (std::fabs(d - 72) < 0.05 || std::fabs(d - 96) < 0.05) {
+      message += "; " + DpiText(std::round(d)) +
+                 " dpi ist meist nur die Vorgabe eines Programms, nicht die Auflösung der "
+                 "Vorlage: bitte prüfen";
+      break;
+    }
+  }
+  session.showStatus(Control::Meldung1, message);
+  return SizeOutcome::Set;
+}
+
+}  // namespace pcb

@@ -1,0 +1,87 @@
+#include "job/source_input.h"
+
+#include <utility>
+
+#include "io/whole_file.h"
+#include "job/conversion_pass.h"
+#include "raster/source_reader.h"
+
+namespace pcb {
+
+FileDialogSetup SourceOpenDialogSetup() {
+  FileDialogSetup setup{"*.bmp", "bmp", "Datei öffnen", {}};
+  // Name filters match case-sensitively on most systems; files from other systems often
+  // carry upper-case extensions.
+  setup.nameFilters = {
+      "Alle lesbaren Bilder (*.bmp *.BMP *.png *.PNG *.tif *.TIF *.tiff *.TIFF *.pbm *.PBM "
+      "*.pgm *.PGM *.ppm *.PPM *.pnm *.PNM)",
+      "BMP (*.bmp *.BMP)",
+      "PNG (*.png *.PNG)",
+      "TIFF (*.tif *.TIF *.tiff *.TIFF)",
+      "PBM, PGM, PPM (*.pbm *.PBM *.pgm *.PGM *.ppm *.PPM *.pnm *.PNM)",
+  };
+  return setup;
+}
+
+const char* PictureStatusMessage(PictureStatus status) {
+  switch (status) {
+    case PictureStatus::Ok:
+      return nullptr;
+    case PictureStatus::Unsupported:
+      return kUnsupportedFormat;
+    case PictureStatus::Damaged:
+      return "Datei ist beschädigt oder unvollständig";
+    case PictureStatus::TooLarge:
+      return "Bild zu groß: je Richtung höchstens 65535 Punkte";
+    case PictureStatus::NoMemory:
+      return "Zu wenig Speicher";
+  }
+  return kUnsupportedFormat;
+}
+
+std::optional<PictureRead> ObtainSourceFile(Session& session, const JobSettings& settings) {
+  std::string path;
+  if (settings.LetztesFileLaden && !session.lastOutputFile.empty()) {
+    path = session.lastOutputFile;
+  } else {
+    session.ui.pump.processPendingMessages();
+    std::optional<std::string> chosen = session.ui.dialogs.runOpenDialog(SourceOpenDialogSetup());
+    if (!chosen) {
+      session.showStatus(Control::Meldung1, "Keine Datei wurde eingelesen");
+      return std::nullopt;
+    }
+    path = std::move(*chosen);
+  }
+
+  WholeFile file = ReadWholeFile(path);
+  const char* message = nullptr;
+  switch (file.status) {
+    case ReadStatus::Ok:
+      if (file.bytes.empty()) message = "Keine Daten im File";
+      break;
+    case ReadStatus::OpenFailed:
+      message = "Datei kann nicht geöffnet werden";
+      break;
+    case ReadStatus::NoMemory:
+      message = "Zu wenig Speicher";
+      break;
+    case ReadStatus::ReadFailed:
+      message = "Fehler beim Dateilesen";
+      break;
+  }
+  if (message != nullptr) {
+    session.showStatus(Control::Meldung1, message);
+    return std::nullopt;
+  }
+  BlackRule rule;
+  if (settings.Schwelle) rule.threshold = static_cast<uint8_t>(*settings.Schwelle);
+  PictureRead picture = ReadSourcePicture(std::move(file.bytes), rule);
+  if (const char* refusal = PictureStatusMessage(picture.status)) {
+    session.showStatus(Control::Meldung1, refusal);
+    return std::nullopt;
+  }
+  if (picture.laterPagesIgnored) session.showStatus(Control::Meldung1, kLaterPagesIgnored);
+  return picture;
+}
+
+}  // namespace pcb

@@ -1,0 +1,28 @@
+#pragma once
+// Obtaining a source from a file: the open dialog (or the last result file), the whole-file
+// read and the picture readers, each failure shown as its message in Meldung1.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "form/job_settings.h"
+#include "job/session.h"
+#include "raster/picture_read.h"
+
+namespace pcb {
+
+// The open dialog for a source: every readable form listed, upper-case extensions too.
+FileDialogSetup SourceOpenDialogSetup();
+
+// The message for a reader's refusal; nullptr for Ok.
+const char* PictureStatusMessage(PictureStatus status);
+
+inline constexpr const char* kLaterPagesIgnored =
+    "Die Datei enthält mehrere Bilder: gelesen wird nur das erste";
+
+// The picture of the file the pass would read: LastOutputFile when LetztesFileLaden asks for
+// it, else the file chosen in the open dialog. Nothing after a message.
+std::optional<PictureRead> ObtainSourceFile(Session& session, const JobSettings& settings);
+
+}  // namespace pcb
