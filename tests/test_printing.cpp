@@ -98,8 +98,12 @@ TEST(ComputePrintRect, LengthIsTheFloorOfTheExactProduct) {
     };
     check(int64_t{r.right} - r.left, device.logPixelsX, w);
     check(int64_t{r.bottom} - r.top, device.logPixelsY, h);
-    EXPECT_EQ(r.left, 5000 - (int64_t{r.right} - r.left) / 2);
-    EXPECT_EQ(r.top, 5000 - (int64_t{r.bottom} - r.top) / 2);
+    // Centred: the two margins of each direction differ by the odd device pixel at most, which
+    // the left and top margins get; also when the picture is larger than the area.
+    const int64_t marginLeft = r.left, marginRight = int64_t{device.horzRes} - r.right;
+    const int64_t marginTop = r.top, marginBottom = int64_t{device.vertRes} - r.bottom;
+    EXPECT_TRUE(marginLeft - marginRight == 0 || marginLeft - marginRight == 1) << w << " " << d;
+    EXPECT_TRUE(marginTop - marginBottom == 0 || marginTop - marginBottom == 1) << h << " " << d;
   }
 }
 
