@@ -117,8 +117,9 @@ std::vector<StoredForm> EveryForm() {
       {"32 bit alpha fields", BmpKind::Rgba32Fields}, {"8 bit core header", BmpKind::Pal8Core},
       {"8 bit v5 header", BmpKind::Pal8V5},
   };
-  for (const auto& [name, kind] : bmps) {
-    forms.push_back({"bmp " + name, [kind](const GreyPicture& p, const test::ScratchFolder&) {
+  for (const auto& entry : bmps) {
+    const BmpKind kind = entry.second;  // clang 14 cannot capture a structured binding
+    forms.push_back({"bmp " + entry.first, [kind](const GreyPicture& p, const test::ScratchFolder&) {
                        return test::WriteBmpForm(p, kind);
                      }});
   }
