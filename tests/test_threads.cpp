@@ -43,6 +43,20 @@ const std::vector<Stage>& Stages() {
        [](MonoRaster& r) {
          WidenBlackHorizontal(r, 24, 13, false, false, WideningSide::Alternating);
        }},
+      // Exact, a distance that lets many runs grow, and more passes than one wavefront
+      // holds; the last runs until two passes in a row change nothing.
+      {"WidenBlackHorizontal_9_2_exact",
+       [](MonoRaster& r) {
+         WidenBlackHorizontal(r, 9, 2, true, false, WideningSide::Alternating);
+       }},
+      {"WidenBlackHorizontal_70_1",
+       [](MonoRaster& r) {
+         WidenBlackHorizontal(r, 70, 1, false, false, WideningSide::Alternating);
+       }},
+      {"WidenBlackHorizontal_max_3",
+       [](MonoRaster& r) {
+         WidenBlackHorizontal(r, UINT32_MAX, 3, false, false, WideningSide::Alternating);
+       }},
       {"WidenBlackVertical_6_2",
        [](MonoRaster& r) { WidenBlackVertical(r, 6, 2, true, false, WideningSide::Alternating); }},
       {"WidenBlackHV_5_1", [](MonoRaster& r) { WidenBlackHV(r, 5, 1, false, false); }},

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -116,6 +118,12 @@ template <class Line>
   return static_cast<uint32_t>(line.Bits(p) >> 62);
 }
 
+// A listed run: its first position and the one after its last as the previous pass left it.
+struct RunEntry {
+  uint16_t start;
+  uint16_t stop;
+};
+
 // The runs of a line that may still grow, as a list of positions (one inside each run, at
 // its start unless runs merged), and what else a scan of the line needs to know. Runs only
 // ever grow, so a run that is as long as the minimum, or whose gaps on both usable sides are
@@ -123,19 +131,13 @@ template <class Line>
 // merges with others keeps the entry of the first. A line starts to be scanned whole.
 struct LineRuns {
   enum State : uint8_t { kNone, kListed, kWhole };
-  uint32_t offset = 0;    // into the shared pool of entries
+  RunEntry* entries = nullptr;  // the line's room in the pool
   uint32_t capacity = 0;  // the runs of the line's first scan
   uint32_t count = 0;
   uint32_t lastBlack = 0;  // the last black position as the pass found the line
   State state = kWhole;
   bool placed = false;   // whether the line has its room in the pool
   bool crossed = false;  // whether the other direction added pixels to it
-};
-
-// A listed run: its first position and the one after its last as the previous pass left it.
-struct RunEntry {
-  uint16_t start;
-  uint16_t stop;
 };
 
 // What a scan of a line leaves for its list.
@@ -382,10 +384,20 @@ LineScan WidenLine(const LineAndNeighbours<Line>& lines, uint32_t end, const Wid
   return widener.Report(onAdd);
 }
 
+// What one scan of a line works in besides its list: the entries of a scan made apart from
+// the list, and the pixels it adds. Scans that run at the same time need one set each.
+struct ScanBuffers {
+  explicit ScanBuffers(uint32_t length)
+      : scratch(std::size_t{length} / 2 + 2), adds(std::size_t{length} + 2) {}
+  std::vector<RunEntry> scratch;
+  std::vector<uint32_t> adds;
+};
+
 // The run lists of all lines of the raster (or of its turned copy), in one pool. A line gets
 // its room at its first scan, which is whole and in line order: as many entries as it had
-// runs, as runs only merge. Only pixels that the other direction adds can make more; a line
-// whose runs then no longer fit is scanned whole.
+// runs, as runs only merge, and the spare slot. Only pixels that the other direction adds can
+// make more; a line whose runs then no longer fit is scanned whole. The room of a line never
+// moves, so that a later scan of one line may run while a first scan places another.
 class RunLists {
  public:
   // `crossing`: the other direction adds pixels between passes, which are then marked.
@@ -393,50 +405,52 @@ class RunLists {
       : length_(length),
         wordsPerLine_((length + 63) / 64),
         runs_(lines),
-        scratch_(std::size_t{length} / 2 + 2),
-        adds_(std::size_t{length} + 2, 0),
-        cross_(crossing ? std::size_t{lines} * wordsPerLine_ : 0, 0) {
-    // Room for a run every 64 positions; busier pictures make the pool grow during the first
-    // pass.
-    entries_.reserve(std::size_t{lines} * (wordsPerLine_ + 1));
-  }
+        buffers_(length),
+        cross_(crossing ? std::size_t{lines} * wordsPerLine_ : 0, 0),
+        // Room for a run every 64 positions; busier pictures take more blocks during the
+        // first pass.
+        blockEntries_(std::size_t{lines} * (wordsPerLine_ + 1)) {}
 
+  uint32_t length() const { return length_; }
   bool Pending(uint32_t k) const { return runs_[k].state != LineRuns::kNone; }
   LineRuns& Runs(uint32_t k) { return runs_[k]; }
-  uint32_t* Adds() { return adds_.data(); }
-  const RunEntry* Listed(uint32_t k) const { return entries_.data() + runs_[k].offset; }
+  const RunEntry* Listed(uint32_t k) const { return runs_[k].entries; }
   WordLine Cross(uint32_t k) {
     return WordLine{cross_.empty() ? nullptr : cross_.data() + std::size_t{k} * wordsPerLine_};
   }
 
-  LineBooks Books(uint32_t k) {
-    return LineBooks{Runs(k), Listed(k), Cross(k), Entries(k), Room(k), Adds()};
+  ScanBuffers& Buffers() { return buffers_; }
+  LineBooks Books(uint32_t k) { return Books(k, buffers_); }
+  LineBooks Books(uint32_t k, ScanBuffers& buffers) {
+    return LineBooks{Runs(k),          Listed(k),       Cross(k),
+                     Entries(k, buffers), Room(k, buffers), buffers.adds.data()};
   }
 
   // Where a scan of line k writes its entries, and how many fit.
-  RunEntry* Entries(uint32_t k) {
-    return Apart(k) ? scratch_.data() : entries_.data() + runs_[k].offset;
+  RunEntry* Entries(uint32_t k, ScanBuffers& buffers) {
+    return Apart(k) ? buffers.scratch.data() : runs_[k].entries;
   }
-  uint32_t Room(uint32_t k) const {
-    return Apart(k) ? static_cast<uint32_t>(scratch_.size() - 1) : runs_[k].capacity;
+  uint32_t Room(uint32_t k, const ScanBuffers& buffers) const {
+    return Apart(k) ? static_cast<uint32_t>(buffers.scratch.size() - 1) : runs_[k].capacity;
   }
 
-  void Finish(uint32_t k, const LineScan& scan) {
+  void Finish(uint32_t k, const LineScan& scan) { Finish(k, scan, buffers_); }
+  // The first scans of lines, which place them, come in line order and one at a time.
+  void Finish(uint32_t k, const LineScan& scan, const ScanBuffers& buffers) {
     LineRuns& runs = runs_[k];
     const bool apart = Apart(k);
     runs.crossed = false;
     if (runs.state == LineRuns::kWhole && !runs.placed) {
-      runs.offset = static_cast<uint32_t>(entries_.size());
+      runs.entries = Place(scan.runs);
       runs.capacity = scan.runs;
       runs.placed = true;
-      entries_.resize(entries_.size() + scan.runs);
     }
     if (apart) {
       if (scan.kept > runs.capacity) {
         runs.state = LineRuns::kWhole;
         return;
       }
-      std::copy_n(scratch_.begin(), scan.kept, entries_.begin() + runs.offset);
+      std::copy_n(buffers.scratch.begin(), scan.kept, runs.entries);
     }
     runs.count = scan.kept;
     runs.state = scan.kept != 0 ? LineRuns::kListed : LineRuns::kNone;
@@ -457,36 +471,63 @@ class RunLists {
   // Whether a scan of line k collects its entries apart from its list.
   bool Apart(uint32_t k) const { return runs_[k].state == LineRuns::kWhole || runs_[k].crossed; }
 
+  // Room for `runs` entries and the spare slot, in the current block of the pool or a new one.
+  RunEntry* Place(uint32_t runs) {
+    const std::size_t need = std::size_t{runs} + 1;
+    if (blocks_.empty() || blockLeft_ < need) {
+      const std::size_t size = std::max(blockEntries_, need);
+      blocks_.push_back(std::make_unique_for_overwrite<RunEntry[]>(size));
+      blockNext_ = blocks_.back().get();
+      blockLeft_ = size;
+    }
+    RunEntry* room = blockNext_;
+    blockNext_ += need;
+    blockLeft_ -= need;
+    return room;
+  }
+
   uint32_t length_;
   uint32_t wordsPerLine_;
   std::vector<LineRuns> runs_;
-  std::vector<RunEntry> entries_;
-  std::vector<RunEntry> scratch_;  // the entries of a scan made apart from the list
-  std::vector<uint32_t> adds_;
+  ScanBuffers buffers_;          // for scans of one line at a time
   std::vector<uint64_t> cross_;  // pixels the other direction added, per line
+  std::size_t blockEntries_;
+  std::vector<std::unique_ptr<RunEntry[]>> blocks_;  // the pool
+  RunEntry* blockNext_ = nullptr;
+  std::size_t blockLeft_ = 0;
 };
 
-// kCrossing: the other direction adds pixels between passes (the alternating driver).
+// The rows [first, last) of a horizontal pass, downwards: a row's tests see the rows above as
+// this pass left them. Rows read besides their own: the one above and the one below, and the
+// bytes up to 7 past the end of each of the three.
 template <bool kCrossing, class OnSet>
-bool HorizontalPass(MonoRaster& raster, const Widening& w, bool preferBefore, RunLists& lists,
-                    uint8_t* whiteRow, OnSet&& onSet) {
+bool HorizontalRows(MonoRaster& raster, const Widening& w, bool preferBefore, RunLists& lists,
+                    ScanBuffers& buffers, uint8_t* whiteRow, uint32_t first, uint32_t last,
+                    OnSet&& onSet) {
   const uint32_t width = raster.width();
   const uint32_t height = raster.height();
-  if (w.minGap >= width) return false;  // no gap can be wide enough
   bool changed = false;
-  // Row by row downwards: a row's tests see the rows above as this pass left them.
-  for (uint32_t y = 0; y < height; ++y) {
+  for (uint32_t y = first; y < last; ++y) {
     if (!lists.Pending(y)) continue;
     const RowLine line{raster.row(y)};
     const RowLine above{y >= 1 ? raster.row(y - 1) : whiteRow};
     const RowLine below{y + 1 < height ? raster.row(y + 1) : whiteRow};
     const LineScan scan = WidenLine<LineKind::Row, kCrossing>(
-        LineAndNeighbours<RowLine>{line, above, below}, width, w, preferBefore, lists.Books(y),
-        [&](uint32_t x) { onSet(y, x); });
-    lists.Finish(y, scan);
+        LineAndNeighbours<RowLine>{line, above, below}, width, w, preferBefore,
+        lists.Books(y, buffers), [&](uint32_t x) { onSet(y, x); });
+    lists.Finish(y, scan, buffers);
     changed |= scan.changed;
   }
   return changed;
+}
+
+// kCrossing: the other direction adds pixels between passes (the alternating driver).
+template <bool kCrossing, class OnSet>
+bool HorizontalPass(MonoRaster& raster, const Widening& w, bool preferBefore, RunLists& lists,
+                    uint8_t* whiteRow, OnSet&& onSet) {
+  if (w.minGap >= raster.width()) return false;  // no gap can be wide enough
+  return HorizontalRows<kCrossing>(raster, w, preferBefore, lists, lists.Buffers(), whiteRow, 0,
+                                   raster.height(), onSet);
 }
 
 // The raster turned so that every bit column (spare ones included) is a line of words, with
@@ -669,6 +710,77 @@ struct NoNotice {
   void operator()(uint32_t, uint32_t) const {}
 };
 
+// Rows that a pass of the rows at row y may read, past y + 1: the loads of row y + 1 reach up
+// to 7 bytes beyond its end.
+uint32_t RowsReadBeyondNext(uint32_t stride) { return (stride + 6) / stride; }
+
+// Rows per block of the wavefront below, and the passes that one wavefront runs at most.
+constexpr uint32_t kWavefrontRows = 16;
+constexpr uint32_t kPassesInFlight = 32;
+
+// The passes of the alternating side mode as a wavefront, each pass a stage of it. A pass reads
+// the row above as it left it, its own row and the row below (and the bytes just past them) as
+// the pass before left them, so pass p may take row y once pass p − 1 is done with the rows up
+// to y + 1 + RowsReadBeyondNext() and pass p is done with row y − 1. Then every row reads what
+// it reads when the passes run one after the other, and no row changes while an earlier pass
+// may still read it.
+//
+// The sequential driver decides to run pass p only from the full results of passes p − 2 and
+// p − 1, so here pass p starts before that is known. This is safe: pass p does not run there
+// only when p − 2 and p − 1 both changed nothing. Then the raster that pass p sees is the one
+// pass p − 2 saw, and p prefers the same side as p − 2, so pass p (and every later one, by the
+// same argument) changes nothing either: running it, or any part of it, gives the same raster,
+// and it adds nothing to whether the call changed the raster. Once such a pair is known, the
+// later passes stop at their next block; a block that runs after a stopped block of the pass
+// before it stops as well, so every block that runs still reads what it reads in sequence.
+// More than kPassesInFlight passes run as several wavefronts, one after the other.
+bool WavefrontHorizontalPasses(MonoRaster& raster, const Widening& w, RunLists& lists,
+                               uint8_t* whiteRow) {
+  const uint32_t height = raster.height();
+  if (w.minGap >= raster.width()) return false;  // no pass can change anything
+  const uint32_t blockRows = std::max(kWavefrontRows, 1 + RowsReadBeyondNext(raster.stride()));
+  bool changed = false;
+  bool quietBefore = false;  // whether the pass before the wavefront changed nothing
+  for (uint64_t done = 0; done < w.minWidth;) {
+    const auto passes = static_cast<uint32_t>(std::min<uint64_t>(w.minWidth - done, kPassesInFlight));
+    std::vector<std::optional<ScanBuffers>> buffers(passes);
+    std::vector<uint8_t> passChanged(passes, 0);
+    // The first pass of this wavefront after which no pass changes anything, or `passes`.
+    std::atomic<uint32_t> settled{passes};
+    RunWavefront(passes, height, blockRows, [&](std::size_t stage, std::size_t first,
+                                                std::size_t last) {
+      const auto p = static_cast<uint32_t>(stage);
+      if (settled.load(std::memory_order_acquire) < p) return;
+      if (!buffers[p]) buffers[p].emplace(raster.width());
+      const bool preferBefore = (done + p) % 2 == 0;
+      if (HorizontalRows<false>(raster, w, preferBefore, lists, *buffers[p], whiteRow,
+                                static_cast<uint32_t>(first), static_cast<uint32_t>(last),
+                                NoNotice{})) {
+        passChanged[p] = 1;
+      }
+      if (last < height) return;
+      // The pass before finished its last block before this one started.
+      const bool pairQuiet = passChanged[p] == 0 && (p == 0 ? quietBefore : passChanged[p - 1] == 0);
+      if (!pairQuiet) return;
+      uint32_t known = settled.load(std::memory_order_acquire);
+      while (p < known && !settled.compare_exchange_weak(known, p, std::memory_order_acq_rel)) {
+      }
+    });
+    for (const uint8_t c : passChanged) changed |= c != 0;
+    if (settled.load() < passes) break;
+    quietBefore = passChanged[passes - 1] == 0;
+    done += passes;
+  }
+  return changed;
+}
+
+// Whether the passes of a call are worth a wavefront: with more than one thread, and more
+// rows than a few blocks.
+bool WavefrontPays(const MonoRaster& raster, WideningSide side) {
+  return side == WideningSide::Alternating && raster.height() >= 4 * kWavefrontRows &&
+         ThreadCount() > 1;
+}
+
 }  // namespace
 
 bool WidenBlackHorizontal(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, bool exact,
@@ -678,6 +790,9 @@ bool WidenBlackHorizontal(MonoRaster& raster, uint32_t minWidth, uint32_t minGap
   const Widening w{minWidth, minGap, exact};
   RunLists lists = RowLists(raster, false);
   std::vector<uint8_t> whiteRow(raster.stride() + MonoRaster::kSpareBytes, 0);
+  if (WavefrontPays(raster, side)) {
+    return WavefrontHorizontalPasses(raster, w, lists, whiteRow.data());
+  }
   return RunPasses(minWidth, side, [&](bool preferBefore) {
     return HorizontalPass<false>(raster, w, preferBefore, lists, whiteRow.data(), NoNotice{});
   });
