@@ -52,9 +52,10 @@ int main(int argc, char** argv) {
     // Without any display Qt would abort; say what can be done instead.
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
         std::getenv("QT_QPA_PLATFORM") == nullptr) {
-      std::fputs("pcbprint: kein Bildschirm für das Fenster gefunden (DISPLAY ist nicht gesetzt).\n"
-                 "Ohne Fenster: pcbprint convert ... oder pcbprint print ..., siehe pcbprint --help\n",
-                 stderr);
+      std::fputs(
+          "pcbprint: kein Bildschirm für das Fenster gefunden (DISPLAY ist nicht gesetzt).\n"
+          "Ohne Fenster: pcbprint convert, print, check oder calibrate ..., siehe pcbprint --help\n",
+          stderr);
       return 1;
     }
     const auto run = Lookup<RunMainWindowEntry>(LoadQtModule(), pcb::kRunMainWindowSymbol);

@@ -73,8 +73,8 @@ bool FixUpSource(SourceBitmap& source, const JobSettings& settings) {
   return IsReadableSource(source);
 }
 
-PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& handover, bool toBitmap,
-                   bool mirror, bool invert) {
+PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& handover,
+                           bool toBitmap, bool mirror, bool invert) {
   const JobSettings settings = ReadJobSettings(session.window());
   auto stopWith = [&session](const char* message, PassOutcome outcome) {
     session.showStatus(Control::Meldung1, message);
@@ -113,7 +113,9 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
     if (cancelled(PassStage::Trimming)) return PassOutcome::Failed;
     TrimWhiteBorder(source, invert);
   }
-  if (session.progress != nullptr) session.progress->sourcePrepared(source.width(), source.height());
+  if (session.progress != nullptr) {
+    session.progress->sourcePrepared(source.width(), source.height());
+  }
 
   const std::optional<TargetSize> target =
       ComputeTargetSize(settings, source.width(), source.height());
