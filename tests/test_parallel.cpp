@@ -1,11 +1,11 @@
-#include "raster/parallel.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <vector>
+
+#include "raster/parallel.h"
 
 namespace pcb {
 namespace {
@@ -46,16 +46,16 @@ TEST(RunWavefront, RunsEveryBlockOnceBehindTheStageBefore) {
       std::atomic<std::size_t> faults = 0;
       std::atomic<std::size_t> calls = 0;
       auto run = [&] {
-        RunWavefront(c.stages, c.count, c.block, [&](std::size_t s, std::size_t begin,
-                                                     std::size_t end) {
-          ++calls;
-          const bool inOrder = reached[s].load() == begin && begin < end && end <= c.count &&
-                               (end - begin == block || end == c.count);
-          const std::size_t needed = std::min(c.count, end + block);
-          const bool behind = s == 0 || reached[s - 1].load() >= needed;
-          if (!inOrder || !behind) ++faults;
-          reached[s].store(end);
-        });
+        RunWavefront(
+            c.stages, c.count, c.block, [&](std::size_t s, std::size_t begin, std::size_t end) {
+              ++calls;
+              const bool inOrder = reached[s].load() == begin && begin < end && end <= c.count &&
+                                   (end - begin == block || end == c.count);
+              const std::size_t needed = std::min(c.count, end + block);
+              const bool behind = s == 0 || reached[s - 1].load() >= needed;
+              if (!inOrder || !behind) ++faults;
+              reached[s].store(end);
+            });
       };
       if (oneThread) {
         RunOnOneThread(run);

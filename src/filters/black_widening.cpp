@@ -411,7 +411,6 @@ class RunLists {
         // first pass.
         blockEntries_(std::size_t{lines} * (wordsPerLine_ + 1)) {}
 
-  uint32_t length() const { return length_; }
   bool Pending(uint32_t k) const { return runs_[k].state != LineRuns::kNone; }
   LineRuns& Runs(uint32_t k) { return runs_[k]; }
   const RunEntry* Listed(uint32_t k) const { return runs_[k].entries; }
@@ -422,8 +421,8 @@ class RunLists {
   ScanBuffers& Buffers() { return buffers_; }
   LineBooks Books(uint32_t k) { return Books(k, buffers_); }
   LineBooks Books(uint32_t k, ScanBuffers& buffers) {
-    return LineBooks{Runs(k),          Listed(k),       Cross(k),
-                     Entries(k, buffers), Room(k, buffers), buffers.adds.data()};
+    return LineBooks{Runs(k),          Listed(k),          Cross(k), Entries(k, buffers),
+                     Room(k, buffers), buffers.adds.data()};
   }
 
   // Where a scan of line k writes its entries, and how many fit.
@@ -742,30 +741,32 @@ bool WavefrontHorizontalPasses(MonoRaster& raster, const Widening& w, RunLists& 
   bool changed = false;
   bool quietBefore = false;  // whether the pass before the wavefront changed nothing
   for (uint64_t done = 0; done < w.minWidth;) {
-    const auto passes = static_cast<uint32_t>(std::min<uint64_t>(w.minWidth - done, kPassesInFlight));
+    const auto passes =
+        static_cast<uint32_t>(std::min<uint64_t>(w.minWidth - done, kPassesInFlight));
     std::vector<std::optional<ScanBuffers>> buffers(passes);
     std::vector<uint8_t> passChanged(passes, 0);
     // The first pass of this wavefront after which no pass changes anything, or `passes`.
     std::atomic<uint32_t> settled{passes};
-    RunWavefront(passes, height, blockRows, [&](std::size_t stage, std::size_t first,
-                                                std::size_t last) {
-      const auto p = static_cast<uint32_t>(stage);
-      if (settled.load(std::memory_order_acquire) < p) return;
-      if (!buffers[p]) buffers[p].emplace(raster.width());
-      const bool preferBefore = (done + p) % 2 == 0;
-      if (HorizontalRows<false>(raster, w, preferBefore, lists, *buffers[p], whiteRow,
-                                static_cast<uint32_t>(first), static_cast<uint32_t>(last),
-                                NoNotice{})) {
-        passChanged[p] = 1;
-      }
-      if (last < height) return;
-      // The pass before finished its last block before this one started.
-      const bool pairQuiet = passChanged[p] == 0 && (p == 0 ? quietBefore : passChanged[p - 1] == 0);
-      if (!pairQuiet) return;
-      uint32_t known = settled.load(std::memory_order_acquire);
-      while (p < known && !settled.compare_exchange_weak(known, p, std::memory_order_acq_rel)) {
-      }
-    });
+    RunWavefront(
+        passes, height, blockRows, [&](std::size_t stage, std::size_t first, std::size_t last) {
+          const auto p = static_cast<uint32_t>(stage);
+          if (settled.load(std::memory_order_acquire) < p) return;
+          if (!buffers[p]) buffers[p].emplace(raster.width());
+          const bool preferBefore = (done + p) % 2 == 0;
+          if (HorizontalRows<false>(raster, w, preferBefore, lists, *buffers[p], whiteRow,
+                                    static_cast<uint32_t>(first), static_cast<uint32_t>(last),
+                                    NoNotice{})) {
+            passChanged[p] = 1;
+          }
+          if (last < height) return;
+          // The pass before finished its last block before this one started.
+          const bool pairQuiet =
+              passChanged[p] == 0 && (p == 0 ? quietBefore : passChanged[p - 1] == 0);
+          if (!pairQuiet) return;
+          uint32_t known = settled.load(std::memory_order_acquire);
+          while (p < known && !settled.compare_exchange_weak(known, p, std::memory_order_acq_rel)) {
+          }
+        });
     for (const uint8_t c : passChanged) changed |= c != 0;
     if (settled.load() < passes) break;
     quietBefore = passChanged[passes - 1] == 0;

@@ -75,9 +75,9 @@ void ParallelFor(std::size_t count, std::size_t grain,
                     });
 }
 
-void RunWavefront(std::size_t stages, std::size_t count, std::size_t block,
-                  const std::function<void(std::size_t stage, std::size_t begin, std::size_t end)>&
-                      body) {
+void RunWavefront(
+    std::size_t stages, std::size_t count, std::size_t block,
+    const std::function<void(std::size_t stage, std::size_t begin, std::size_t end)>& body) {
   if (stages == 0 || count == 0) return;
   if (block == 0) block = 1;
   const std::size_t blocks = (count + block - 1) / block;

@@ -25,9 +25,9 @@ void ParallelFor(std::size_t count, std::size_t grain,
 // that stage's last block), so that a stage sees the items just ahead of its own block as the
 // stage before left them. Several stages run at once, each trailing the one before by at least
 // a block. On one thread the stages run one after the other.
-void RunWavefront(std::size_t stages, std::size_t count, std::size_t block,
-                  const std::function<void(std::size_t stage, std::size_t begin, std::size_t end)>&
-                      body);
+void RunWavefront(
+    std::size_t stages, std::size_t count, std::size_t block,
+    const std::function<void(std::size_t stage, std::size_t begin, std::size_t end)>& body);
 
 // Runs `work` as PCBPRINT_THREADS=1 would, without changing the limit of the rest of the
 // process: how results of one thread are compared with those of many.
