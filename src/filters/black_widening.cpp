@@ -725,13 +725,14 @@ constexpr uint32_t kPassesInFlight = 32;
 // may still read it.
 //
 // The sequential driver decides to run pass p only from the full results of passes p − 2 and
-// p − 1, so here pass p starts before that is known. This is safe: pass p does not run there
-// only when p − 2 and p − 1 both changed nothing. Then the raster that pass p sees is the one
-// pass p − 2 saw, and p prefers the same side as p − 2, so pass p (and every later one, by the
-// same argument) changes nothing either: running it, or any part of it, gives the same raster,
-// and it adds nothing to whether the call changed the raster. Once such a pair is known, the
-// later passes stop at their next block; a block that runs after a stopped block of the pass
-// before it stops as well, so every block that runs still reads what it reads in sequence.
+// p − 1, so here pass p starts before that is known. This is safe: the driver leaves pass p out
+// only when two passes in a row before it, q − 1 and q, changed nothing. Then pass q + 1 sees
+// the raster that pass q − 1 saw and prefers the same side, so it changes nothing either, and
+// so on for every later pass up to p: running such a pass, or any part of it, gives the same
+// raster, and it adds nothing to whether the call changed the raster. Once such a pair is
+// known, the later passes stop at their next block; a block that runs after a stopped block of
+// the pass before it stops as well, so every block that runs still reads what it reads in
+// sequence.
 // More than kPassesInFlight passes run as several wavefronts, one after the other.
 bool WavefrontHorizontalPasses(MonoRaster& raster, const Widening& w, RunLists& lists,
                                uint8_t* whiteRow) {
