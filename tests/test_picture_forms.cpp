@@ -135,21 +135,27 @@ struct Converted {
   std::vector<uint8_t> result;
 };
 
-Converted Convert(const std::vector<uint8_t>& input, bool invert,
-                  const std::function<void(WindowModel&)>& adjust = {}) {
-  test::ScratchFolder dir;
-  test::WriteFileBytes(dir.file("in"), input);
-  test::SessionHarness h;
+// One pass of the board's job: 0.2 x 0.13 inches at 300 dpi, widening to 5 dots, reading
+// dir/in and saving dir/out.bmp.
+void SetUpBoardJob(test::SessionHarness& h, const test::ScratchFolder& dir) {
   h.window.setText(Control::LoopAnzahlE, "1");
   h.window.setText(Control::Breite, "0.2");
   h.window.setText(Control::Hoehe, "0.13");
   h.window.setText(Control::DotProInch, "300");
   h.window.setText(Control::MinimumPixelE, "5");
   h.window.setText(Control::MinimumPixelAbstandE, "3");
-  h.window.setChecked(Control::Invers, invert);
-  if (adjust) adjust(h.window);
   h.ui.openAnswer = dir.file("in");
   h.ui.saveAnswer = dir.file("out.bmp");
+}
+
+Converted Convert(const std::vector<uint8_t>& input, bool invert,
+                  const std::function<void(WindowModel&)>& adjust = {}) {
+  test::ScratchFolder dir;
+  test::WriteFileBytes(dir.file("in"), input);
+  test::SessionHarness h;
+  SetUpBoardJob(h, dir);
+  h.window.setChecked(Control::Invers, invert);
+  if (adjust) adjust(h.window);
   BMPDruckenClick(h.session);
   Converted c{h.lastMessage(), {}};
   if (std::filesystem::exists(dir.file("out.bmp"))) c.result = test::ReadFileBytes(dir.file("out.bmp"));
@@ -505,14 +511,7 @@ TEST(MultiPageTiff, ReadsTheFirstPageAndSaysSo) {
   const auto tiff = test::WriteTiff(test::FromRows(rows), f, dir.file("pages.tif"));
   test::WriteFileBytes(dir.file("in"), tiff);
   test::SessionHarness h;
-  h.window.setText(Control::LoopAnzahlE, "1");
-  h.window.setText(Control::Breite, "0.2");
-  h.window.setText(Control::Hoehe, "0.13");
-  h.window.setText(Control::DotProInch, "300");
-  h.window.setText(Control::MinimumPixelE, "5");
-  h.window.setText(Control::MinimumPixelAbstandE, "3");
-  h.ui.openAnswer = dir.file("in");
-  h.ui.saveAnswer = dir.file("out.bmp");
+  SetUpBoardJob(h, dir);
   BMPDruckenClick(h.session);
   ASSERT_FALSE(h.status.meldung1.empty());
   EXPECT_EQ(h.status.meldung1.front(), kLaterPagesIgnored);
