@@ -536,7 +536,7 @@ std::optional<MeasuredPicture> ReadAsIs(const std::string& path, bool invert, Bl
 
 std::string Millimetres(uint32_t dots, uint32_t dotsPerInch, char point) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.4f", dots * 25.4 / dotsPerInch);
+  std::snprintf(text, sizeof text, "%.4f", dots * kMillimetresPerInch / dotsPerInch);
   std::string s = text;
   for (char& c : s) {
     if (c == '.') c = point;
@@ -643,7 +643,7 @@ int RunCheck(const Arguments& a) {
     return 1;
   }
 
-  const double dotsPerMm = picture->dotsPerInch / 25.4;
+  const double dotsPerMm = picture->dotsPerInch / kMillimetresPerInch;
   const WidthCheck result =
       CheckWidths(picture->raster, a.minTrackMm * dotsPerMm, a.minGapMm * dotsPerMm);
   const uint32_t dpi = picture->dotsPerInch;

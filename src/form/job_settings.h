@@ -8,6 +8,9 @@
 
 namespace pcb {
 
+// Sizes in the window are millimetres or inches; one inch is exactly this many millimetres.
+inline constexpr double kMillimetresPerInch = 25.4;
+
 // The choices of the combo boxes, by item index. A settings file may select any index, or
 // none (−1); an index without a name here acts as the comment of each field says.
 enum class SizeUnit : int32_t { Millimetres = 0, Inches = 1 };  // others: inches

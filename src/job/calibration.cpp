@@ -13,11 +13,10 @@
 #include "form/number_text.h"
 #include "job/print_system.h"
 #include "job/printing.h"
+#include "form/job_settings.h"
 
 namespace pcb {
 namespace {
-
-constexpr double kMillimetresPerInch = 25.4;
 
 // Places on the page, in millimetres from the frame's outer top-left corner. Everything but the
 // frame and the two scales is laid out at the nominal resolution; it fits inside a frame shrunk

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "form/number_text.h"
+#include "form/job_settings.h"
 
 namespace pcb {
 
@@ -17,7 +18,7 @@ std::optional<std::vector<NarrowMark>> FindNarrowMarks(const MonoRaster& raster,
                                                        std::stop_token stop) {
   std::vector<NarrowMark> marks;
   if (dotsPerInch == 0) return marks;
-  const double dotsPerMm = dotsPerInch / 25.4;
+  const double dotsPerMm = dotsPerInch / kMillimetresPerInch;
   // The two colours are measured apart so that a newer request need not wait for both.
   for (const NarrowKind kind : {NarrowKind::Track, NarrowKind::Gap}) {
     if (stop.stop_requested()) return std::nullopt;
@@ -39,7 +40,7 @@ std::string NarrowMarkText(const NarrowMark& mark, uint32_t dotsPerInch) {
   std::string text(NarrowKindName(mark.kind));
   text += ": " + CountText(mark.place.width, "Punkt", "Punkte");
   if (dotsPerInch != 0) {
-    text += " = " + DecimalCommaText(mark.place.width * 25.4 / dotsPerInch, 3) + " mm";
+    text += " = " + DecimalCommaText(mark.place.width * kMillimetresPerInch / dotsPerInch, 3) + " mm";
   }
   return text + " bei x " + std::to_string(mark.place.x) + ", y " + std::to_string(mark.place.y);
 }

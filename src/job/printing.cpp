@@ -9,6 +9,7 @@
 #include "form/number_text.h"
 #include "raster/byte_order.h"
 #include "raster/result_bitmap.h"
+#include "form/job_settings.h"
 
 namespace pcb {
 namespace {
@@ -31,7 +32,6 @@ int32_t CentredStart(int32_t area, int64_t length) {
   return static_cast<int32_t>(area / 2 - length / 2);
 }
 
-constexpr double kMillimetresPerInch = 25.4;
 
 // One decimal, with a decimal comma as the messages are German. The picture is rounded up and
 // the area down, so that a picture that does not fit never shows the same number as the area.

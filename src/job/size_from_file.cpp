@@ -8,6 +8,7 @@
 #include "filters/white_border.h"
 #include "job/conversion_pass.h"
 #include "job/source_input.h"
+#include "form/job_settings.h"
 
 namespace pcb {
 namespace {
@@ -46,7 +47,7 @@ std::string DpiText(double dpi) {
 }  // namespace
 
 std::string SizeTextForDots(uint32_t dots, double dotsPerInch, bool millimetres) {
-  const double size = dots / dotsPerInch * (millimetres ? 25.4 : 1.0);
+  const double size = dots / dotsPerInch * (millimetres ? kMillimetresPerInch : 1.0);
   const bool whole = dotsPerInch == std::round(dotsPerInch) && dotsPerInch >= 1 &&
                      dotsPerInch < 4294967296.0;
   if (!whole) return Fixed(size, 6);

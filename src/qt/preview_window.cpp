@@ -28,6 +28,7 @@
 #include "form/field_hints.h"
 #include "qt/command_worker.h"
 #include "qt/main_window.h"
+#include "form/job_settings.h"
 
 namespace pcb::qt {
 namespace {
@@ -188,7 +189,7 @@ void PreviewView::paintEvent(QPaintEvent*) {
   }
 
   // The scale bar: a round length of at most a fifth of the width.
-  const double mmPerPixel = dotsPerPixel_ * 25.4 / result_->dotsPerInch;
+  const double mmPerPixel = dotsPerPixel_ * kMillimetresPerInch / result_->dotsPerInch;
   barMillimetres_ = RoundScaleLength(width() / 5.0 * mmPerPixel);
   if (barMillimetres_ <= 0) return;
   const int barPixels = static_cast<int>(std::lround(barMillimetres_ / mmPerPixel));
@@ -609,8 +610,8 @@ void PreviewWindow::updateInfo() {
     info << QStringLiteral("Ergebnis: %1 x %2 Punkte = %3 x %4 mm bei %5 dpi")
                 .arg(r->result.width())
                 .arg(r->result.height())
-                .arg(Number(r->result.width() * 25.4 / dpi, 2))
-                .arg(Number(r->result.height() * 25.4 / dpi, 2))
+                .arg(Number(r->result.width() * kMillimetresPerInch / dpi, 2))
+                .arg(Number(r->result.height() * kMillimetresPerInch / dpi, 2))
                 .arg(r->dotsPerInch);
     if (r->trimmed && r->sourceSize) {
       info << QStringLiteral("Vorlage nach \"Weisser Umrand löschen\": %1 x %2 Punkte")

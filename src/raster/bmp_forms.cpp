@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "raster/byte_order.h"
 #include "raster/parallel.h"
 
 namespace pcb {
@@ -19,7 +20,7 @@ constexpr uint32_t kBitFields = 3;
 constexpr uint32_t kAlphaBitFields = 6;
 
 constexpr uint32_t kCoreHeader = 12;  // the oldest form: 16-bit sides, 3-byte palette entries
-constexpr uint32_t kFileHeader = 14;
+constexpr auto kFileHeader = static_cast<uint32_t>(kBmpFileHeaderBytes);
 
 struct Rgb {
   uint8_t r = 255;
