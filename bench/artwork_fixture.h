@@ -30,7 +30,7 @@ inline const std::optional<SourceBitmap>& ArtworkSource() {
   static const std::optional<SourceBitmap> source = []() -> std::optional<SourceBitmap> {
     std::ifstream in(ArtworkPath(), std::ios::binary);
     if (!in) return std::nullopt;
-    SourceBitmap s(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    SourceBitmap s(pcb::ByteBlock(std::istreambuf_iterator<char>(in), {}));
     FillInImageSize(s);
     if (!IsReadableSource(s)) return std::nullopt;
     return s;

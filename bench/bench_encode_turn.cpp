@@ -71,7 +71,7 @@ BENCHMARK(BM_QuarterTurn)->Unit(benchmark::kMillisecond);
 void BM_EncodeToMemory(benchmark::State& state) {
   const pcb::MonoRaster raster = BoardLikeRaster();
   for (auto _ : state) {
-    std::vector<uint8_t> block = pcb::EncodeResultBitmapToMemory(raster, 900);
+    pcb::ByteBlock block = pcb::EncodeResultBitmapToMemory(raster, 900);
     benchmark::DoNotOptimize(block.data());
   }
   SetDotRate(state);

@@ -162,7 +162,7 @@ void BM_LargeEncode(benchmark::State& state) {
   const MonoRaster& input = StageInputs().back();
   for (auto _ : state) {
     OnThreads(state, [&] {
-      std::vector<uint8_t> bytes = pcb::EncodeResultBitmapToMemory(input, 900);
+      pcb::ByteBlock bytes = pcb::EncodeResultBitmapToMemory(input, 900);
       benchmark::DoNotOptimize(bytes.data());
     });
   }
@@ -179,7 +179,7 @@ void BM_LargeWholePass(benchmark::State& state) {
       pcb::TrimWhiteBorder(source, false);
       MonoRaster raster = Resampled(source);
       for (const Stage& s : DefaultStages()) s.run(raster);
-      std::vector<uint8_t> bytes = pcb::EncodeResultBitmapToMemory(raster, 900);
+      pcb::ByteBlock bytes = pcb::EncodeResultBitmapToMemory(raster, 900);
       benchmark::DoNotOptimize(bytes.data());
     });
   }

@@ -82,7 +82,7 @@ void BM_ReadBoard(benchmark::State& state, Form form) {
   pcb::BlackRule rule;
   if (form == Form::Bmp24Threshold) rule.threshold = 128;
   for (auto _ : state) {
-    pcb::PictureRead read = pcb::ReadSourcePicture(file, rule);
+    pcb::PictureRead read = pcb::ReadSourcePicture(pcb::ByteBlock(file.begin(), file.end()), rule);
     if (read.status != pcb::PictureStatus::Ok) state.SkipWithError("not read");
     benchmark::DoNotOptimize(read.source.bytes().data());
   }

@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "raster/large_block.h"
 #include "scratch_files.h"
 
 namespace pcb::test {
+
+// Bytes drawn here, in the block a file is read into.
+inline ByteBlock Block(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 inline void Put32(std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -69,11 +73,14 @@ inline std::vector<std::string> Blank(uint32_t width, uint32_t height) {
   return std::vector<std::string>(height, std::string(width, '0'));
 }
 
-inline uint32_t Get32(const std::vector<uint8_t>& b, std::size_t at) {
+// Little-endian fields of a file held in any byte container, bounds checked.
+template <class Bytes>
+uint32_t Get32(const Bytes& b, std::size_t at) {
   return uint32_t{b.at(at)} | uint32_t{b.at(at + 1)} << 8 | uint32_t{b.at(at + 2)} << 16 |
          uint32_t{b.at(at + 3)} << 24;
 }
-inline uint16_t Get16(const std::vector<uint8_t>& b, std::size_t at) {
+template <class Bytes>
+uint16_t Get16(const Bytes& b, std::size_t at) {
   return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8);
 }
 

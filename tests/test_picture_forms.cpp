@@ -198,7 +198,7 @@ TEST(PictureForms, TheFirstBytesChooseTheReaderNotTheName) {
 
 TEST(PictureForms, AStoredBmpComesThroughTheDoorUnchanged) {
   const std::vector<uint8_t> bmp = test::MakeBmp(BoardRows(), 24);
-  const PictureRead read = ReadSourcePicture(bmp, {});
+  const PictureRead read = ReadSourcePicture(test::Block(bmp), {});
   ASSERT_EQ(read.status, PictureStatus::Ok);
   EXPECT_TRUE(std::equal(bmp.begin(), bmp.end(), read.source.bytes().begin(),
                          read.source.bytes().end()));
@@ -243,7 +243,7 @@ TEST(Threshold, BlackIsWhatLiesBelowIt) {
   };
   for (const auto& [name, bytes] : files) {
     for (const Case& c : cases) {
-      const PictureRead read = ReadSourcePicture(bytes, BlackRule{c.threshold});
+      const PictureRead read = ReadSourcePicture(test::Block(bytes), BlackRule{c.threshold});
       ASSERT_EQ(read.status, PictureStatus::Ok) << name;
       EXPECT_EQ(BlackOfSource(read.source), c.black)
           << name << " threshold " << (c.threshold ? int{*c.threshold} : -1);
@@ -348,7 +348,7 @@ TEST(Resolution, EachFormSaysItsOwn) {
       {"pgm", test::WritePnm(picture, 5), std::nullopt},
   };
   for (const Case& c : cases) {
-    const PictureRead read = ReadSourcePicture(c.bytes, {});
+    const PictureRead read = ReadSourcePicture(test::Block(c.bytes), {});
     ASSERT_EQ(read.status, PictureStatus::Ok) << c.name;
     ASSERT_EQ(read.resolution.has_value(), c.dpi.has_value()) << c.name;
     if (c.dpi) {
@@ -498,7 +498,7 @@ TEST(LargePictures, AreRefusedBeforeTheyAreDecoded) {
   std::vector<uint8_t> bmp = test::WriteBmpForm(small, BmpKind::Pal8);
   test::Put32(bmp, 22, 70000);
   for (const auto& bytes : {png, pbm, bmp}) {
-    EXPECT_EQ(ReadSourcePicture(bytes, {}).status, PictureStatus::TooLarge);
+    EXPECT_EQ(ReadSourcePicture(test::Block(bytes), {}).status, PictureStatus::TooLarge);
   }
   EXPECT_EQ(Convert(pbm, false).message, "Bild zu groß: je Richtung höchstens 65535 Punkte");
 }

@@ -20,6 +20,12 @@
 namespace pcb {
 namespace {
 
+// The encoded result as the bytes a print job records.
+std::vector<uint8_t> Encoded(const MonoRaster& raster, uint32_t dotsPerInch) {
+  const ByteBlock block = EncodeResultBitmapToMemory(raster, dotsPerInch);
+  return {block.begin(), block.end()};
+}
+
 // ---------------------------------------------------------------------------------------------
 // The rectangle
 
@@ -243,7 +249,7 @@ TEST_F(PrintResultTest, WiderThanTallIsTurnedAndTheSizeTextsSwap) {
   EXPECT_EQ(window().text(Control::BrKorrekturT), "0.99");
   EXPECT_EQ(window().text(Control::HoKorrekturT), "1.01");
 
-  EXPECT_EQ(log.bitmap, EncodeResultBitmapToMemory(turned, 600));
+  EXPECT_EQ(log.bitmap, Encoded(turned, 600));
   EXPECT_EQ(WidthField(log.bitmap), 2048u);
   ASSERT_TRUE(log.rect);
   EXPECT_EQ(log.rect->left, 1456);
@@ -358,7 +364,7 @@ TEST_F(PrintResultTest, CalibrationPageGoesOutUnturnedAtExactScale) {
                                                   "device values", "print"}));
   const JobSettings settings = ReadJobSettings(window());
   const MonoRaster page = *DrawCalibrationPage({settings, false, false, "2025-03-01"});
-  EXPECT_EQ(log.bitmap, EncodeResultBitmapToMemory(page, 900));
+  EXPECT_EQ(log.bitmap, Encoded(page, 900));
   ASSERT_TRUE(log.rect);
   const PrintRect expected = ComputePrintRect(a4, WidthField(log.bitmap), page.height(), 900);
   EXPECT_EQ(log.rect->left, expected.left);

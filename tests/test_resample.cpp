@@ -23,7 +23,7 @@ namespace {
 // A BMP in memory with rows given top first as stored bytes.
 SourceBitmap BitmapOf(uint16_t depth, uint32_t width, const std::vector<std::vector<uint8_t>>& rows,
                       uint32_t rowBytes) {
-  return SourceBitmap(test::BmpFromStoredRows(depth, width, rows, rowBytes));
+  return SourceBitmap(test::Block(test::BmpFromStoredRows(depth, width, rows, rowBytes)));
 }
 
 // 'X' is black (a 0 bit), '.' white.
@@ -307,7 +307,7 @@ SourceBitmap RandomSource(std::mt19937& rng, uint16_t depth, uint32_t width, uin
   }
   SourceBitmap s = BitmapOf(depth, width, rows, rowBytes);
   // The top row is stored last; without its padding any read past its pixels leaves the buffer.
-  std::vector<uint8_t> b(s.bytes().begin(), s.bytes().end() - (rowBytes - pixelBytes));
+  ByteBlock b(s.bytes().begin(), s.bytes().end() - (rowBytes - pixelBytes));
   return SourceBitmap(std::move(b));
 }
 

@@ -154,7 +154,8 @@ TEST(EncodeResultBitmap, MatchesThePlainRowsOnRandomRasters) {
       ASSERT_TRUE(EncodeResultBitmap(raster, 600, sink));
       const Bytes file = sink.joined();
       EXPECT_EQ(Bytes(file.begin() + 62, file.end()), PixelRowsPlain(raster)) << width;
-      EXPECT_EQ(EncodeResultBitmapToMemory(raster, 600), file) << width;
+      const ByteBlock block = EncodeResultBitmapToMemory(raster, 600);
+      EXPECT_EQ(Bytes(block.begin(), block.end()), file) << width;
     }
   }
 }
@@ -162,7 +163,7 @@ TEST(EncodeResultBitmap, MatchesThePlainRowsOnRandomRasters) {
 TEST(EncodeResultBitmap, ReadingTheRowsBackGivesTheSameDots) {
   std::mt19937 rng(11);
   const MonoRaster raster = test::RandomBytesRaster(77, 13, rng);
-  const Bytes file = EncodeResultBitmapToMemory(raster, 900);
+  const ByteBlock file = EncodeResultBitmapToMemory(raster, 900);
   const uint32_t rowBytes = test::Get32(file, 34) / test::Get32(file, 22);
   MonoRaster back(raster.width(), raster.height());
   for (uint32_t v = 0; v < raster.height(); ++v) {

@@ -12,7 +12,7 @@
 namespace pcb {
 namespace {
 
-void Put32(std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
+void Put32(ByteBlock& b, std::size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
@@ -28,7 +28,7 @@ struct Header {
 };
 
 SourceBitmap Build(const Header& h) {
-  std::vector<uint8_t> b(h.bufferSize, 0);
+  ByteBlock b(h.bufferSize, 0);
   if (b.size() >= 2) b[0] = 'B';
   if (b.size() >= 2) b[1] = 'M';
   if (b.size() >= SourceBitmap::kHeaderBytes) {

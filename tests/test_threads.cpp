@@ -70,7 +70,7 @@ const std::vector<Stage>& Stages() {
       // The result block, decoded back into a raster of its stored width.
       {"EncodeResultBitmapToMemory",
        [](MonoRaster& r) {
-         const std::vector<uint8_t> block = EncodeResultBitmapToMemory(r, 900);
+         const ByteBlock block = EncodeResultBitmapToMemory(r, 900);
          MonoRaster stored(ResultFileStride(r.stride()) * 8, r.height());
          const std::size_t fileStride = stored.stride();
          for (uint32_t y = 0; y < r.height(); ++y) {
@@ -140,7 +140,7 @@ TEST(TrimWhiteBorderThreads, OneThreadAsMany) {
       }
     }
     for (uint16_t depth : {1, 24}) {
-      SourceBitmap source(test::MakeBmp(rows, depth));
+      SourceBitmap source(test::Block(test::MakeBmp(rows, depth)));
       FillInImageSize(source);
       sources.push_back(std::move(source));
     }

@@ -36,7 +36,7 @@ SourceBitmap PackedBitmap(const std::vector<std::string>& text, int padBit) {
     }
     rows.push_back(row);
   }
-  return SourceBitmap(BitmapBytes(1, width, rows, rowBytes));
+  return SourceBitmap(test::Block(BitmapBytes(1, width, rows, rowBytes)));
 }
 
 // K black (0,0,0), W white, 1/2/3 a value of 1 in the blue/green/red byte, c light grey.
@@ -59,7 +59,7 @@ SourceBitmap TrueColourBitmap(const std::vector<std::string>& text) {
     }
     rows.push_back(row);
   }
-  return SourceBitmap(BitmapBytes(24, width, rows, rowBytes));
+  return SourceBitmap(test::Block(BitmapBytes(24, width, rows, rowBytes)));
 }
 
 std::vector<std::string> PictureText(const SourceBitmap& s) {
@@ -268,7 +268,7 @@ SourceBitmap RandomSource(std::mt19937& rng, uint16_t depth, uint32_t width, uin
   std::vector<uint8_t> b = BitmapBytes(depth, width, rows, rowBytes);
   // Sometimes the top row's padding is missing, so a scan past the width leaves the buffer.
   if (rng() % 2 == 0) b.resize(b.size() - (rowBytes - pixelBytes));
-  return SourceBitmap(std::move(b));
+  return SourceBitmap(test::Block(b));
 }
 
 TEST(TrimWhiteBorder, MatchesReferenceOnRandomPictures) {

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "raster/large_block.h"
 
 namespace pcb {
 
@@ -16,7 +17,7 @@ enum class ReadStatus : uint8_t {
 
 struct WholeFile {
   ReadStatus status = ReadStatus::OpenFailed;
-  std::vector<uint8_t> bytes;  // empty for an empty file
+  ByteBlock bytes;  // empty for an empty file
 };
 
 WholeFile ReadWholeFile(const std::string& path);

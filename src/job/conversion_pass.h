@@ -19,7 +19,7 @@ inline constexpr uint8_t kLastPassOfLoop = 255;
 
 // One result bitmap handed from a pass to the next; empty when a command starts.
 struct PassHandover {
-  std::vector<uint8_t> block;
+  ByteBlock block;
 };
 
 // How the pass ended; PassValue gives its result, 0 or −1. Every outcome is shown in

@@ -80,7 +80,7 @@ std::optional<std::string> PrintFitProblem(const PrinterDeviceValues& device,
 
 PageOutcome PrintOnPage(Session& session, PrintJob& job, const MonoRaster& raster,
                         uint32_t dotsPerInch, std::string_view sentMessage) {
-  const std::vector<uint8_t> bitmap = EncodeResultBitmapToMemory(raster, dotsPerInch);
+  const ByteBlock bitmap = EncodeResultBitmapToMemory(raster, dotsPerInch);
   // The drawn picture is as wide as the stored rows, white pad columns included.
   const uint32_t bmpWidth = ReadLE32(bitmap, kBmpWidthAt);
   const uint32_t bmpHeight = raster.height();

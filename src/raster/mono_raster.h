@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
+
+#include "raster/large_block.h"
 
 namespace pcb {
 
@@ -53,7 +54,7 @@ class MonoRaster {
   uint32_t height_ = 0;
   uint32_t stride_ = 0;
   uint8_t lastByteMask_ = 0xFF;
-  std::vector<uint8_t> data_;
+  ByteBlock data_;
 };
 
 constexpr uint8_t PixelMask(uint32_t x) { return static_cast<uint8_t>(0x80u >> (x & 7u)); }

@@ -19,7 +19,7 @@ constexpr uint64_t kRedWeight = 299;
 constexpr uint64_t kGreenWeight = 587;
 constexpr uint64_t kBlueWeight = 114;
 
-void Put32(std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
+void Put32(ByteBlock& b, std::size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 

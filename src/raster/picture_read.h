@@ -76,7 +76,7 @@ class OneBitSourceBuilder {
   uint32_t height_;
   uint32_t rowBytes_;
   BlackRule rule_;
-  std::vector<uint8_t> bytes_;
+  ByteBlock bytes_;
 };
 
 // Whether w × h fits the 65535-dot limit; 0 counts as damaged, not as too large.

@@ -93,8 +93,8 @@ std::size_t MemorySink::write(std::span<const uint8_t> bytes) {
   return taken;
 }
 
-std::vector<uint8_t> EncodeResultBitmapToMemory(const MonoRaster& raster, uint32_t dotsPerInch) {
-  std::vector<uint8_t> block(ResultBitmapSize(raster.stride(), raster.height()));
+ByteBlock EncodeResultBitmapToMemory(const MonoRaster& raster, uint32_t dotsPerInch) {
+  ByteBlock block(ResultBitmapSize(raster.stride(), raster.height()));
   const std::array<uint8_t, kResultHeaderBytes> header = ResultHeader(raster, dotsPerInch);
   std::copy(header.begin(), header.end(), block.begin());
   // The same bytes as through a sink, but every stored row has its place in the block and is

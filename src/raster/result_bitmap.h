@@ -46,6 +46,6 @@ class MemorySink : public ByteSink {
 
 // The whole result in one block of exactly ResultBitmapSize bytes, as handed to the next pass
 // or to the printer. Throws std::bad_alloc when the block cannot be had.
-std::vector<uint8_t> EncodeResultBitmapToMemory(const MonoRaster& raster, uint32_t dotsPerInch);
+ByteBlock EncodeResultBitmapToMemory(const MonoRaster& raster, uint32_t dotsPerInch);
 
 }  // namespace pcb

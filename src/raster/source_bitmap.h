@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "raster/byte_order.h"
+#include "raster/large_block.h"
 
 namespace pcb {
 
@@ -16,7 +17,7 @@ class SourceBitmap {
   static constexpr std::size_t kHeaderBytes = kBmpHeaderBytes;
 
   SourceBitmap() = default;
-  explicit SourceBitmap(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  explicit SourceBitmap(ByteBlock bytes) : bytes_(std::move(bytes)) {}
 
   std::span<const uint8_t> bytes() const { return bytes_; }
   std::span<uint8_t> bytes() { return bytes_; }
@@ -53,7 +54,7 @@ class SourceBitmap {
   }
 
  private:
-  std::vector<uint8_t> bytes_;
+  ByteBlock bytes_;
 };
 
 // Header fix-ups of a pass, done in place and in this order.

@@ -14,7 +14,7 @@ PictureFormat DetectPictureFormat(std::span<const uint8_t> bytes, BlackRule rule
   if (LooksLikeTiff(bytes)) return PictureFormat::Tiff;
   if (LooksLikePnm(bytes)) return PictureFormat::Pnm;
   if (!LooksLikeBmp(bytes)) return PictureFormat::StoredBmp;
-  const SourceBitmap header(std::vector<uint8_t>(bytes.begin(),
+  const SourceBitmap header(ByteBlock(bytes.begin(),
                                                  bytes.begin() + std::min<std::size_t>(
                                                                      bytes.size(), 54)));
   if (!header.hasHeader()) return PictureFormat::StoredBmp;
@@ -67,7 +67,7 @@ PictureRead Decode(std::span<const uint8_t> bytes, PictureFormat format, BlackRu
 
 }  // namespace
 
-PictureRead ReadSourcePicture(std::vector<uint8_t> bytes, BlackRule rule) {
+PictureRead ReadSourcePicture(ByteBlock bytes, BlackRule rule) {
   const PictureFormat format = DetectPictureFormat(bytes, rule);
   if (format != PictureFormat::StoredBmp) return WithResolutionInHeader(Decode(bytes, format, rule));
   PictureRead stored;

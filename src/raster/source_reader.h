@@ -24,6 +24,6 @@ PictureFormat DetectPictureFormat(std::span<const uint8_t> bytes, BlackRule rule
 
 // The source for the file's bytes. A stored BMP comes back unchanged (and unchecked), with
 // status Ok; every other form is decoded into a 1-bit source or refused with its status.
-PictureRead ReadSourcePicture(std::vector<uint8_t> bytes, BlackRule rule);
+PictureRead ReadSourcePicture(ByteBlock bytes, BlackRule rule);
 
 }  // namespace pcb

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "raster/large_block.h"
+
+namespace pcb {
+namespace {
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// A pattern that differs from byte to byte and between blocks.
+uint8_t PatternAt(std::size_t i, uint8_t seed) {
+  return static_cast<uint8_t>(i * 131 + seed);
+}
+
+void Fill(ByteBlock &b, uint8_t seed) {
+  for (std::size_t i = 0; i < b.size(); ++i)
+    b[i] = PatternAt(i, seed);
+}
+
+bool Holds(const ByteBlock &b, uint8_t seed) {
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    if (b[i] != PatternAt(i, seed))
+      return false;
+  }
+  return true;
+}
+
+// Sizes on both sides of the point where blocks get a mapping of their own, and
+// of whole huge pages: each block comes white, holds every byte to its last,
+// and outlives its neighbours.
+TEST(LargeBlock, EveryBlockIsWhiteWholeAndItsOwn) {
+  for (std::size_t size : {std::size_t{1}, kMiB - 1, kMiB, 2 * kMiB - 1,
+                           2 * kMiB, 2 * kMiB + 1, 5 * kMiB + 3}) {
+    ByteBlock first(size, 0);
+    ByteBlock second(size, 0);
+    ByteBlock third(size + kMiB, 0);
+    for (const ByteBlock *b : {&first, &second, &third}) {
+      std::size_t nonZero = 0;
+      for (uint8_t v : *b)
+        nonZero += v != 0 ? 1 : 0;
+      EXPECT_EQ(nonZero, 0u) << size;
+    }
+    Fill(first, 1);
+    Fill(second, 2);
+    Fill(third, 3);
+    // Releasing one block leaves the others as they are.
+    first = ByteBlock();
+    EXPECT_TRUE(Holds(second, 2)) << size;
+    EXPECT_TRUE(Holds(third, 3)) << size;
+    // A copy has its own bytes; a move takes the block along.
+    ByteBlock copy = second;
+    Fill(second, 4);
+    EXPECT_TRUE(Holds(copy, 2)) << size;
+    ByteBlock moved = std::move(third);
+    EXPECT_TRUE(Holds(moved, 3)) << size;
+    // Growing moves the bytes into a larger block.
+    copy.resize(copy.size() * 2 + 1, 0xA5);
+    for (std::size_t i = 0; i < size; ++i) {
+      if (copy[i] != PatternAt(i, 2)) {
+        ADD_FAILURE() << "byte " << i << " of " << size << " lost in growing";
+        break;
+      }
+    }
+    EXPECT_EQ(copy.back(), 0xA5) << size;
+  }
+}
+
+TEST(LargeBlock, AnImpossibleSizeThrowsBadAlloc) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP()
+      << "the address sanitizer ends the program on a request this large";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP()
+      << "the address sanitizer ends the program on a request this large";
+#endif
+#endif
+  EXPECT_THROW(ByteBlock(std::size_t{1} << 62), std::bad_alloc);
+}
+
+} // namespace
+} // namespace pcb
