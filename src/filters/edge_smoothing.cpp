@@ -101,6 +101,28 @@ PCB_ROW_KERNEL void ApplyFills(const uint64_t* __restrict fill, uint64_t* __rest
   }
 }
 
+// Turns the seeds of words first to last − 1 into their fills, the pixel before them taken as
+// unchanged in this pass; false when nothing fills.
+bool ResolveFills(uint64_t* seed, const uint64_t* through, uint64_t* chain, uint32_t first,
+                  uint32_t last) {
+  uint64_t anyChain = 0;
+  if (MarkChains(seed, through, chain, first, last, anyChain) == 0) return false;
+  // Only where a fill runs on does the order of the scan matter; elsewhere fill = seed.
+  for (std::size_t i = first + kPad; anyChain != 0 && i < last + kPad; ++i) {
+    if (chain[i] == 0) continue;
+    const uint64_t carry = i > first + kPad ? seed[i - 1] << 63 : 0;
+    uint64_t fill = seed[i] | (through[i] & carry);
+    // fill(x) |= through(x) & fill(x − 1); x − 1 is the next higher bit.
+    uint64_t run = through[i];
+    for (int step = 1; step < 64; step *= 2) {
+      fill |= run & (fill >> step);
+      run &= run >> step;
+    }
+    seed[i] = fill;
+  }
+  return true;
+}
+
 // One call of SmoothEdges.
 //  - A word where no pixel can open is decided as a whole from the masks of RowRules.
 //  - A word where a pixel may open is decided pixel by pixel in scan order, but only at the
@@ -282,23 +304,7 @@ class Smoother {
   // pass. True when the last pixel of the last word filled.
   bool FillWords(uint32_t y, uint32_t first, uint32_t last) {
     uint64_t* seed = seed_.data();
-    const uint64_t* through = through_.data();
-    const uint64_t* chain = chain_.data();
-    uint64_t anyChain = 0;
-    if (MarkChains(seed, through, chain_.data(), first, last, anyChain) == 0) return false;
-    // Only where a fill runs on does the order of the scan matter; elsewhere fill = seed.
-    for (std::size_t i = first + kPad; anyChain != 0 && i < last + kPad; ++i) {
-      if (chain[i] == 0) continue;
-      const uint64_t carry = i > first + kPad ? seed[i - 1] << 63 : 0;
-      uint64_t fill = seed[i] | (through[i] & carry);
-      // fill(x) |= through(x) & fill(x − 1); x − 1 is the next higher bit.
-      uint64_t run = through[i];
-      for (int step = 1; step < 64; step *= 2) {
-        fill |= run & (fill >> step);
-        run &= run >> step;
-      }
-      seed[i] = fill;
-    }
+    if (!ResolveFills(seed, through_.data(), chain_.data(), first, last)) return false;
     ApplyFills(seed, rows_[1].data(), Row(y), first, last);
     changed_ = true;
     if (!rowChanges_.empty()) {
