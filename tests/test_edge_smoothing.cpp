@@ -8,6 +8,7 @@
 
 #include "board_fixture.h"
 #include "filters/edge_smoothing.h"
+#include "raster/parallel.h"
 #include "raster_text.h"
 
 namespace pcb {
@@ -358,6 +359,168 @@ TEST(SmoothEdges, HugeCountFinishesWithTheSettledRaster) {
   EXPECT_GT(oscillating, 0);
 }
 
+// ---- Many threads against one. ----
+
+enum class Drawing { Noise, Staircases, LShapes, SlotsClosedAtTheTop, FilledCorners };
+
+const char* NameOf(Drawing d) {
+  switch (d) {
+    case Drawing::Noise: return "noise";
+    case Drawing::Staircases: return "staircases";
+    case Drawing::LShapes: return "L-shapes";
+    case Drawing::SlotsClosedAtTheTop: return "slots closed at the top";
+    case Drawing::FilledCorners: return "filled corners";
+  }
+  return "?";
+}
+
+void Box(MonoRaster& r, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  for (int64_t y = std::max<int64_t>(y0, 0); y < std::min<int64_t>(y1, r.height()); ++y) {
+    for (int64_t x = std::max<int64_t>(x0, 0); x < std::min<int64_t>(x1, r.width()); ++x) {
+      SetPixel(r.row(static_cast<uint32_t>(y)), static_cast<uint32_t>(x));
+    }
+  }
+}
+
+// Drawings whose fills run down many rows within one pass, so that the row above a band of
+// rows changes and what lies below it must be decided again: rule 3 down the side of a
+// vertical bar, rule 4 over a field framed at the top and left, notches down a one-dot slot
+// closed at its top; and staircases and L-shapes of every orientation, which change rows
+// throughout.
+MonoRaster Drawn(Drawing drawing, std::mt19937& rng, uint32_t width, uint32_t height) {
+  if (drawing == Drawing::Noise) return RandomRaster(rng, width, height, int(rng() % 90) + 5);
+  MonoRaster r(width, height);
+  const auto pick = [&rng](int64_t below) {
+    return below <= 0 ? int64_t{0} : static_cast<int64_t>(rng() % uint64_t(below));
+  };
+  const int64_t w = width, h = height;
+  const int count = 2 + int(width * height / 2000);
+  for (int i = 0; i < count; ++i) {
+    const int64_t x = pick(w), y = pick(h), legX = 1 + pick(w), legY = 1 + pick(h);
+    const int64_t thick = 1 + pick(4);
+    switch (drawing) {
+      case Drawing::Staircases: {
+        const bool down = rng() & 1, right = rng() & 1;
+        for (int64_t t = 0; t < legY; ++t) {
+          const int64_t yy = down ? y + t : y - t;
+          if (right) {
+            Box(r, x + t, yy, w, yy + 1);
+          } else {
+            Box(r, 0, yy, x - t, yy + 1);
+          }
+        }
+        break;
+      }
+      case Drawing::LShapes: {
+        // A horizontal and a vertical bar meeting at a corner, in one of four orientations.
+        const int orientation = int(rng() % 4);
+        const int64_t x0 = orientation & 1 ? x - legX : x, y0 = orientation & 2 ? y - legY : y;
+        const int64_t barY = orientation & 2 ? y - thick : y;
+        const int64_t barX = orientation & 1 ? x - thick : x;
+        Box(r, x0, barY, x0 + legX, barY + thick);
+        Box(r, barX, y0, barX + thick, y0 + legY);
+        break;
+      }
+      case Drawing::SlotsClosedAtTheTop:
+        Box(r, x - 2, y, x + 3, y + 2);
+        Box(r, x - 2, y, x, y + legY);
+        Box(r, x + 1, y, x + 3, y + legY);
+        break;
+      case Drawing::FilledCorners:
+        if (rng() & 1) {
+          Box(r, x, y, x + legX, y + thick);  // rule 4: top and left sides black
+          Box(r, x, y, x + thick, y + legY);
+        } else {
+          Box(r, x, y, x + legX, y + thick);  // rule 3: top bar, down the right side
+          Box(r, x + legX - thick, y, x + legX, y + legY);
+        }
+        break;
+      case Drawing::Noise:
+        break;
+    }
+  }
+  return r;
+}
+
+struct ThreadCase {
+  Drawing drawing;
+  uint32_t width;
+  uint32_t height;
+};
+
+TEST(SmoothEdges, ManyThreadsGiveTheBytesOfOneOnDrawnRasters) {
+  if (ThreadCount() < 2) GTEST_SKIP() << "one thread only: nothing to compare";
+  const ThreadCase cases[] = {
+      {Drawing::Noise, 63, 200},        {Drawing::Noise, 129, 97},
+      {Drawing::Noise, 1000, 64},       {Drawing::Staircases, 64, 300},
+      {Drawing::Staircases, 200, 151},  {Drawing::LShapes, 65, 257},
+      {Drawing::LShapes, 517, 120},     {Drawing::SlotsClosedAtTheTop, 127, 300},
+      {Drawing::SlotsClosedAtTheTop, 700, 90}, {Drawing::FilledCorners, 128, 260},
+      {Drawing::FilledCorners, 333, 77},       {Drawing::FilledCorners, 1, 40},
+  };
+  std::mt19937 rng(5150);
+  for (const ThreadCase& c : cases) {
+    const MonoRaster start = Drawn(c.drawing, rng, c.width, c.height);
+    for (uint32_t rules = 0; rules < 16; ++rules) {
+      for (const bool close : {true, false}) {
+        SmoothingOptions o;
+        for (uint32_t i = 0; i < 4; ++i) o.cornerRules[i] = (rules >> i & 1) != 0;
+        o.closeEnclosed = close;
+        for (const uint32_t passes : {1u, 2u, 5u}) {
+          MonoRaster one = start;
+          RunOnOneThread([&] { SmoothEdges(one, passes, o); });
+          MonoRaster many = start;
+          SmoothEdges(many, passes, o);
+          ASSERT_TRUE(one == many) << NameOf(c.drawing) << " " << c.width << "x" << c.height
+                                   << " rules " << rules << " close " << close << " passes "
+                                   << passes;
+        }
+      }
+    }
+    // And both as the plain version has it, for the default rules.
+    MonoRaster plain = start;
+    PlainSmooth(plain, 2, SmoothingOptions{});
+    MonoRaster many = start;
+    SmoothEdges(many, 2, SmoothingOptions{});
+    EXPECT_TRUE(many == plain) << NameOf(c.drawing) << " " << c.width << "x" << c.height;
+  }
+}
+
+TEST(SmoothEdges, ManyThreadsGiveTheBytesOfOneWhenFillsRunThroughEveryRow) {
+  if (ThreadCount() < 2) GTEST_SKIP() << "one thread only: nothing to compare";
+  // A field framed at the top and left fills completely in one pass (rule 4), and a bar with
+  // a notch slot closed at the top fills down the whole height: every row's result depends on
+  // the final row above it.
+  for (const uint32_t width : {9u, 64u, 65u, 190u}) {
+    for (const uint32_t height : {16u, 17u, 100u, 401u}) {
+      std::vector<std::string> rows(height, std::string(width, '0'));
+      rows[0] = std::string(width, '1');
+      for (std::string& row : rows) row[0] = '1';
+      MonoRaster framed = RasterFromRows(rows);
+      MonoRaster one = framed;
+      RunOnOneThread([&] { SmoothEdges(one, 1, Options("0001", true)); });
+      SmoothEdges(framed, 1, Options("0001", true));
+      EXPECT_EQ(RowsOf(framed), std::vector<std::string>(height, std::string(width, '1')));
+      EXPECT_TRUE(framed == one) << width << "x" << height;
+
+      for (std::string& row : rows) row.assign(width, '0');
+      rows[0] = std::string(width, '1');
+      for (std::string& row : rows) row[width - 1] = '1';
+      if (width > 2) {
+        for (std::string& row : rows) row[width - 3] = '1';
+      }
+      MonoRaster slot = RasterFromRows(rows);
+      MonoRaster plain = slot;
+      PlainSmooth(plain, 1, Options("0000", true));
+      SmoothEdges(slot, 1, Options("0000", true));
+      EXPECT_TRUE(slot == plain) << width << "x" << height;
+      if (width > 2) {
+        EXPECT_EQ(RowsOf(slot).back()[width - 2], '1') << width << "x" << height;
+      }
+    }
+  }
+}
+
 // ---- Real artwork: the board's copper layer, resampled to 900 dpi at its own size. ----
 
 TEST(SmoothEdges, MatchesThePlainVersionOnTheBoard) {
@@ -372,6 +535,23 @@ TEST(SmoothEdges, MatchesThePlainVersionOnTheBoard) {
       SmoothEdges(fast, passes, o);
       EXPECT_FALSE(fast == board);
       EXPECT_TRUE(fast == plain) << "passes " << passes;
+    }
+  }
+}
+
+TEST(SmoothEdges, ManyThreadsGiveTheBytesOfOneOnTheBoard) {
+  if (ThreadCount() < 2) GTEST_SKIP() << "one thread only: nothing to compare";
+  const MonoRaster board = test::BoardAt900Dpi();
+  if (board.width() == 0) GTEST_SKIP() << "no readable board artwork in " << PCBPRINT_TESTDATA_DIR;
+  for (uint32_t rules = 0; rules < 16; ++rules) {
+    SmoothingOptions o;
+    for (uint32_t i = 0; i < 4; ++i) o.cornerRules[i] = (rules >> i & 1) != 0;
+    for (const uint32_t passes : {1u, 2u, 6u}) {
+      MonoRaster one = board;
+      RunOnOneThread([&] { SmoothEdges(one, passes, o); });
+      MonoRaster many = board;
+      SmoothEdges(many, passes, o);
+      ASSERT_TRUE(one == many) << "rules " << rules << " passes " << passes;
     }
   }
 }

@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "raster/row_kernel.h"
 #include "raster/bit_words.h"
+#include "raster/parallel.h"
+#include "raster/row_kernel.h"
 
 namespace pcb {
 namespace {
@@ -495,10 +496,269 @@ class Smoother {
   int64_t differences_ = 0;
 };
 
+// ---- Closing passes on many threads. ----
+//
+// Without openings a pass only ever turns white pixels black, and row y's decisions read the
+// row above as the pass left it, row y itself as the pass found it (with its own fills to the
+// left) and the row below as the pass found it: no row changes before the scan reaches it.
+// Row y's fills are therefore a function of three rows, the final row y − 1 and the rows y and
+// y + 1 as found. A pass is done in two steps:
+//  1. Bands of rows on all threads, each band in scan order as one thread would do it, except
+//     that its first row takes the row above as the pass found it instead of as the band
+//     before will leave it.
+//  2. The band edges in order. The first row of a band is exact when the final row above it
+//     equals the row as found (the same three rows went in), and else is done again from the
+//     final row above. If the result differs from the first step's, the row after it read a
+//     row y that was not final and is done again too, and so on down the band; as soon as a
+//     row comes out as in step 1, every row after it in the band had the same inputs in step 1
+//     and is exact.
+// Step 1 writes its rows in place, but not the first and last row of each band: those are
+// read by the neighbouring bands as found. Every fill of step 1 is kept, so that a row as
+// found is the raster row without them (a fill only ever covers a white pixel).
+
+// Below this many rows a band's edge costs more than its rows gain.
+constexpr uint32_t kMinBandRows = 8;
+// Bands per thread, so that a slow thread holds up less of the pass.
+constexpr uint32_t kBandsPerThread = 2;
+
+// Clears `clear` and sets `set` in word k of a row, touching no byte past the row's end: the
+// next row may belong to another thread.
+void ChangeRowWord(uint8_t* row, uint32_t k, uint32_t stride, uint64_t clear, uint64_t set) {
+  uint8_t* at = row + std::size_t{k} * 8;
+  const std::size_t bytes = std::min<std::size_t>(8, stride - std::size_t{k} * 8);
+  if (bytes == 8) {
+    StoreWordBE(at, (LoadWordBE(at) & ~clear) | set);
+    return;
+  }
+  for (std::size_t i = 0; i < bytes; ++i) {
+    const auto byteClear = static_cast<uint8_t>(clear >> (56 - 8 * i));
+    const auto byteSet = static_cast<uint8_t>(set >> (56 - 8 * i));
+    if ((byteClear | byteSet) != 0) at[i] = static_cast<uint8_t>((at[i] & ~byteClear) | byteSet);
+  }
+}
+
+// The fills the first step found in the rows of one band, word by word.
+struct BandFills {
+  uint32_t first = 0;  // rows first to last − 1
+  uint32_t last = 0;
+  std::vector<uint32_t> rowStart;  // where each row's words start; one more for the end
+  std::vector<uint16_t> word;
+  std::vector<uint64_t> fill;
+
+  std::size_t Begin(uint32_t y) const { return rowStart[y - first]; }
+  std::size_t End(uint32_t y) const { return rowStart[y - first + 1]; }
+};
+
+// Rows y − 1, y and y + 1 and the masks of one row's decisions, all padded as `rows_` above.
+struct RowWork {
+  explicit RowWork(uint32_t words)
+      : rows{std::vector<uint64_t>(words + 2 * kPad, 0), std::vector<uint64_t>(words + 2 * kPad, 0),
+             std::vector<uint64_t>(words + 2 * kPad, 0)},
+        seed(words + 2 * kPad, 0),
+        through(words + 2 * kPad, 0),
+        mayOpen(words + 2 * kPad, 0),
+        chain(words + 2 * kPad, 0) {}
+
+  // The fills of the middle row into `seed`; false when there are none.
+  bool Fills(uint32_t words, const std::array<bool, 4>& rule) {
+    RowRules<false>(rows[0].data(), rows[1].data(), rows[2].data(), 0, words, rule, seed.data(),
+                    through.data(), mayOpen.data());
+    return ResolveFills(seed.data(), through.data(), chain.data(), 0, words);
+  }
+
+  void MoveDown() {
+    std::swap(rows[0], rows[1]);
+    std::swap(rows[1], rows[2]);
+  }
+
+  std::array<std::vector<uint64_t>, 3> rows;
+  std::vector<uint64_t> seed;
+  std::vector<uint64_t> through;
+  std::vector<uint64_t> mayOpen;
+  std::vector<uint64_t> chain;
+};
+
+class BandedCloser {
+ public:
+  BandedCloser(MonoRaster& raster, const std::array<bool, 4>& rules, uint32_t bandRows)
+      : data_(raster.data()),
+        height_(raster.height()),
+        stride_(raster.stride()),
+        words_((raster.width() + 63) / 64),
+        lastValid_(ValidBitsFrom((words_ - 1) * 64, raster.width())),
+        bandRows_(bandRows),
+        rules_(rules),
+        bands_((raster.height() + bandRows - 1) / bandRows),
+        settle_(words_) {
+    for (std::size_t b = 0; b < bands_.size(); ++b) {
+      BandFills& band = bands_[b];
+      band.first = static_cast<uint32_t>(b) * bandRows_;
+      band.last = std::min(height_, band.first + bandRows_);
+      band.rowStart.reserve(band.last - band.first + 1);
+    }
+  }
+
+  // One pass; true when any pixel changed.
+  bool Pass() {
+    ParallelFor(bands_.size(), 1, [this](std::size_t begin, std::size_t end) {
+      RowWork work(words_);
+      for (std::size_t b = begin; b < end; ++b) FirstStep(bands_[b], work);
+    });
+    return Settle();
+  }
+
+ private:
+  uint8_t* Row(uint32_t y) const { return data_ + std::size_t{y} * stride_; }
+  const BandFills& BandOf(uint32_t y) const { return bands_[y / bandRows_]; }
+
+  // Row y as it is now, white outside the picture. The last word is read within the row, as
+  // the next row may be another thread's.
+  void LoadRow(int64_t y, uint64_t* out) const {
+    if (y < 0 || y >= int64_t{height_}) {
+      std::fill(out + kPad, out + kPad + words_, 0);
+      return;
+    }
+    const uint8_t* row = Row(static_cast<uint32_t>(y));
+    const uint32_t lastWord = words_ - 1;
+    LoadRowWords(row, lastWord, out + kPad);
+    out[lastWord + kPad] =
+        LoadWordBEWithin(row + std::size_t{lastWord} * 8, stride_ - std::size_t{lastWord} * 8) &
+        lastValid_;
+  }
+
+  // Row y as the pass found it, while the second step has not reached it.
+  void LoadRowAsFound(int64_t y, uint64_t* out) const {
+    LoadRow(y, out);
+    if (y < 0 || y >= int64_t{height_}) return;
+    const auto row = static_cast<uint32_t>(y);
+    const BandFills& band = BandOf(row);
+    for (std::size_t i = band.Begin(row); i < band.End(row); ++i) {
+      out[band.word[i] + kPad] &= ~band.fill[i];
+    }
+  }
+
+  void FirstStep(BandFills& band, RowWork& work) {
+    band.rowStart.clear();
+    band.word.clear();
+    band.fill.clear();
+    LoadRow(int64_t{band.first} - 1, work.rows[0].data());
+    LoadRow(band.first, work.rows[1].data());
+    for (uint32_t y = band.first; y < band.last; ++y) {
+      LoadRow(int64_t{y} + 1, work.rows[2].data());
+      band.rowStart.push_back(static_cast<uint32_t>(band.word.size()));
+      if (work.Fills(words_, rules_)) {
+        // The band's first and last rows are read by its neighbours as found.
+        const bool inPlace = y != band.first && y + 1 != band.last;
+        for (uint32_t k = 0; k < words_; ++k) {
+          const uint64_t fill = work.seed[k + kPad];
+          if (fill == 0) continue;
+          band.word.push_back(static_cast<uint16_t>(k));
+          band.fill.push_back(fill);
+          work.rows[1][k + kPad] |= fill;
+          if (inPlace) ChangeRowWord(Row(y), k, stride_, 0, fill);
+        }
+      }
+      work.MoveDown();
+    }
+    band.rowStart.push_back(static_cast<uint32_t>(band.word.size()));
+  }
+
+  // Whether `fill` (padded, one word per word of the row) holds just the first step's fills
+  // of row y.
+  bool AsInFirstStep(const std::vector<uint64_t>& fill, uint32_t y) const {
+    const BandFills& band = BandOf(y);
+    std::size_t words = 0;
+    for (uint32_t k = 0; k < words_; ++k) words += fill[k + kPad] != 0 ? 1 : 0;
+    if (words != band.End(y) - band.Begin(y)) return false;
+    for (std::size_t i = band.Begin(y); i < band.End(y); ++i) {
+      if (fill[band.word[i] + kPad] != band.fill[i]) return false;
+    }
+    return true;
+  }
+
+  void WriteFirstStepFills(uint32_t y) {
+    const BandFills& band = BandOf(y);
+    for (std::size_t i = band.Begin(y); i < band.End(y); ++i) {
+      ChangeRowWord(Row(y), band.word[i], stride_, 0, band.fill[i]);
+    }
+  }
+
+  // The second step; true when the pass changed any pixel.
+  bool Settle() {
+    RowWork& work = settle_;
+    bool changed = false;
+    bool aboveFilled = false;  // the final row above the band has fills
+    for (std::size_t b = 0; b < bands_.size(); ++b) {
+      const BandFills& band = bands_[b];
+      uint32_t y = band.first;
+      // work.rows[0] holds the final row y − 1 while rows are done again.
+      for (bool again = b > 0 && aboveFilled; again && y < band.last; ++y) {
+        LoadRowAsFound(y, work.rows[1].data());
+        LoadRowAsFound(int64_t{y} + 1, work.rows[2].data());
+        const bool filled = work.Fills(words_, rules_);
+        again = !AsInFirstStep(work.seed, y);
+        uint8_t* row = Row(y);
+        for (std::size_t i = band.Begin(y); i < band.End(y); ++i) {
+          const uint32_t k = band.word[i];
+          ChangeRowWord(row, k, stride_, band.fill[i] & ~work.seed[k + kPad], 0);
+        }
+        if (filled) {
+          for (uint32_t k = 0; k < words_; ++k) {
+            const uint64_t fill = work.seed[k + kPad];
+            if (fill == 0) continue;
+            ChangeRowWord(row, k, stride_, 0, fill);
+            work.rows[1][k + kPad] |= fill;
+          }
+        }
+        changed |= filled;
+        aboveFilled = filled;
+        work.MoveDown();
+      }
+      if (y == band.last) continue;
+      // Rows y to the band's end are as the first step left them, and exact; only its first
+      // and last rows are still to be written.
+      const uint32_t lastRow = band.last - 1;
+      if (y == band.first) WriteFirstStepFills(y);
+      if (lastRow != band.first) WriteFirstStepFills(lastRow);
+      changed |= band.End(lastRow) > band.Begin(y);
+      aboveFilled = band.End(lastRow) > band.Begin(lastRow);
+      LoadRow(lastRow, work.rows[0].data());
+    }
+    return changed;
+  }
+
+  uint8_t* data_;
+  uint32_t height_;
+  uint32_t stride_;
+  uint32_t words_;
+  uint64_t lastValid_;
+  uint32_t bandRows_;
+  std::array<bool, 4> rules_;
+  std::vector<BandFills> bands_;
+  RowWork settle_;
+};
+
+// Rows per band for a closing pass on many threads; 0 when one thread is better.
+uint32_t BandRowsForClosing(const MonoRaster& raster) {
+  const std::size_t threads = ThreadCount();
+  if (threads < 2 || raster.height() < 2 * kMinBandRows) return 0;
+  const std::size_t bands = threads * kBandsPerThread;
+  const auto rows = static_cast<uint32_t>((raster.height() + bands - 1) / bands);
+  return std::max(rows, kMinBandRows);
+}
+
 }  // namespace
 
 uint32_t SmoothEdges(MonoRaster& raster, uint32_t passes, const SmoothingOptions& options) {
   if (passes == 0 || raster.width() == 0 || raster.height() == 0) return passes;
+  if (options.closeEnclosed) {
+    if (const uint32_t bandRows = BandRowsForClosing(raster); bandRows != 0) {
+      BandedCloser closer(raster, options.cornerRules, bandRows);
+      for (uint32_t done = 0; done < passes && closer.Pass(); ++done) {
+      }
+      return passes;
+    }
+  }
   Smoother smoother(raster, options, passes > 1);
   // Closing only ever adds black, so the passes reach a raster that one more pass leaves
   // alone. Openings take black away again and the raster may instead fall into a cycle; it is
