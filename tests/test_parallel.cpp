@@ -32,6 +32,24 @@ TEST(ParallelFor, CoversEveryIndexOnceInRangesOfAtLeastTheGrain) {
 
 // Every block of every stage runs once, in its stage's order, and only after the stage before
 // has finished the block after it, on all threads and on one.
+TEST(ParallelForEachPinned, CallsEveryIndexOnce) {
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{15},
+                                  std::size_t{100}}) {
+    for (const bool oneThread : {false, true}) {
+      std::vector<std::atomic<int>> calls(count);
+      const auto run = [&] { ParallelForEachPinned(count, [&](std::size_t i) { ++calls[i]; }); };
+      if (oneThread) {
+        RunOnOneThread(run);
+      } else {
+        run();
+      }
+      for (std::size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(calls[i].load(), 1) << "index " << i << " of " << count;
+      }
+    }
+  }
+}
+
 TEST(RunWavefront, RunsEveryBlockOnceBehindTheStageBefore) {
   struct Case {
     std::size_t stages, count, block;

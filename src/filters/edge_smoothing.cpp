@@ -501,25 +501,30 @@ class Smoother {
 // Without openings a pass only ever turns white pixels black, and row y's decisions read the
 // row above as the pass left it, row y itself as the pass found it (with its own fills to the
 // left) and the row below as the pass found it: no row changes before the scan reaches it.
-// Row y's fills are therefore a function of three rows, the final row y − 1 and the rows y and
-// y + 1 as found. A pass is done in two steps:
-//  1. Bands of rows on all threads, each band in scan order as one thread would do it, except
-//     that its first row takes the row above as the pass found it instead of as the band
-//     before will leave it.
-//  2. The band edges in order. The first row of a band is exact when the final row above it
-//     equals the row as found (the same three rows went in), and else is done again from the
-//     final row above. If the result differs from the first step's, the row after it read a
-//     row y that was not final and is done again too, and so on down the band; as soon as a
-//     row comes out as in step 1, every row after it in the band had the same inputs in step 1
-//     and is exact.
-// Step 1 writes its rows in place, but not the first and last row of each band: those are
-// read by the neighbouring bands as found. Every fill of step 1 is kept, so that a row as
-// found is the raster row without them (a fill only ever covers a white pixel).
+// Row y's result is therefore a function of three rows, the final row y − 1 and the rows y
+// and y + 1 as found. So a band of rows done in scan order from the final row above it comes
+// out exactly as the scan leaves it, and if it is done from a guess of that row that turns
+// out equal to the final row, it comes out exactly so too.
+//
+// A pass on many threads:
+//  1. Fills that run down the side of a long edge (a white pixel with N black fills for sure
+//     when E or W is black and the rules allow it) are followed down the whole picture, per
+//     band of rows on all threads and then joined from band to band.
+//  2. On all threads, each band guesses the final row above it: it runs the rows just above
+//     it in scan order, starting from the rows as found with those sure fills added. It runs
+//     on through its own rows, writing nothing, to its last row.
+//  3. The band edges in order: where a band's guess equals the final row above it, the band's
+//     rows from step 2 are exact, and so is its last row; where not, the band is done again
+//     here from the final row above, and written.
+//  4. On all threads, every band not done in step 3 is done from its guess (now known to be
+//     the final row above it) and written. Step 2 wrote nothing, so every band reads the rows
+//     as found; the first row of the band below, which its neighbour writes meanwhile, comes
+//     from a copy taken in step 2.
 
 // Below this many rows a band's edge costs more than its rows gain.
-constexpr uint32_t kMinBandRows = 8;
-// Bands per thread, so that a slow thread holds up less of the pass.
-constexpr uint32_t kBandsPerThread = 2;
+constexpr uint32_t kMinBandRows = 16;
+// Rows above a band that are run to guess the final row above it.
+constexpr uint32_t kGuessRows = 24;
 
 // Clears `clear` and sets `set` in word k of a row, touching no byte past the row's end: the
 // next row may belong to another thread.
@@ -537,19 +542,30 @@ void ChangeRowWord(uint8_t* row, uint32_t k, uint32_t stride, uint64_t clear, ui
   }
 }
 
-// The fills the first step found in the rows of one band, word by word.
-struct BandFills {
-  uint32_t first = 0;  // rows first to last − 1
-  uint32_t last = 0;
-  std::vector<uint32_t> rowStart;  // where each row's words start; one more for the end
-  std::vector<uint16_t> word;
-  std::vector<uint64_t> fill;
+// One row of step 1. A white pixel whose N ends up black fills whatever else happens when E
+// is black and W, S or (rule 3) a white SW goes with it, or when W is black and S or (rule 4)
+// a white SE goes with it: a notch, an enclosed pixel, rule 3 or rule 4. Pixels black as
+// found stay black, so these fills come for sure. `reach` carries down the row as found with
+// the sure fills that reach it from a white row above the first row followed, `pass` the
+// pixels that a black pixel above that row would reach.
+PCB_ROW_KERNEL void FollowSureFills(const uint64_t* __restrict here,
+                                    const uint64_t* __restrict below, uint32_t words,
+                                    const std::array<bool, 4>& rule, uint64_t* __restrict reach,
+                                    uint64_t* __restrict pass) {
+  const uint64_t rule3 = rule[2] ? kAll : 0, rule4 = rule[3] ? kAll : 0;
+  for (std::size_t i = kPad; i < words + kPad; ++i) {
+    const uint64_t c = here[i], s = below[i];
+    const uint64_t w = (c >> 1) | (here[i - 1] << 63);
+    const uint64_t e = (c << 1) | (here[i + 1] >> 63);
+    const uint64_t sw = (s >> 1) | (below[i - 1] << 63);
+    const uint64_t se = (s << 1) | (below[i + 1] >> 63);
+    const uint64_t sure = ~c & ((e & (w | s | (rule3 & ~sw))) | (w & (s | (rule4 & ~se))));
+    reach[i] = c | (sure & reach[i]);
+    pass[i] &= sure;
+  }
+}
 
-  std::size_t Begin(uint32_t y) const { return rowStart[y - first]; }
-  std::size_t End(uint32_t y) const { return rowStart[y - first + 1]; }
-};
-
-// Rows y − 1, y and y + 1 and the masks of one row's decisions, all padded as `rows_` above.
+// Rows y − 1, y and y + 1 and the masks of one row's decisions, all padded as in Smoother.
 struct RowWork {
   explicit RowWork(uint32_t words)
       : rows{std::vector<uint64_t>(words + 2 * kPad, 0), std::vector<uint64_t>(words + 2 * kPad, 0),
@@ -587,33 +603,51 @@ class BandedCloser {
         words_((raster.width() + 63) / 64),
         lastValid_(ValidBitsFrom((words_ - 1) * 64, raster.width())),
         bandRows_(bandRows),
-        rules_(rules),
         bands_((raster.height() + bandRows - 1) / bandRows),
-        settle_(words_) {
-    for (std::size_t b = 0; b < bands_.size(); ++b) {
-      BandFills& band = bands_[b];
-      band.first = static_cast<uint32_t>(b) * bandRows_;
-      band.last = std::min(height_, band.first + bandRows_);
-      band.rowStart.reserve(band.last - band.first + 1);
-    }
-  }
+        rules_(rules),
+        reach_(Rows()),
+        pass_(Rows()),
+        guess_(Rows()),
+        lastRow_(Rows()),
+        firstRow_(Rows()),
+        filled_(bands_, 0),
+        done_(bands_, 0),
+        work_(bands_, RowWork(words_)),
+        settle_(words_) {}
 
   // One pass; true when any pixel changed.
   bool Pass() {
-    ParallelFor(bands_.size(), 1, [this](std::size_t begin, std::size_t end) {
-      RowWork work(words_);
-      for (std::size_t b = begin; b < end; ++b) FirstStep(bands_[b], work);
+    // Each band on the same thread in all three steps on many threads, so that its rows stay
+    // in that core's caches.
+    ParallelForEachPinned(bands_ - 1, [this](std::size_t b) {
+      SureFillsOfBand(static_cast<uint32_t>(b), work_[b]);
     });
-    return Settle();
+    JoinSureFills();
+    ParallelForEachPinned(bands_, [this](std::size_t b) { Guess(static_cast<uint32_t>(b), work_[b]); });
+    Settle();
+    ParallelForEachPinned(bands_, [this](std::size_t b) {
+      if (done_[b] != 0) return;
+      RowWork& work = work_[b];
+      Hold(b == 0 ? nullptr : &guess_[b * words_], work.rows[0]);
+      RunRows(work, First(b), Last(b), b + 1 < bands_ ? &firstRow_[(b + 1) * words_] : nullptr,
+              First(b), true);
+    });
+    return std::any_of(filled_.begin(), filled_.end(), [](uint8_t f) { return f != 0; });
   }
 
  private:
+  std::vector<uint64_t> Rows() const { return std::vector<uint64_t>(std::size_t{bands_} * words_, 0); }
   uint8_t* Row(uint32_t y) const { return data_ + std::size_t{y} * stride_; }
-  const BandFills& BandOf(uint32_t y) const { return bands_[y / bandRows_]; }
+  uint32_t First(std::size_t b) const { return static_cast<uint32_t>(b) * bandRows_; }
+  uint32_t Last(std::size_t b) const { return std::min(height_, First(b) + bandRows_); }
+  // Where band b's guess starts: its rows above it that are run.
+  uint32_t GuessFrom(std::size_t b) const {
+    return First(b) > kGuessRows ? First(b) - kGuessRows : 0;
+  }
 
-  // Row y as it is now, white outside the picture. The last word is read within the row, as
-  // the next row may be another thread's.
-  void LoadRow(int64_t y, uint64_t* out) const {
+  // Row y in words, white outside the picture. The last word is read within the row: in
+  // step 4 the next row may be another thread's.
+  void Load(int64_t y, uint64_t* out) const {
     if (y < 0 || y >= int64_t{height_}) {
       std::fill(out + kPad, out + kPad + words_, 0);
       return;
@@ -626,105 +660,109 @@ class BandedCloser {
         lastValid_;
   }
 
-  // Row y as the pass found it, while the second step has not reached it.
-  void LoadRowAsFound(int64_t y, uint64_t* out) const {
-    LoadRow(y, out);
-    if (y < 0 || y >= int64_t{height_}) return;
-    const auto row = static_cast<uint32_t>(y);
-    const BandFills& band = BandOf(row);
-    for (std::size_t i = band.Begin(row); i < band.End(row); ++i) {
-      out[band.word[i] + kPad] &= ~band.fill[i];
+  // A kept row (white for none) into a padded row.
+  void Hold(const uint64_t* row, std::vector<uint64_t>& out) const {
+    if (row == nullptr) {
+      std::fill(out.begin(), out.end(), 0);
+    } else {
+      std::copy(row, row + words_, out.begin() + kPad);
     }
   }
 
-  void FirstStep(BandFills& band, RowWork& work) {
-    band.rowStart.clear();
-    band.word.clear();
-    band.fill.clear();
-    LoadRow(int64_t{band.first} - 1, work.rows[0].data());
-    LoadRow(band.first, work.rows[1].data());
-    for (uint32_t y = band.first; y < band.last; ++y) {
-      LoadRow(int64_t{y} + 1, work.rows[2].data());
-      band.rowStart.push_back(static_cast<uint32_t>(band.word.size()));
+  // Rows from to to − 1 in scan order, work.rows[0] holding the final row from − 1: the rows
+  // as found from the raster, row `to` from `belowLast` when given. Rows from `own` on are
+  // written when `write`. Leaves the final row to − 1 in work.rows[0]; true when a row from
+  // `own` on filled.
+  bool RunRows(RowWork& work, uint32_t from, uint32_t to, const uint64_t* belowLast,
+               uint32_t own, bool write) {
+    bool filled = false;
+    Load(from, work.rows[1].data());
+    for (uint32_t y = from; y < to; ++y) {
+      if (y + 1 == to && belowLast != nullptr) {
+        std::copy(belowLast, belowLast + words_, work.rows[2].begin() + kPad);
+      } else {
+        Load(int64_t{y} + 1, work.rows[2].data());
+      }
       if (work.Fills(words_, rules_)) {
-        // The band's first and last rows are read by its neighbours as found.
-        const bool inPlace = y != band.first && y + 1 != band.last;
+        filled |= y >= own;
         for (uint32_t k = 0; k < words_; ++k) {
           const uint64_t fill = work.seed[k + kPad];
           if (fill == 0) continue;
-          band.word.push_back(static_cast<uint16_t>(k));
-          band.fill.push_back(fill);
           work.rows[1][k + kPad] |= fill;
-          if (inPlace) ChangeRowWord(Row(y), k, stride_, 0, fill);
+          if (write && y >= own) ChangeRowWord(Row(y), k, stride_, 0, fill);
         }
       }
       work.MoveDown();
     }
-    band.rowStart.push_back(static_cast<uint32_t>(band.word.size()));
+    return filled;
   }
 
-  // Whether `fill` (padded, one word per word of the row) holds just the first step's fills
-  // of row y.
-  bool AsInFirstStep(const std::vector<uint64_t>& fill, uint32_t y) const {
-    const BandFills& band = BandOf(y);
-    std::size_t words = 0;
-    for (uint32_t k = 0; k < words_; ++k) words += fill[k + kPad] != 0 ? 1 : 0;
-    if (words != band.End(y) - band.Begin(y)) return false;
-    for (std::size_t i = band.Begin(y); i < band.End(y); ++i) {
-      if (fill[band.word[i] + kPad] != band.fill[i]) return false;
+  // Step 1 over the rows from GuessFrom(b) to GuessFrom(b + 1) − 1: what reaches the last of
+  // them from the row above the first (reach_ when it is white, pass_ for what it passes on).
+  void SureFillsOfBand(uint32_t b, RowWork& work) {
+    uint64_t* reach = &reach_[std::size_t{b} * words_];
+    uint64_t* pass = &pass_[std::size_t{b} * words_];
+    std::vector<uint64_t>& reachRow = work.seed;
+    std::vector<uint64_t>& passRow = work.through;
+    std::fill(reachRow.begin(), reachRow.end(), 0);
+    std::fill(passRow.begin(), passRow.end(), kAll);
+    const uint32_t from = GuessFrom(b), to = GuessFrom(b + 1);
+    Load(from, work.rows[1].data());
+    for (uint32_t y = from; y < to; ++y) {
+      Load(int64_t{y} + 1, work.rows[2].data());
+      FollowSureFills(work.rows[1].data(), work.rows[2].data(), words_, rules_,
+                           reachRow.data(), passRow.data());
+      std::swap(work.rows[1], work.rows[2]);
     }
-    return true;
+    std::copy(reachRow.begin() + kPad, reachRow.begin() + kPad + words_, reach);
+    std::copy(passRow.begin() + kPad, passRow.begin() + kPad + words_, pass);
   }
 
-  void WriteFirstStepFills(uint32_t y) {
-    const BandFills& band = BandOf(y);
-    for (std::size_t i = band.Begin(y); i < band.End(y); ++i) {
-      ChangeRowWord(Row(y), band.word[i], stride_, 0, band.fill[i]);
+  // reach_[b] becomes the row GuessFrom(b + 1) − 1 as found with the sure fills from above.
+  void JoinSureFills() {
+    for (uint32_t b = 1; b + 1 < bands_; ++b) {
+      uint64_t* reach = &reach_[std::size_t{b} * words_];
+      const uint64_t* pass = &pass_[std::size_t{b} * words_];
+      const uint64_t* above = &reach_[std::size_t{b - 1} * words_];
+      for (uint32_t k = 0; k < words_; ++k) reach[k] |= pass[k] & above[k];
     }
   }
 
-  // The second step; true when the pass changed any pixel.
-  bool Settle() {
+  // Step 2 for band b.
+  void Guess(uint32_t b, RowWork& work) {
+    Load(First(b), work.rows[1].data());
+    std::copy(work.rows[1].begin() + kPad, work.rows[1].begin() + kPad + words_,
+              firstRow_.begin() + std::ptrdiff_t{b} * words_);
+    const uint32_t from = GuessFrom(b);
+    Hold(from == 0 ? nullptr : &reach_[std::size_t{b - 1} * words_], work.rows[0]);
+    if (b > 0) {
+      RunRows(work, from, First(b), nullptr, First(b), false);
+      std::copy(work.rows[0].begin() + kPad, work.rows[0].begin() + kPad + words_,
+                guess_.begin() + std::ptrdiff_t{b} * words_);
+    }
+    filled_[b] = RunRows(work, First(b), Last(b), nullptr, First(b), false) ? 1 : 0;
+    std::copy(work.rows[0].begin() + kPad, work.rows[0].begin() + kPad + words_,
+              lastRow_.begin() + std::ptrdiff_t{b} * words_);
+  }
+
+  // Step 3.
+  void Settle() {
     RowWork& work = settle_;
-    bool changed = false;
-    bool aboveFilled = false;  // the final row above the band has fills
-    for (std::size_t b = 0; b < bands_.size(); ++b) {
-      const BandFills& band = bands_[b];
-      uint32_t y = band.first;
-      // work.rows[0] holds the final row y − 1 while rows are done again.
-      for (bool again = b > 0 && aboveFilled; again && y < band.last; ++y) {
-        LoadRowAsFound(y, work.rows[1].data());
-        LoadRowAsFound(int64_t{y} + 1, work.rows[2].data());
-        const bool filled = work.Fills(words_, rules_);
-        again = !AsInFirstStep(work.seed, y);
-        uint8_t* row = Row(y);
-        for (std::size_t i = band.Begin(y); i < band.End(y); ++i) {
-          const uint32_t k = band.word[i];
-          ChangeRowWord(row, k, stride_, band.fill[i] & ~work.seed[k + kPad], 0);
-        }
-        if (filled) {
-          for (uint32_t k = 0; k < words_; ++k) {
-            const uint64_t fill = work.seed[k + kPad];
-            if (fill == 0) continue;
-            ChangeRowWord(row, k, stride_, 0, fill);
-            work.rows[1][k + kPad] |= fill;
-          }
-        }
-        changed |= filled;
-        aboveFilled = filled;
-        work.MoveDown();
+    const uint64_t* final = &lastRow_[0];
+    for (uint32_t b = 1; b < bands_; ++b) {
+      const uint64_t* guess = &guess_[std::size_t{b} * words_];
+      if (std::equal(guess, guess + words_, final)) {
+        done_[b] = 0;
+        final = &lastRow_[std::size_t{b} * words_];
+        continue;
       }
-      if (y == band.last) continue;
-      // Rows y to the band's end are as the first step left them, and exact; only its first
-      // and last rows are still to be written.
-      const uint32_t lastRow = band.last - 1;
-      if (y == band.first) WriteFirstStepFills(y);
-      if (lastRow != band.first) WriteFirstStepFills(lastRow);
-      changed |= band.End(lastRow) > band.Begin(y);
-      aboveFilled = band.End(lastRow) > band.Begin(lastRow);
-      LoadRow(lastRow, work.rows[0].data());
+      Hold(final, work.rows[0]);
+      filled_[b] = RunRows(work, First(b), Last(b), nullptr, First(b), true) ? 1 : 0;
+      done_[b] = 1;
+      uint64_t* last = &lastRow_[std::size_t{b} * words_];
+      std::copy(work.rows[0].begin() + kPad, work.rows[0].begin() + kPad + words_, last);
+      final = last;
     }
-    return changed;
   }
 
   uint8_t* data_;
@@ -733,8 +771,18 @@ class BandedCloser {
   uint32_t words_;
   uint64_t lastValid_;
   uint32_t bandRows_;
+  uint32_t bands_;
   std::array<bool, 4> rules_;
-  std::vector<BandFills> bands_;
+  // Per band, words_ each: the sure fills of step 1, the guess of the final row above the
+  // band, its last row as step 2 or 3 left it, its first row as found.
+  std::vector<uint64_t> reach_;
+  std::vector<uint64_t> pass_;
+  std::vector<uint64_t> guess_;
+  std::vector<uint64_t> lastRow_;
+  std::vector<uint64_t> firstRow_;
+  std::vector<uint8_t> filled_;  // per band: a row of it filled
+  std::vector<uint8_t> done_;    // per band: done in step 3
+  std::vector<RowWork> work_;    // per band
   RowWork settle_;
 };
 
@@ -742,8 +790,7 @@ class BandedCloser {
 uint32_t BandRowsForClosing(const MonoRaster& raster) {
   const std::size_t threads = ThreadCount();
   if (threads < 2 || raster.height() < 2 * kMinBandRows) return 0;
-  const std::size_t bands = threads * kBandsPerThread;
-  const auto rows = static_cast<uint32_t>((raster.height() + bands - 1) / bands);
+  const auto rows = static_cast<uint32_t>((raster.height() + threads - 1) / threads);
   return std::max(rows, kMinBandRows);
 }
 

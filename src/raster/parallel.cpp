@@ -5,6 +5,7 @@
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_for_each.h>
+#include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -73,6 +74,20 @@ void ParallelFor(std::size_t count, std::size_t grain,
                     [&](const tbb::blocked_range<std::size_t>& r) {
                       body(r.begin() * grain, std::min(count, r.end() * grain));
                     });
+}
+
+void ParallelForEachPinned(std::size_t count,
+                           const std::function<void(std::size_t index)>& body) {
+  if (ThreadCount() == 1 || count <= 1) {
+    for (std::size_t i = 0; i < count; ++i) body(i);
+    return;
+  }
+  tbb::parallel_for(
+      tbb::blocked_range<std::size_t>(0, count, 1),
+      [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t i = r.begin(); i < r.end(); ++i) body(i);
+      },
+      tbb::static_partitioner());
 }
 
 void RunWavefront(

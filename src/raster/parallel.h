@@ -19,6 +19,11 @@ std::size_t ThreadCount();
 void ParallelFor(std::size_t count, std::size_t grain,
                  const std::function<void(std::size_t begin, std::size_t end)>& body);
 
+// Calls `body(index)` for every index in [0, count), the indices spread over the threads in
+// the same way on every call with the same count: a later call on the same data then finds
+// much of it in the caches where the earlier one left it. For a few large items each.
+void ParallelForEachPinned(std::size_t count, const std::function<void(std::size_t index)>& body);
+
 // Calls `body(stage, begin, end)` for every stage in [0, stages) and every block of [0, count)
 // (`block` items each, the last perhaps fewer). A stage takes its blocks in order. It takes a
 // block only once the stage before it has finished the following block (for its last block:
