@@ -466,7 +466,7 @@ TEST(SmoothEdges, ManyThreadsGiveTheBytesOfOneOnDrawnRasters) {
         SmoothingOptions o;
         for (uint32_t i = 0; i < 4; ++i) o.cornerRules[i] = (rules >> i & 1) != 0;
         o.closeEnclosed = close;
-        for (const uint32_t passes : {1u, 2u, 5u}) {
+        for (const uint32_t passes : {1u, 2u, 5u, 12u}) {
           MonoRaster one = start;
           RunOnOneThread([&] { SmoothEdges(one, passes, o); });
           MonoRaster many = start;

@@ -525,6 +525,9 @@ class Smoother {
 constexpr uint32_t kMinBandRows = 16;
 // Rows above a band that are run to guess the final row above it.
 constexpr uint32_t kGuessRows = 24;
+// Once the changes of a pass are few, a pass on one thread that looks only near the changes
+// of the pass before costs less than a whole pass on many; this many passes in, they are.
+constexpr uint32_t kBandedPassesAtMost = 8;
 
 // Clears `clear` and sets `set` in word k of a row, touching no byte past the row's end: the
 // next row may belong to another thread.
@@ -798,12 +801,15 @@ uint32_t BandRowsForClosing(const MonoRaster& raster) {
 
 uint32_t SmoothEdges(MonoRaster& raster, uint32_t passes, const SmoothingOptions& options) {
   if (passes == 0 || raster.width() == 0 || raster.height() == 0) return passes;
+  const uint32_t count = passes;
   if (options.closeEnclosed) {
     if (const uint32_t bandRows = BandRowsForClosing(raster); bandRows != 0) {
       BandedCloser closer(raster, options.cornerRules, bandRows);
-      for (uint32_t done = 0; done < passes && closer.Pass(); ++done) {
+      for (uint32_t done = 0; done < std::min(passes, kBandedPassesAtMost); ++done) {
+        if (!closer.Pass()) return count;
       }
-      return passes;
+      if (passes <= kBandedPassesAtMost) return count;
+      passes -= kBandedPassesAtMost;
     }
   }
   Smoother smoother(raster, options, passes > 1);
@@ -835,7 +841,7 @@ uint32_t SmoothEdges(MonoRaster& raster, uint32_t passes, const SmoothingOptions
       }
     }
   }
-  return passes;
+  return count;
 }
 
 }  // namespace pcb
