@@ -124,6 +124,12 @@ bool ResolveFills(uint64_t* seed, const uint64_t* through, uint64_t* chain, uint
   return true;
 }
 
+// Adds the fills of a row's words to the held row.
+PCB_ROW_KERNEL void AddFills(const uint64_t* __restrict fill, uint64_t* __restrict here,
+                             uint32_t words) {
+  for (std::size_t i = kPad; i < words + kPad; ++i) here[i] |= fill[i];
+}
+
 // One call of SmoothEdges.
 //  - A word where no pixel can open is decided as a whole from the masks of RowRules.
 //  - A word where a pixel may open is decided pixel by pixel in scan order, but only at the
@@ -688,11 +694,14 @@ class BandedCloser {
       }
       if (work.Fills(words_, rules_)) {
         filled |= y >= own;
-        for (uint32_t k = 0; k < words_; ++k) {
-          const uint64_t fill = work.seed[k + kPad];
-          if (fill == 0) continue;
-          work.rows[1][k + kPad] |= fill;
-          if (write && y >= own) ChangeRowWord(Row(y), k, stride_, 0, fill);
+        const uint32_t lastWord = words_ - 1;
+        if (write && y >= own) {
+          ApplyFills(work.seed.data(), work.rows[1].data(), Row(y), 0, lastWord);
+          const uint64_t fill = work.seed[lastWord + kPad];
+          work.rows[1][lastWord + kPad] |= fill;
+          ChangeRowWord(Row(y), lastWord, stride_, 0, fill);
+        } else {
+          AddFills(work.seed.data(), work.rows[1].data(), words_);
         }
       }
       work.MoveDown();
