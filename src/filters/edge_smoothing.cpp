@@ -626,13 +626,14 @@ class BandedCloser {
 
   // One pass; true when any pixel changed.
   bool Pass() {
-    // Each band on the same thread in all three steps on many threads, so that its rows stay
+    // Each band on the same thread in the three steps on many threads, so that its rows stay
     // in that core's caches.
     ParallelForEachPinned(bands_ - 1, [this](std::size_t b) {
       SureFillsOfBand(static_cast<uint32_t>(b), work_[b]);
     });
     JoinSureFills();
-    ParallelForEachPinned(bands_, [this](std::size_t b) { Guess(static_cast<uint32_t>(b), work_[b]); });
+    ParallelForEachPinned(bands_,
+                          [this](std::size_t b) { Guess(static_cast<uint32_t>(b), work_[b]); });
     Settle();
     ParallelForEachPinned(bands_, [this](std::size_t b) {
       if (done_[b] != 0) return;
@@ -645,7 +646,9 @@ class BandedCloser {
   }
 
  private:
-  std::vector<uint64_t> Rows() const { return std::vector<uint64_t>(std::size_t{bands_} * words_, 0); }
+  std::vector<uint64_t> Rows() const {
+    return std::vector<uint64_t>(std::size_t{bands_} * words_, 0);
+  }
   uint8_t* Row(uint32_t y) const { return data_ + std::size_t{y} * stride_; }
   uint32_t First(std::size_t b) const { return static_cast<uint32_t>(b) * bandRows_; }
   uint32_t Last(std::size_t b) const { return std::min(height_, First(b) + bandRows_); }
