@@ -786,61 +786,88 @@ struct NoNotice {
 // to 7 bytes beyond its end.
 uint32_t RowsReadBeyondNext(uint32_t stride) { return (stride + 6) / stride; }
 
-// The first pass of a call scanned ahead, every row at once, on a copy of the row between its
-// neighbours as they are before the pass; then taken over in row order. In the pass itself a
-// row reads its own pixels and the row below as they are before the pass (besides the pixels it
-// adds itself), and only the row above as the pass left it. So when each contact test whose
-// outcome steered the scan ahead comes out the same on the row above as the pass left it, the
-// scan in the pass takes every step the scan ahead took: it adds the same pixels and keeps the
-// same entries. Otherwise the row is scanned again. A row above that the pass left as it was
-// needs no test at all.
+// The first pass of a call, run on all cores by bands of rows before it is taken over in row
+// order. In the pass a row reads its own pixels and the row below as they are before the pass
+// (besides the pixels it adds), and the row above as the pass left it. Inside a band the rows
+// are scanned in order, so they read what they read in the pass, except the band's first row:
+// it reads the row above as it was before the pass. When that row gains no pixel in the pass,
+// or every contact test whose outcome steered the first row's scan comes out the same on it as
+// the pass left it, the first row's scan takes every step it takes in the pass, and so does
+// every later row of the band. Otherwise the band is put back and scanned again in order.
+// The first rows of a band, up to those whose bytes the last row of the band before reads, are
+// scanned on copies and gain their pixels only when taken over, so that no thread writes what
+// another one reads; the row above a band is read from a copy taken before.
 class FirstPassAhead {
  public:
-  // Rows per band of the scan ahead; every band keeps its own records.
-  static constexpr uint32_t kBandRows = 64;
-
   FirstPassAhead(MonoRaster& raster, const Widening& w, bool preferBefore, RunLists& lists,
                  uint8_t* whiteRow)
       : preferBefore_(preferBefore),
+        held_(1 + RowsReadBeyondNext(raster.stride())),
+        // A few bands per thread, to even out the work; a band reaches past its held rows.
+        bandRows_(std::max<uint32_t>(
+            kMinBandRows,
+            static_cast<uint32_t>((raster.height() + 4 * ThreadCount() - 1) / (4 * ThreadCount())))),
         rows_(std::make_unique_for_overwrite<RowAhead[]>(raster.height())),
-        bands_((raster.height() + kBandRows - 1) / kBandRows) {
+        bands_((raster.height() + bandRows_ - 1) / bandRows_) {
     const uint32_t width = raster.width();
     const uint32_t height = raster.height();
     const std::size_t stride = raster.stride();
-    ParallelFor(height, kBandRows, [&](std::size_t first, std::size_t last) {
+    const std::size_t copyBytes = stride + MonoRaster::kSpareBytes;
+    // The rows above the bands, as they are before the pass.
+    std::vector<uint8_t> above(bands_.size() * copyBytes, 0);
+    for (std::size_t b = 1; b < bands_.size(); ++b) {
+      std::copy_n(raster.row(static_cast<uint32_t>(b * bandRows_ - 1)), stride,
+                  above.data() + b * copyBytes);
+    }
+    ParallelFor(bands_.size(), 1, [&](std::size_t firstBand, std::size_t lastBand) {
       ScanBuffers buffers(width);
       std::vector<uint32_t> notes(std::size_t{width} + 2);
-      std::vector<uint8_t> copy(stride + MonoRaster::kSpareBytes, 0);
-      for (auto y = static_cast<uint32_t>(first); y < last; ++y) {
-        Band& band = bands_[y / kBandRows];
-        std::copy_n(raster.row(y), stride, copy.data());
-        const RowLine above{y >= 1 ? raster.row(y - 1) : whiteRow};
-        const RowLine below{y + 1 < height ? raster.row(y + 1) : whiteRow};
-        // The row's list as the pass finds it; the scan only writes its last black position.
-        LineRuns runs = lists.Runs(y);
-        const LineBooks books{runs,
-                              nullptr,
-                              WordLine{nullptr},
-                              buffers.scratch.data(),
-                              static_cast<uint32_t>(buffers.scratch.size() - 1),
-                              buffers.adds.data()};
-        LineWidener<LineKind::Row, false, RowLine, ContactNotes> widener(
-            LineAndNeighbours<RowLine>{RowLine{copy.data()}, above, below}, width, w,
-            preferBefore, books, ContactNotes{notes.data()});
-        widener.ScanWhole();
-        RowAhead& row = rows_[y];
-        row.at = static_cast<uint32_t>(band.words.size());
-        row.entriesAt = static_cast<uint32_t>(band.entries.size());
-        const LineScan scan = widener.Report([&](uint32_t x) { band.words.push_back(x); });
-        row.added = static_cast<uint32_t>(band.words.size()) - row.at;
-        row.kept = scan.kept;
-        row.runs = scan.runs;
-        row.noted = widener.notes().count;
-        row.lastBlack = runs.lastBlack;
-        row.changed = scan.changed;
-        band.words.insert(band.words.end(), notes.begin(), notes.begin() + row.noted);
-        band.entries.insert(band.entries.end(), buffers.scratch.begin(),
-                            buffers.scratch.begin() + scan.kept);
+      std::vector<uint8_t> copies(2 * copyBytes, 0);
+      for (std::size_t b = firstBand; b < lastBand; ++b) {
+        Band& band = bands_[b];
+        const auto y0 = static_cast<uint32_t>(b * bandRows_);
+        const uint32_t y1 = std::min(height, y0 + bandRows_);
+        RowLine prev{y0 >= 1 ? above.data() + b * copyBytes : whiteRow};
+        for (uint32_t y = y0; y < y1; ++y) {
+          const bool held = y < y0 + held_;
+          const RowLine line{held ? copies.data() + (y & 1) * copyBytes : raster.row(y)};
+          if (held) std::copy_n(raster.row(y), stride, line.bytes);
+          const RowLine next{y + 1 < height ? raster.row(y + 1) : whiteRow};
+          // The row's list as the pass finds it; the scan only writes its last black position.
+          LineRuns runs = lists.Runs(y);
+          const LineBooks books{runs,
+                                nullptr,
+                                WordLine{nullptr},
+                                buffers.scratch.data(),
+                                static_cast<uint32_t>(buffers.scratch.size() - 1),
+                                buffers.adds.data()};
+          const LineAndNeighbours<RowLine> lines{line, prev, next};
+          RowAhead& row = rows_[y];
+          row.addsAt = static_cast<uint32_t>(band.adds.size());
+          auto record = [&](uint32_t x) { band.adds.push_back(x); };
+          LineScan scan;
+          if (y == y0) {
+            LineWidener<LineKind::Row, false, RowLine, ContactNotes> widener(
+                lines, width, w, preferBefore, books, ContactNotes{notes.data()});
+            widener.ScanWhole();
+            scan = widener.Report(record);
+            band.notes.assign(notes.begin(), notes.begin() + widener.notes().count);
+          } else {
+            LineWidener<LineKind::Row, false, RowLine> widener(lines, width, w, preferBefore,
+                                                                books);
+            widener.ScanWhole();
+            scan = widener.Report(record);
+          }
+          row.added = static_cast<uint32_t>(band.adds.size()) - row.addsAt;
+          row.entriesAt = static_cast<uint32_t>(band.entries.size());
+          row.kept = scan.kept;
+          row.runs = scan.runs;
+          row.lastBlack = runs.lastBlack;
+          row.changed = scan.changed;
+          band.entries.insert(band.entries.end(), buffers.scratch.begin(),
+                              buffers.scratch.begin() + scan.kept);
+          prev = line;
+        }
       }
     });
   }
@@ -851,22 +878,28 @@ class FirstPassAhead {
     const uint32_t height = raster.height();
     bool changed = false;
     for (uint32_t y = first; y < last; ++y) {
+      Band& band = bands_[y / bandRows_];
+      const uint32_t y0 = y / bandRows_ * bandRows_;
+      if (y == y0 && y >= 1 && rows_[y - 1].changed) {
+        // The row below is a held one: as it was before the pass.
+        const RowLine above{raster.row(y - 1)};
+        const RowLine below{y + 1 < height ? raster.row(y + 1) : whiteRow};
+        band.failed = !std::all_of(band.notes.begin(), band.notes.end(), [&](uint32_t note) {
+          return NoteHolds(note, above, below);
+        });
+        if (band.failed) PutBack(raster, y0);
+      }
       RowAhead& row = rows_[y];
-      const Band& band = bands_[y / kBandRows];
-      const uint32_t* notes = band.words.data() + row.at + row.added;
-      const RowLine above{y >= 1 ? raster.row(y - 1) : whiteRow};
-      const RowLine below{y + 1 < height ? raster.row(y + 1) : whiteRow};
-      const bool aboveAsItWas = y == 0 || !rows_[y - 1].changed;
-      if (!aboveAsItWas && !std::all_of(notes, notes + row.noted, [&](uint32_t note) {
-            return NoteHolds(note, above, below);
-          })) {
+      if (band.failed) {
         row.changed = HorizontalRows<false>(raster, w, preferBefore_, lists, buffers, whiteRow, y,
                                             y + 1, NoNotice{});
         changed |= row.changed;
         continue;
       }
-      const RowLine line{raster.row(y)};
-      for (uint32_t i = 0; i < row.added; ++i) line.Set(band.words[row.at + i]);
+      if (y < y0 + held_) {
+        const RowLine line{raster.row(y)};
+        for (uint32_t i = 0; i < row.added; ++i) line.Set(band.adds[row.addsAt + i]);
+      }
       lists.Runs(y).lastBlack = row.lastBlack;
       lists.Finish(y, LineScan{row.changed, row.kept, row.runs},
                    band.entries.data() + row.entriesAt);
@@ -876,24 +909,40 @@ class FirstPassAhead {
   }
 
  private:
+  static constexpr uint32_t kMinBandRows = 32;
+
   // Where a row's records lie in its band, and what its scan found. `changed`, once the row is
   // taken over: whether the pass added pixels to it.
   struct RowAhead {
-    uint32_t at;  // the pixels added, then the contact notes
+    uint32_t addsAt;
     uint32_t entriesAt;
     uint32_t added;
     uint32_t kept;
     uint32_t runs;
-    uint32_t noted;
     uint32_t lastBlack;
     bool changed;
   };
   struct Band {
-    std::vector<uint32_t> words;
+    std::vector<uint32_t> adds;  // of every row, to put the band back
     std::vector<RunEntry> entries;
+    std::vector<uint32_t> notes;  // of the first row
+    bool failed = false;
   };
 
+  // Takes the pixels out that the rows of the band after the held ones added in place: they
+  // were white before the pass.
+  void PutBack(MonoRaster& raster, uint32_t y0) {
+    const Band& band = bands_[y0 / bandRows_];
+    const uint32_t y1 = std::min(raster.height(), y0 + bandRows_);
+    for (uint32_t y = y0 + held_; y < y1; ++y) {
+      const RowAhead& row = rows_[y];
+      for (uint32_t i = 0; i < row.added; ++i) ClearPixel(raster.row(y), band.adds[row.addsAt + i]);
+    }
+  }
+
   bool preferBefore_;
+  uint32_t held_;
+  uint32_t bandRows_;
   std::unique_ptr<RowAhead[]> rows_;
   std::vector<Band> bands_;
 };
