@@ -455,11 +455,16 @@ LineScan WidenLine(const LineAndNeighbours<Line>& lines, uint32_t end, const Wid
 
 // What one scan of a line works in besides its list: the entries of a scan made apart from
 // the list, and the pixels it adds. Scans that run at the same time need one set each.
+// Every slot is written before it is read: the buffers are not cleared, so that a scan touches
+// only the memory it uses.
 struct ScanBuffers {
   explicit ScanBuffers(uint32_t length)
-      : scratch(std::size_t{length} / 2 + 2), adds(std::size_t{length} + 2) {}
-  std::vector<RunEntry> scratch;
-  std::vector<uint32_t> adds;
+      : scratchRoom(length / 2 + 1),
+        scratch(std::make_unique_for_overwrite<RunEntry[]>(std::size_t{scratchRoom} + 1)),
+        adds(std::make_unique_for_overwrite<uint32_t[]>(std::size_t{length} + 2)) {}
+  uint32_t scratchRoom;  // entries, besides the spare slot
+  std::unique_ptr<RunEntry[]> scratch;
+  std::unique_ptr<uint32_t[]> adds;
 };
 
 // The run lists of all lines of the raster (or of its turned copy), in one pool. A line gets
@@ -491,20 +496,20 @@ class RunLists {
   LineBooks Books(uint32_t k) { return Books(k, buffers_); }
   LineBooks Books(uint32_t k, ScanBuffers& buffers) {
     return LineBooks{Runs(k),          Listed(k),          Cross(k), Entries(k, buffers),
-                     Room(k, buffers), buffers.adds.data()};
+                     Room(k, buffers), buffers.adds.get()};
   }
 
   // Where a scan of line k writes its entries, and how many fit.
   RunEntry* Entries(uint32_t k, ScanBuffers& buffers) {
-    return Apart(k) ? buffers.scratch.data() : runs_[k].entries;
+    return Apart(k) ? buffers.scratch.get() : runs_[k].entries;
   }
   uint32_t Room(uint32_t k, const ScanBuffers& buffers) const {
-    return Apart(k) ? static_cast<uint32_t>(buffers.scratch.size() - 1) : runs_[k].capacity;
+    return Apart(k) ? buffers.scratchRoom : runs_[k].capacity;
   }
 
-  void Finish(uint32_t k, const LineScan& scan) { Finish(k, scan, buffers_.scratch.data()); }
+  void Finish(uint32_t k, const LineScan& scan) { Finish(k, scan, buffers_.scratch.get()); }
   void Finish(uint32_t k, const LineScan& scan, const ScanBuffers& buffers) {
-    Finish(k, scan, buffers.scratch.data());
+    Finish(k, scan, buffers.scratch.get());
   }
   // `apartEntries`: the entries of a scan made apart from the list. The first scans of lines,
   // which place them, come in line order and one at a time.
@@ -821,7 +826,7 @@ class FirstPassAhead {
     }
     ParallelFor(bands_.size(), 1, [&](std::size_t firstBand, std::size_t lastBand) {
       ScanBuffers buffers(width);
-      std::vector<uint32_t> notes(std::size_t{width} + 2);
+      const auto notes = std::make_unique_for_overwrite<uint32_t[]>(std::size_t{width} + 2);
       std::vector<uint8_t> copies(2 * copyBytes, 0);
       for (std::size_t b = firstBand; b < lastBand; ++b) {
         Band& band = bands_[b];
@@ -838,9 +843,9 @@ class FirstPassAhead {
           const LineBooks books{runs,
                                 nullptr,
                                 WordLine{nullptr},
-                                buffers.scratch.data(),
-                                static_cast<uint32_t>(buffers.scratch.size() - 1),
-                                buffers.adds.data()};
+                                buffers.scratch.get(),
+                                buffers.scratchRoom,
+                                buffers.adds.get()};
           const LineAndNeighbours<RowLine> lines{line, prev, next};
           RowAhead& row = rows_[y];
           row.addsAt = static_cast<uint32_t>(band.adds.size());
@@ -848,10 +853,10 @@ class FirstPassAhead {
           LineScan scan;
           if (y == y0) {
             LineWidener<LineKind::Row, false, RowLine, ContactNotes> widener(
-                lines, width, w, preferBefore, books, ContactNotes{notes.data()});
+                lines, width, w, preferBefore, books, ContactNotes{notes.get()});
             widener.ScanWhole();
             scan = widener.Report(record);
-            band.notes.assign(notes.begin(), notes.begin() + widener.notes().count);
+            band.notes.assign(notes.get(), notes.get() + widener.notes().count);
           } else {
             LineWidener<LineKind::Row, false, RowLine> widener(lines, width, w, preferBefore,
                                                                 books);
@@ -864,8 +869,8 @@ class FirstPassAhead {
           row.runs = scan.runs;
           row.lastBlack = runs.lastBlack;
           row.changed = scan.changed;
-          band.entries.insert(band.entries.end(), buffers.scratch.begin(),
-                              buffers.scratch.begin() + scan.kept);
+          band.entries.insert(band.entries.end(), buffers.scratch.get(),
+                              buffers.scratch.get() + scan.kept);
           prev = line;
         }
       }
