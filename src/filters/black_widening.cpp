@@ -808,10 +808,7 @@ class FirstPassAhead {
                  uint8_t* whiteRow)
       : preferBefore_(preferBefore),
         held_(1 + RowsReadBeyondNext(raster.stride())),
-        // A few bands per thread, to even out the work; a band reaches past its held rows.
-        bandRows_(std::max<uint32_t>(
-            kMinBandRows,
-            static_cast<uint32_t>((raster.height() + 4 * ThreadCount() - 1) / (4 * ThreadCount())))),
+        bandRows_(BandRows(raster.height())),
         rows_(std::make_unique_for_overwrite<RowAhead[]>(raster.height())),
         bands_((raster.height() + bandRows_ - 1) / bandRows_) {
     const uint32_t width = raster.width();
@@ -914,7 +911,12 @@ class FirstPassAhead {
   }
 
  private:
-  static constexpr uint32_t kMinBandRows = 32;
+  // A few bands per thread, to even out the work; a band reaches well past its held rows.
+  static uint32_t BandRows(uint32_t height) {
+    constexpr std::size_t kMinBandRows = 32;
+    const std::size_t bands = 4 * ThreadCount();
+    return static_cast<uint32_t>(std::max(kMinBandRows, (height + bands - 1) / bands));
+  }
 
   // Where a row's records lie in its band, and what its scan found. `changed`, once the row is
   // taken over: whether the pass added pixels to it.
