@@ -130,6 +130,8 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
   }
   if (cancelled(PassStage::Resampling)) return PassOutcome::Failed;
   ResampleToRaster(source, raster, ResampleSettingsOf(settings, invert));
+  // The source is done with: its memory serves the rasters still to come.
+  source = SourceBitmap();
 
   // The clean-up stages, in their fixed order.
   std::unique_ptr<PrinterHandle> printer;

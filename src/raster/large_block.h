@@ -20,26 +20,22 @@ namespace pcb {
 void *AllocateLargeBlock(std::size_t bytes);
 void ReleaseLargeBlock(void *block, std::size_t bytes) noexcept;
 
-template <class T> struct LargeBlockAllocator {
+template <class T>
+struct LargeBlockAllocator {
   using value_type = T;
 
   LargeBlockAllocator() = default;
   template <class U>
-  explicit(false) LargeBlockAllocator(const LargeBlockAllocator<U> &) noexcept {
-  }
+  explicit(false) LargeBlockAllocator(const LargeBlockAllocator<U> &) noexcept {}
 
   T *allocate(std::size_t n) {
-    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
-      throw std::bad_array_new_length();
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
     return static_cast<T *>(AllocateLargeBlock(n * sizeof(T)));
   }
-  void deallocate(T *block, std::size_t n) noexcept {
-    ReleaseLargeBlock(block, n * sizeof(T));
-  }
+  void deallocate(T *block, std::size_t n) noexcept { ReleaseLargeBlock(block, n * sizeof(T)); }
 
   template <class U>
-  friend bool operator==(const LargeBlockAllocator &,
-                         const LargeBlockAllocator<U> &) noexcept {
+  friend bool operator==(const LargeBlockAllocator &, const LargeBlockAllocator<U> &) noexcept {
     return true;
   }
 };
@@ -47,4 +43,4 @@ template <class T> struct LargeBlockAllocator {
 // The bytes of a file, a source picture or a raster.
 using ByteBlock = std::vector<uint8_t, LargeBlockAllocator<uint8_t>>;
 
-} // namespace pcb
+}  // namespace pcb
