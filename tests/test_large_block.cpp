@@ -15,11 +15,11 @@ constexpr std::size_t kMiB = std::size_t{1} << 20;
 // A pattern that differs from byte to byte and between blocks.
 uint8_t PatternAt(std::size_t i, uint8_t seed) { return static_cast<uint8_t>(i * 131 + seed); }
 
-void Fill(ByteBlock &b, uint8_t seed) {
+void Fill(ByteBlock& b, uint8_t seed) {
   for (std::size_t i = 0; i < b.size(); ++i) b[i] = PatternAt(i, seed);
 }
 
-bool Holds(const ByteBlock &b, uint8_t seed) {
+bool Holds(const ByteBlock& b, uint8_t seed) {
   for (std::size_t i = 0; i < b.size(); ++i) {
     if (b[i] != PatternAt(i, seed)) return false;
   }

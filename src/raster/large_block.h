@@ -17,8 +17,8 @@ namespace pcb {
 
 // The bytes of a block taken for `bytes`, and its release; throw std::bad_alloc
 // as new does.
-void *AllocateLargeBlock(std::size_t bytes);
-void ReleaseLargeBlock(void *block, std::size_t bytes) noexcept;
+void* AllocateLargeBlock(std::size_t bytes);
+void ReleaseLargeBlock(void* block, std::size_t bytes) noexcept;
 
 template <class T>
 struct LargeBlockAllocator {
@@ -26,16 +26,16 @@ struct LargeBlockAllocator {
 
   LargeBlockAllocator() = default;
   template <class U>
-  explicit(false) LargeBlockAllocator(const LargeBlockAllocator<U> &) noexcept {}
+  explicit(false) LargeBlockAllocator(const LargeBlockAllocator<U>&) noexcept {}
 
-  T *allocate(std::size_t n) {
+  T* allocate(std::size_t n) {
     if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T *>(AllocateLargeBlock(n * sizeof(T)));
+    return static_cast<T*>(AllocateLargeBlock(n * sizeof(T)));
   }
-  void deallocate(T *block, std::size_t n) noexcept { ReleaseLargeBlock(block, n * sizeof(T)); }
+  void deallocate(T* block, std::size_t n) noexcept { ReleaseLargeBlock(block, n * sizeof(T)); }
 
   template <class U>
-  friend bool operator==(const LargeBlockAllocator &, const LargeBlockAllocator<U> &) noexcept {
+  friend bool operator==(const LargeBlockAllocator&, const LargeBlockAllocator<U>&) noexcept {
     return true;
   }
 };
