@@ -27,8 +27,8 @@ bool Holds(const ByteBlock& b, uint8_t seed) {
 }
 
 // Sizes on both sides of the point where blocks get a mapping of their own, and of whole huge
-// pages, growing and then shrinking, so that released blocks serve later ones whole and in
-// pieces: each block comes white, holds every byte to its last, and outlives its neighbours.
+// pages, growing and then shrinking, so that released blocks serve later ones whole and in pieces:
+// each block comes white, holds every byte to its last, and outlives its neighbours.
 TEST(LargeBlock, EveryBlockIsWhiteWholeAndItsOwn) {
   std::vector<std::size_t> sizes = {1,        kMiB - 1,     kMiB,        2 * kMiB - 1,
                                     2 * kMiB, 2 * kMiB + 1, 5 * kMiB + 3};

@@ -36,11 +36,11 @@ struct Span {
   std::size_t length = 0;  // whole huge pages; 0 for a free slot
 };
 
-// Released blocks, kept for the next requests: a pass releases the file it read and each
-// raster it replaces while it asks for others of the same size, and memory that has been
-// touched once costs no faults again. A kept block is split to the size asked for, which keeps
-// every piece aligned; what no slot can take, or what would keep more than kKeptAtMost back from
-// the system, goes back to it.
+// Released blocks, kept for the next requests: a pass releases the file it read and each raster it
+// replaces while it asks for others of the same size, and memory that has been touched once costs
+// no faults again. A kept block is split to the size asked for, which keeps every piece aligned;
+// what no slot can take, or what would keep more than kKeptAtMost back from the system, goes back
+// to it.
 class KeptBlocks {
  public:
   // A kept piece of exactly `length` bytes, or 0.

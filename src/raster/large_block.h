@@ -1,11 +1,10 @@
 #pragma once
-// Memory for whole pictures and files. A fresh page costs the system a fault
-// when it is first touched; a board of tens of millions of dots touches
-// thousands of them in every buffer, which cost more than several filter stages
-// together. Blocks of a megabyte and more are therefore taken straight from the
-// system, aligned and sized to whole huge pages and marked for them, so that
-// one fault fills two megabytes; where the system offers no huge pages they
-// behave as any other memory. Smaller blocks come from the ordinary heap.
+// Memory for whole pictures and files. A fresh page costs the system a fault when it is first
+// touched; a board of tens of millions of dots touches thousands of them in every buffer, which
+// cost more than several filter stages together. Blocks of a megabyte and more are therefore taken
+// straight from the system, aligned and sized to whole huge pages and marked for them, so that one
+// fault fills two megabytes; where the system offers no huge pages they behave as any other memory.
+// Smaller blocks come from the ordinary heap.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +14,7 @@
 
 namespace pcb {
 
-// The bytes of a block taken for `bytes`, and its release; throw std::bad_alloc
-// as new does.
+// The bytes of a block taken for `bytes`, and its release; throw std::bad_alloc as new does.
 void* AllocateLargeBlock(std::size_t bytes);
 void ReleaseLargeBlock(void* block, std::size_t bytes) noexcept;
 
