@@ -111,7 +111,7 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
   if (!FixUpSource(source, settings)) return stopWith(kUnsupportedFormat, PassOutcome::Failed);
   if (settings.WeissLoeschen) {
     if (cancelled(PassStage::Trimming)) return PassOutcome::Failed;
-    TrimWhiteBorder(source, invert);
+    TrimWhiteBorderForResampling(source, invert);
   }
   if (session.progress != nullptr) {
     session.progress->sourcePrepared(source.width(), source.height());
