@@ -78,6 +78,27 @@ void BM_EncodeToMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeToMemory)->Unit(benchmark::kMillisecond);
 
+// The handover of a turned pass: turned and then encoded, or encoded turned in one step.
+void BM_TurnThenEncodeToMemory(benchmark::State& state) {
+  const pcb::MonoRaster raster = BoardLikeRaster();
+  for (auto _ : state) {
+    pcb::ByteBlock block = pcb::EncodeResultBitmapToMemory(pcb::QuarterTurn(raster), 900);
+    benchmark::DoNotOptimize(block.data());
+  }
+  SetDotRate(state);
+}
+BENCHMARK(BM_TurnThenEncodeToMemory)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeQuarterTurned(benchmark::State& state) {
+  const pcb::MonoRaster raster = BoardLikeRaster();
+  for (auto _ : state) {
+    pcb::ByteBlock block = pcb::EncodeQuarterTurnedResult(raster, 900);
+    benchmark::DoNotOptimize(block.data());
+  }
+  SetDotRate(state);
+}
+BENCHMARK(BM_EncodeQuarterTurned)->Unit(benchmark::kMillisecond);
+
 void BM_EncodeToCountingSink(benchmark::State& state) {
   const pcb::MonoRaster raster = BoardLikeRaster();
   for (auto _ : state) {

@@ -23,8 +23,10 @@ inline std::string ShellQuote(const std::string& s) {
   return q + "'";
 }
 
-inline CommandResult RunPcbprint(const std::vector<std::string>& args, const ScratchFolder& dir) {
-  std::string command = ShellQuote(PCBPRINT_EXECUTABLE);
+// The program at `program`, with its output kept in `dir`.
+inline CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                const ScratchFolder& dir) {
+  std::string command = ShellQuote(program);
   for (const std::string& a : args) {
     command += ' ';
     command += ShellQuote(a);  // appended apart: gcc 12 warns falsely about " " + a temporary
@@ -40,6 +42,10 @@ inline CommandResult RunPcbprint(const std::vector<std::string>& args, const Scr
   r.out.assign(o.begin(), o.end());
   r.err.assign(e.begin(), e.end());
   return r;
+}
+
+inline CommandResult RunPcbprint(const std::vector<std::string>& args, const ScratchFolder& dir) {
+  return RunProgram(PCBPRINT_EXECUTABLE, args, dir);
 }
 
 }  // namespace pcb::test

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "raster/large_block.h"
 
@@ -12,36 +13,33 @@ namespace {
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 // A pattern that differs from byte to byte and between blocks.
-uint8_t PatternAt(std::size_t i, uint8_t seed) {
-  return static_cast<uint8_t>(i * 131 + seed);
+uint8_t PatternAt(std::size_t i, uint8_t seed) { return static_cast<uint8_t>(i * 131 + seed); }
+
+void Fill(ByteBlock& b, uint8_t seed) {
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = PatternAt(i, seed);
 }
 
-void Fill(ByteBlock &b, uint8_t seed) {
-  for (std::size_t i = 0; i < b.size(); ++i)
-    b[i] = PatternAt(i, seed);
-}
-
-bool Holds(const ByteBlock &b, uint8_t seed) {
+bool Holds(const ByteBlock& b, uint8_t seed) {
   for (std::size_t i = 0; i < b.size(); ++i) {
-    if (b[i] != PatternAt(i, seed))
-      return false;
+    if (b[i] != PatternAt(i, seed)) return false;
   }
   return true;
 }
 
-// Sizes on both sides of the point where blocks get a mapping of their own, and
-// of whole huge pages: each block comes white, holds every byte to its last,
-// and outlives its neighbours.
+// Sizes on both sides of the point where blocks get a mapping of their own, and of whole huge
+// pages, growing and then shrinking, so that released blocks serve later ones whole and in pieces:
+// each block comes white, holds every byte to its last, and outlives its neighbours.
 TEST(LargeBlock, EveryBlockIsWhiteWholeAndItsOwn) {
-  for (std::size_t size : {std::size_t{1}, kMiB - 1, kMiB, 2 * kMiB - 1,
-                           2 * kMiB, 2 * kMiB + 1, 5 * kMiB + 3}) {
+  std::vector<std::size_t> sizes = {1,        kMiB - 1,     kMiB,        2 * kMiB - 1,
+                                    2 * kMiB, 2 * kMiB + 1, 5 * kMiB + 3};
+  sizes.insert(sizes.end(), sizes.rbegin(), sizes.rend());
+  for (std::size_t size : sizes) {
     ByteBlock first(size, 0);
     ByteBlock second(size, 0);
     ByteBlock third(size + kMiB, 0);
-    for (const ByteBlock *b : {&first, &second, &third}) {
+    for (const ByteBlock* b : {&first, &second, &third}) {
       std::size_t nonZero = 0;
-      for (uint8_t v : *b)
-        nonZero += v != 0 ? 1 : 0;
+      for (uint8_t v : *b) nonZero += v != 0 ? 1 : 0;
       EXPECT_EQ(nonZero, 0u) << size;
     }
     Fill(first, 1);
@@ -71,16 +69,14 @@ TEST(LargeBlock, EveryBlockIsWhiteWholeAndItsOwn) {
 
 TEST(LargeBlock, AnImpossibleSizeThrowsBadAlloc) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP()
-      << "the address sanitizer ends the program on a request this large";
+  GTEST_SKIP() << "the address sanitizer ends the program on a request this large";
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-  GTEST_SKIP()
-      << "the address sanitizer ends the program on a request this large";
+  GTEST_SKIP() << "the address sanitizer ends the program on a request this large";
 #endif
 #endif
   EXPECT_THROW(ByteBlock(std::size_t{1} << 62), std::bad_alloc);
 }
 
-} // namespace
-} // namespace pcb
+}  // namespace
+}  // namespace pcb

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filters/mirror_turn.h"
+#include "raster/result_bitmap.h"
 #include "raster_text.h"
 
 namespace pcb {
@@ -154,6 +155,24 @@ TEST(QuarterTurn, MatchesThePlainVersionOnRandomRasters) {
     std::uniform_int_distribution<uint32_t> side(1, 700);
     const MonoRaster raster = test::RandomBytesRaster(side(rng), side(rng), rng);
     ASSERT_EQ(QuarterTurn(raster), TurnPlain(raster)) << raster.width() << " x " << raster.height();
+  }
+}
+
+// The handover of a turned pass, made without the turned raster, holds the bytes of the turned
+// raster's encoding: header, rows bottom up, black as 0 bits, white past every row.
+TEST(QuarterTurn, EncodedInOneStepAsTurnedThenEncoded) {
+  std::mt19937 rng(17);
+  for (uint32_t width : kSides) {
+    for (uint32_t height : kSides) {
+      const MonoRaster raster = test::RandomBytesRaster(width, height, rng);
+      const ByteBlock fused = EncodeQuarterTurnedResult(raster, 600);
+      const ByteBlock stepwise = EncodeResultBitmapToMemory(QuarterTurn(raster), 600);
+      ASSERT_TRUE(fused == stepwise) << width << " x " << height;
+    }
+  }
+  for (const MonoRaster& empty : {MonoRaster(12, 0), MonoRaster(0, 5)}) {
+    EXPECT_TRUE(EncodeQuarterTurnedResult(empty, 300) ==
+                EncodeResultBitmapToMemory(QuarterTurn(empty), 300));
   }
 }
 

@@ -3,11 +3,13 @@
 // board's size; damaged files are refused with a message and no result.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "bmp_fixture.h"
+#include "command_runner.h"
 #include "form/job_settings.h"
 #include "form/number_text.h"
 #include "job/conversion_pass.h"
@@ -16,6 +18,7 @@
 #include "job/source_input.h"
 #include "picture_writers.h"
 #include "raster/source_reader.h"
+#include "raster/tiff_reader.h"
 #include "session_harness.h"
 
 namespace pcb {
@@ -516,6 +519,34 @@ TEST(MultiPageTiff, ReadsTheFirstPageAndSaysSo) {
   ASSERT_FALSE(h.status.meldung1.empty());
   EXPECT_EQ(h.status.meldung1.front(), kLaterPagesIgnored);
   EXPECT_TRUE(test::ReadFileBytes(dir.file("out.bmp")) == Convert(test::MakeBmp(rows, 1), false).result);
+}
+
+// The program loads libtiff's reader from the module beside it (or in its module folder) at its
+// first TIFF file: without the module the file is refused with a message naming it, with the
+// module the result is the BMP's.
+TEST(TiffModule, TheProgramReadsATiffOnlyWithItsModuleBesideIt) {
+  const std::vector<std::string> rows = BoardRows();
+  test::ScratchFolder dir;
+  const std::string tiff = dir.file("board.tif");
+  test::WriteFileBytes(tiff, test::WriteTiff(test::FromRows(rows), {}, dir.file("w.tif")));
+  const std::filesystem::path built(PCBPRINT_EXECUTABLE);
+  const std::string alone = dir.file("pcbprint");
+  std::filesystem::copy_file(built, alone);
+  const std::vector<std::string> args = {"convert", tiff, dir.file("out.bmp"), "--yes"};
+
+  const test::CommandResult refused = test::RunProgram(alone, args, dir);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("libpcbprint_tiff.so fehlt"), std::string::npos) << refused.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.bmp")));
+
+  std::filesystem::copy_file(built.parent_path() / kTiffModuleFile, dir.file(kTiffModuleFile));
+  const test::CommandResult read = test::RunProgram(alone, args, dir);
+  ASSERT_EQ(read.status, 0) << read.err;
+  const std::string bmp = dir.file("board.bmp");
+  test::WriteFileBytes(bmp, test::MakeBmp(rows, 1));
+  ASSERT_EQ(test::RunPcbprint({"convert", bmp, dir.file("from-bmp.bmp"), "--yes"}, dir).status, 0);
+  EXPECT_TRUE(test::ReadFileBytes(dir.file("out.bmp")) ==
+              test::ReadFileBytes(dir.file("from-bmp.bmp")));
 }
 
 TEST(OpenDialog, ListsEveryReadableFormInBothCases) {

@@ -125,6 +125,76 @@ INSTANTIATE_TEST_SUITE_P(Stages, EveryStage, testing::Range<std::size_t>(0, Stag
                            return std::string(Stages()[info.param].name);
                          });
 
+// Short runs `run` dots long, `period` dots apart, that move `step` dots from row to row
+// (leftwards when `left`): every row finds the runs of the row above just beyond its own ends.
+MonoRaster Staircase(uint32_t width, uint32_t height, uint32_t run, uint32_t step, uint32_t period,
+                     bool left) {
+  MonoRaster r(width, height);
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint32_t shift = y * step % period;
+    for (uint32_t x0 = left ? (period - shift) % period : shift; x0 < width; x0 += period) {
+      for (uint32_t x = x0; x < std::min(width, x0 + run); ++x) SetPixel(r.row(y), x);
+    }
+  }
+  return r;
+}
+
+// Vertical stripes whose every other row is moved by `offset` dots, like courses of bricks.
+MonoRaster Bricks(uint32_t width, uint32_t height, uint32_t run, uint32_t period,
+                  uint32_t offset) {
+  MonoRaster r(width, height);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x0 = y % 2 == 0 ? 0 : offset; x0 < width; x0 += period) {
+      for (uint32_t x = x0; x < std::min(width, x0 + run); ++x) SetPixel(r.row(y), x);
+    }
+  }
+  return r;
+}
+
+// The rows of a horizontal pass read the row above as the pass left it. On pictures where the
+// pixels a row gains turn the corner tests of the row below, many threads must still give the
+// bytes of one.
+TEST(WidenBlackHorizontalThreads, RowsThatTurnTheTestsOfTheRowBelow) {
+  if (ThreadCount() == 1) GTEST_SKIP() << "only one thread here";
+  struct Setting {
+    uint32_t minWidth, minGap;
+    bool exact;
+  };
+  const Setting settings[] = {{2, 0, false}, {3, 1, false}, {3, 1, true}, {4, 0, false},
+                              {5, 2, false}, {9, 0, true},  {24, 13, false}};
+  std::mt19937 rng(31337);
+  for (const uint32_t width : {63u, 64u, 65u, 129u, 200u, 1031u}) {
+    for (const uint32_t height : {64u, 97u, 300u}) {
+      const std::vector<MonoRaster> pictures = {
+          test::RandomRaster(rng, width, height, 8),
+          test::RandomRaster(rng, width, height, 20),
+          test::RandomRaster(rng, width, height, 35),
+          test::RandomRaster(rng, width, height, 55),
+          Staircase(width, height, 1, 2, 7, false),
+          Staircase(width, height, 2, 3, 11, true),
+          Staircase(width, height, 1, 3, 9, true),
+          Staircase(width, height, 3, 2, 16, false),
+          Bricks(width, height, 1, 5, 2),
+          Bricks(width, height, 2, 9, 4),
+      };
+      for (std::size_t i = 0; i < pictures.size(); ++i) {
+        for (const Setting& s : settings) {
+          MonoRaster one = pictures[i];
+          RunOnOneThread([&] {
+            WidenBlackHorizontal(one, s.minWidth, s.minGap, s.exact, false,
+                                 WideningSide::Alternating);
+          });
+          MonoRaster many = pictures[i];
+          WidenBlackHorizontal(many, s.minWidth, s.minGap, s.exact, false,
+                               WideningSide::Alternating);
+          ASSERT_TRUE(one == many) << "picture " << i << " of " << width << "x" << height << " W "
+                                   << s.minWidth << " D " << s.minGap << " exact " << s.exact;
+        }
+      }
+    }
+  }
+}
+
 // The trimming works on the source: one thread and many give the same header and bytes.
 TEST(TrimWhiteBorderThreads, OneThreadAsMany) {
   std::vector<SourceBitmap> sources;

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "filters/resample.h"
 #include "filters/white_border.h"
+#include "raster/mono_raster.h"
 #include "raster/source_bitmap.h"
 #include "bmp_fixture.h"
 #include "board_fixture.h"
@@ -305,6 +307,41 @@ TEST(TrimWhiteBorder, EveryShiftAndBoxLength) {
       TrimWhiteBorder(s, false);
       ASSERT_EQ(BytesOf(s), reference) << minx << " " << maxx;
       ASSERT_EQ(s.width(), static_cast<int32_t>(maxx - minx + 1));
+    }
+  }
+}
+
+// Trimming for resampling leaves the rows where they are; every resampling of the result, at
+// any size, check mode and sense, gives the raster of the trimmed copy. The sizes cross the
+// source size both ways, so that columns next to the box's edges are sampled too.
+TEST(TrimWhiteBorderForResampling, ResamplesAsTheMovedRows) {
+  std::mt19937 rng(7031);
+  const uint32_t widths[] = {1, 2, 7, 8, 9, 15, 16, 17, 63, 64, 65, 71, 72, 73, 127, 128, 129, 200};
+  for (uint16_t depth : {1, 24}) {
+    for (uint32_t width : widths) {
+      for (int round = 0; round < 8; ++round) {
+        const uint32_t height = 1 + rng() % 17;
+        const bool invert = rng() % 2 == 0;
+        SourceBitmap moved = RandomSource(rng, depth, width, height);
+        SourceBitmap kept = moved;
+        TrimWhiteBorder(moved, invert);
+        TrimWhiteBorderForResampling(kept, invert);
+        ASSERT_TRUE(IsReadableSource(kept));
+        ASSERT_EQ(kept.width(), moved.width());
+        ASSERT_EQ(kept.height(), moved.height());
+        ResampleSettings settings;
+        settings.invert = invert;
+        settings.rowCheckMode = static_cast<uint8_t>(rng() % 4);
+        settings.columnCheckMode = static_cast<uint8_t>(rng() % 4);
+        settings.roundingHorizontal = static_cast<int32_t>(rng() % 2);
+        const auto side = [&](int32_t n) { return static_cast<uint32_t>(1 + rng() % (2 * n + 3)); };
+        MonoRaster fromMoved(side(moved.width()), side(moved.height()));
+        MonoRaster fromKept(fromMoved.width(), fromMoved.height());
+        ResampleToRaster(moved, fromMoved, settings);
+        ResampleToRaster(kept, fromKept, settings);
+        ASSERT_EQ(fromKept, fromMoved) << depth << " " << width << "x" << height << " first column "
+                                       << kept.firstColumn();
+      }
     }
   }
 }

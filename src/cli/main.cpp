@@ -12,23 +12,18 @@
 #include "cli/command_line.h"
 #include "job/qt_module.h"
 #include "job/print_system.h"
+#include "raster/program_module.h"
 
 namespace {
 
-// The module sits beside the program in the build tree, and in the library folder of the
-// prefix when installed.
 void* LoadQtModule() {
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return nullptr;
-  const std::filesystem::path folder = program.parent_path();
-  for (const std::filesystem::path& candidate :
-       {folder / pcb::kQtModuleFile, folder / PCBPRINT_MODULE_FROM_BIN / pcb::kQtModuleFile}) {
-    if (void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
+  std::string error;
+  void* module = pcb::LoadProgramModule(pcb::kQtModuleFile, error);
+  if (module == nullptr) {
+    std::fprintf(stderr, "pcbprint: Qt-Oberfläche (%s) nicht gefunden: %s\n", pcb::kQtModuleFile,
+                 error.c_str());
   }
-  std::fprintf(stderr, "pcbprint: Qt-Oberfläche (%s) nicht gefunden: %s\n", pcb::kQtModuleFile,
-               ::dlerror());
-  return nullptr;
+  return module;
 }
 
 template <typename Entry>

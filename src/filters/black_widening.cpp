@@ -118,6 +118,61 @@ template <class Line>
   return static_cast<uint32_t>(line.Bits(p) >> 62);
 }
 
+// The tests of a new pixel against the black of the neighbour lines, by the pair of positions
+// they read there: the outer position and the new pixel's for a before pixel (refused by "10"),
+// the new pixel's and the outer one for an after pixel (refused by "01"), and the before pixel
+// of a run at the end of a row, refused only when neither neighbour is black beside it.
+enum class ContactTest : uint8_t { Before, After, RowEnd };
+
+template <ContactTest kTest, class Line>
+[[gnu::always_inline]] inline bool MakesNoCornerContact(const Line& prev, const Line& next,
+                                                        uint32_t p) {
+  if constexpr (kTest == ContactTest::Before) {
+    return Pair(prev, p) != 2 && Pair(next, p) != 2;
+  } else if constexpr (kTest == ContactTest::After) {
+    return Pair(prev, p) != 1 && Pair(next, p) != 1;
+  } else {
+    return (Pair(prev, p) | Pair(next, p)) != 2;
+  }
+}
+
+// Scans that keep no record of their contact tests.
+struct NoContactNotes {
+  static constexpr bool kActive = false;
+  void Note(ContactTest, uint32_t, bool) {}
+};
+
+// The contact tests of a scan whose outcome steered it, in order: position, test and outcome
+// in one word. A scan makes at most two per run, so the buffer holds one per position and two
+// more.
+struct ContactNotes {
+  static constexpr bool kActive = true;
+  uint32_t* notes;
+  uint32_t count = 0;
+  void Note(ContactTest test, uint32_t p, bool outcome) {
+    notes[count++] = p << 3 | static_cast<uint32_t>(test) << 1 | uint32_t{outcome};
+  }
+};
+
+// Whether a noted test comes out as it did, read on the given neighbour lines.
+template <class Line>
+bool NoteHolds(uint32_t note, const Line& prev, const Line& next) {
+  const uint32_t p = note >> 3;
+  bool outcome = false;
+  switch (static_cast<ContactTest>((note >> 1) & 3)) {
+    case ContactTest::Before:
+      outcome = MakesNoCornerContact<ContactTest::Before>(prev, next, p);
+      break;
+    case ContactTest::After:
+      outcome = MakesNoCornerContact<ContactTest::After>(prev, next, p);
+      break;
+    case ContactTest::RowEnd:
+      outcome = MakesNoCornerContact<ContactTest::RowEnd>(prev, next, p);
+      break;
+  }
+  return outcome == ((note & 1) != 0);
+}
+
 // A listed run: its first position and the one after its last as the previous pass left it.
 struct RunEntry {
   uint16_t start;
@@ -174,11 +229,11 @@ struct LineBooks {
 // past the last black pixel before it as the line now is, so the gap before is read from the
 // line. The methods that sit in the innermost loop are forced inline: as calls they cost a
 // fifth more.
-template <LineKind kKind, bool kCrossing, class Line>
+template <LineKind kKind, bool kCrossing, class Line, class Notes = NoContactNotes>
 class LineWidener {
  public:
   LineWidener(const LineAndNeighbours<Line>& lines, uint32_t end, const Widening& w,
-              bool preferBefore, const LineBooks& books)
+              bool preferBefore, const LineBooks& books, Notes notes = Notes{})
       : line_(lines.line),
         prev_(lines.prev),
         next_(lines.next),
@@ -187,6 +242,7 @@ class LineWidener {
         d_(w.minGap),
         preferBefore_(preferBefore),
         books_(books),
+        notes_(notes),
         lastAfter_(-int64_t{w.minGap} - 2) {}
 
   // Every run of the line, found from its start.
@@ -246,6 +302,8 @@ class LineWidener {
     return LineScan{added_ != 0, kept_, seen_};
   }
 
+  const Notes& notes() const { return notes_; }
+
  private:
   // The run [s, g); `trailing` tells a run with only white after it.
   [[gnu::always_inline]] void VisitRun(uint32_t s, uint32_t g, bool trailing) {
@@ -279,12 +337,12 @@ class LineWidener {
   // refused where a neighbour reads "10" at s − 2, s − 1.
   [[gnu::always_inline]] bool BeforeMakesNoCornerContact(uint32_t s) const {
     const uint32_t q = s >= 2 ? s - 2 : 0;
-    return s < 2 || (Pair(prev_, q) != 2 && Pair(next_, q) != 2);
+    return s < 2 || MakesNoCornerContact<ContactTest::Before>(prev_, next_, q);
   }
 
   // The same for a pixel at g and the black at g + 1: refused by "01" at g, g + 1.
   [[gnu::always_inline]] bool AfterMakesNoCornerContact(uint32_t g) const {
-    return g + 1 >= end_ || (Pair(prev_, g) != 1 && Pair(next_, g) != 1);
+    return g + 1 >= end_ || MakesNoCornerContact<ContactTest::After>(prev_, next_, g);
   }
 
   // A run at the end of a line takes only its before pixel. At the end of a row that pixel
@@ -293,7 +351,10 @@ class LineWidener {
     bool allowed;
     if constexpr (kKind == LineKind::Row) {
       const uint32_t q = s >= 2 ? s - 2 : 0;
-      allowed = s < 2 || (Pair(prev_, q) | Pair(next_, q)) != 2;
+      allowed = s < 2 || MakesNoCornerContact<ContactTest::RowEnd>(prev_, next_, q);
+      if constexpr (Notes::kActive) {
+        if (beforeGap && s >= 2) notes_.Note(ContactTest::RowEnd, q, allowed);
+      }
     } else {
       allowed = BeforeMakesNoCornerContact(s);
     }
@@ -331,6 +392,13 @@ class LineWidener {
       after = canAfter;
       before = !canAfter && !w_.exact && canBefore;
     }
+    if constexpr (Notes::kActive) {
+      // Only the tests whose outcome chose the pixels; one that reads no neighbour is no test.
+      const bool beforeCounts = preferBefore_ || (!w_.exact && !canAfter);
+      const bool afterCounts = !preferBefore_ || (!w_.exact && !canBefore);
+      if (beforeGap && s >= 2 && beforeCounts) notes_.Note(ContactTest::Before, s - 2, canBefore);
+      if (afterGap && g + 1 < end_ && afterCounts) notes_.Note(ContactTest::After, g, canAfter);
+    }
     // The before pixel of a column run from row 0 is chosen but not written, as above.
     const bool wrote = before && s > 0;
     Add(s - 1, wrote);
@@ -361,6 +429,7 @@ class LineWidener {
   const uint32_t d_;  // below end: the caller skips passes that can add nothing
   const bool preferBefore_;
   const LineBooks books_;
+  [[no_unique_address]] Notes notes_;
   int64_t lastAfter_;  // the last after pixel added in this scan
   uint32_t kept_ = 0;
   uint32_t added_ = 0;
@@ -386,11 +455,16 @@ LineScan WidenLine(const LineAndNeighbours<Line>& lines, uint32_t end, const Wid
 
 // What one scan of a line works in besides its list: the entries of a scan made apart from
 // the list, and the pixels it adds. Scans that run at the same time need one set each.
+// Every slot is written before it is read: the buffers are not cleared, so that a scan touches
+// only the memory it uses.
 struct ScanBuffers {
   explicit ScanBuffers(uint32_t length)
-      : scratch(std::size_t{length} / 2 + 2), adds(std::size_t{length} + 2) {}
-  std::vector<RunEntry> scratch;
-  std::vector<uint32_t> adds;
+      : scratchRoom(length / 2 + 1),
+        scratch(std::make_unique_for_overwrite<RunEntry[]>(std::size_t{scratchRoom} + 1)),
+        adds(std::make_unique_for_overwrite<uint32_t[]>(std::size_t{length} + 2)) {}
+  uint32_t scratchRoom;  // entries, besides the spare slot
+  std::unique_ptr<RunEntry[]> scratch;
+  std::unique_ptr<uint32_t[]> adds;
 };
 
 // The run lists of all lines of the raster (or of its turned copy), in one pool. A line gets
@@ -422,20 +496,24 @@ class RunLists {
   LineBooks Books(uint32_t k) { return Books(k, buffers_); }
   LineBooks Books(uint32_t k, ScanBuffers& buffers) {
     return LineBooks{Runs(k),          Listed(k),          Cross(k), Entries(k, buffers),
-                     Room(k, buffers), buffers.adds.data()};
+                     Room(k, buffers), buffers.adds.get()};
   }
 
   // Where a scan of line k writes its entries, and how many fit.
   RunEntry* Entries(uint32_t k, ScanBuffers& buffers) {
-    return Apart(k) ? buffers.scratch.data() : runs_[k].entries;
+    return Apart(k) ? buffers.scratch.get() : runs_[k].entries;
   }
   uint32_t Room(uint32_t k, const ScanBuffers& buffers) const {
-    return Apart(k) ? static_cast<uint32_t>(buffers.scratch.size() - 1) : runs_[k].capacity;
+    return Apart(k) ? buffers.scratchRoom : runs_[k].capacity;
   }
 
-  void Finish(uint32_t k, const LineScan& scan) { Finish(k, scan, buffers_); }
-  // The first scans of lines, which place them, come in line order and one at a time.
+  void Finish(uint32_t k, const LineScan& scan) { Finish(k, scan, buffers_.scratch.get()); }
   void Finish(uint32_t k, const LineScan& scan, const ScanBuffers& buffers) {
+    Finish(k, scan, buffers.scratch.get());
+  }
+  // `apartEntries`: the entries of a scan made apart from the list. The first scans of lines,
+  // which place them, come in line order and one at a time.
+  void Finish(uint32_t k, const LineScan& scan, const RunEntry* apartEntries) {
     LineRuns& runs = runs_[k];
     const bool apart = Apart(k);
     runs.crossed = false;
@@ -449,7 +527,7 @@ class RunLists {
         runs.state = LineRuns::kWhole;
         return;
       }
-      std::copy_n(buffers.scratch.begin(), scan.kept, runs.entries);
+      std::copy_n(apartEntries, scan.kept, runs.entries);
     }
     runs.count = scan.kept;
     runs.state = scan.kept != 0 ? LineRuns::kListed : LineRuns::kNone;
@@ -713,6 +791,169 @@ struct NoNotice {
 // to 7 bytes beyond its end.
 uint32_t RowsReadBeyondNext(uint32_t stride) { return (stride + 6) / stride; }
 
+// The first pass of a call, run on all cores by bands of rows before it is taken over in row
+// order. In the pass a row reads its own pixels and the row below as they are before the pass
+// (besides the pixels it adds), and the row above as the pass left it. Inside a band the rows
+// are scanned in order, so they read what they read in the pass, except the band's first row:
+// it reads the row above as it was before the pass. When that row gains no pixel in the pass,
+// or every contact test whose outcome steered the first row's scan comes out the same on it as
+// the pass left it, the first row's scan takes every step it takes in the pass, and so does
+// every later row of the band. Otherwise the band is put back and scanned again in order.
+// The first rows of a band, up to those whose bytes the last row of the band before reads, are
+// scanned on copies and gain their pixels only when taken over, so that no thread writes what
+// another one reads; the row above a band is read from a copy taken before.
+class FirstPassAhead {
+ public:
+  FirstPassAhead(MonoRaster& raster, const Widening& w, bool preferBefore, RunLists& lists,
+                 uint8_t* whiteRow)
+      : preferBefore_(preferBefore),
+        held_(1 + RowsReadBeyondNext(raster.stride())),
+        bandRows_(BandRows(raster.height())),
+        rows_(std::make_unique_for_overwrite<RowAhead[]>(raster.height())),
+        bands_((raster.height() + bandRows_ - 1) / bandRows_) {
+    const uint32_t width = raster.width();
+    const uint32_t height = raster.height();
+    const std::size_t stride = raster.stride();
+    const std::size_t copyBytes = stride + MonoRaster::kSpareBytes;
+    // The rows above the bands, as they are before the pass.
+    std::vector<uint8_t> above(bands_.size() * copyBytes, 0);
+    for (std::size_t b = 1; b < bands_.size(); ++b) {
+      std::copy_n(raster.row(static_cast<uint32_t>(b * bandRows_ - 1)), stride,
+                  above.data() + b * copyBytes);
+    }
+    ParallelFor(bands_.size(), 1, [&](std::size_t firstBand, std::size_t lastBand) {
+      ScanBuffers buffers(width);
+      const auto notes = std::make_unique_for_overwrite<uint32_t[]>(std::size_t{width} + 2);
+      std::vector<uint8_t> copies(2 * copyBytes, 0);
+      for (std::size_t b = firstBand; b < lastBand; ++b) {
+        Band& band = bands_[b];
+        const auto y0 = static_cast<uint32_t>(b * bandRows_);
+        const uint32_t y1 = std::min(height, y0 + bandRows_);
+        RowLine prev{y0 >= 1 ? above.data() + b * copyBytes : whiteRow};
+        for (uint32_t y = y0; y < y1; ++y) {
+          const bool held = y < y0 + held_;
+          const RowLine line{held ? copies.data() + (y & 1) * copyBytes : raster.row(y)};
+          if (held) std::copy_n(raster.row(y), stride, line.bytes);
+          const RowLine next{y + 1 < height ? raster.row(y + 1) : whiteRow};
+          // The row's list as the pass finds it; the scan only writes its last black position.
+          LineRuns runs = lists.Runs(y);
+          const LineBooks books{runs,
+                                nullptr,
+                                WordLine{nullptr},
+                                buffers.scratch.get(),
+                                buffers.scratchRoom,
+                                buffers.adds.get()};
+          const LineAndNeighbours<RowLine> lines{line, prev, next};
+          RowAhead& row = rows_[y];
+          row.addsAt = static_cast<uint32_t>(band.adds.size());
+          auto record = [&](uint32_t x) { band.adds.push_back(x); };
+          LineScan scan;
+          if (y == y0) {
+            LineWidener<LineKind::Row, false, RowLine, ContactNotes> widener(
+                lines, width, w, preferBefore, books, ContactNotes{notes.get()});
+            widener.ScanWhole();
+            scan = widener.Report(record);
+            band.notes.assign(notes.get(), notes.get() + widener.notes().count);
+          } else {
+            LineWidener<LineKind::Row, false, RowLine> widener(lines, width, w, preferBefore,
+                                                                books);
+            widener.ScanWhole();
+            scan = widener.Report(record);
+          }
+          row.added = static_cast<uint32_t>(band.adds.size()) - row.addsAt;
+          row.entriesAt = static_cast<uint32_t>(band.entries.size());
+          row.kept = scan.kept;
+          row.runs = scan.runs;
+          row.lastBlack = runs.lastBlack;
+          row.changed = scan.changed;
+          band.entries.insert(band.entries.end(), buffers.scratch.get(),
+                              buffers.scratch.get() + scan.kept);
+          prev = line;
+        }
+      }
+    });
+  }
+
+  // The rows [first, last) of the pass, downwards, as HorizontalRows would scan them.
+  bool TakeOver(MonoRaster& raster, const Widening& w, RunLists& lists, ScanBuffers& buffers,
+                uint8_t* whiteRow, uint32_t first, uint32_t last) {
+    const uint32_t height = raster.height();
+    bool changed = false;
+    for (uint32_t y = first; y < last; ++y) {
+      Band& band = bands_[y / bandRows_];
+      const uint32_t y0 = y / bandRows_ * bandRows_;
+      if (y == y0 && y >= 1 && rows_[y - 1].changed) {
+        // The row below is a held one: as it was before the pass.
+        const RowLine above{raster.row(y - 1)};
+        const RowLine below{y + 1 < height ? raster.row(y + 1) : whiteRow};
+        band.failed = !std::all_of(band.notes.begin(), band.notes.end(), [&](uint32_t note) {
+          return NoteHolds(note, above, below);
+        });
+        if (band.failed) PutBack(raster, y0);
+      }
+      RowAhead& row = rows_[y];
+      if (band.failed) {
+        row.changed = HorizontalRows<false>(raster, w, preferBefore_, lists, buffers, whiteRow, y,
+                                            y + 1, NoNotice{});
+        changed |= row.changed;
+        continue;
+      }
+      if (y < y0 + held_) {
+        const RowLine line{raster.row(y)};
+        for (uint32_t i = 0; i < row.added; ++i) line.Set(band.adds[row.addsAt + i]);
+      }
+      lists.Runs(y).lastBlack = row.lastBlack;
+      lists.Finish(y, LineScan{row.changed, row.kept, row.runs},
+                   band.entries.data() + row.entriesAt);
+      changed |= row.changed;
+    }
+    return changed;
+  }
+
+ private:
+  // A few bands per thread, to even out the work; a band reaches well past its held rows.
+  static uint32_t BandRows(uint32_t height) {
+    constexpr std::size_t kMinBandRows = 32;
+    const std::size_t bands = 4 * ThreadCount();
+    return static_cast<uint32_t>(std::max(kMinBandRows, (height + bands - 1) / bands));
+  }
+
+  // Where a row's records lie in its band, and what its scan found. `changed`, once the row is
+  // taken over: whether the pass added pixels to it.
+  struct RowAhead {
+    uint32_t addsAt;
+    uint32_t entriesAt;
+    uint32_t added;
+    uint32_t kept;
+    uint32_t runs;
+    uint32_t lastBlack;
+    bool changed;
+  };
+  struct Band {
+    std::vector<uint32_t> adds;  // of every row, to put the band back
+    std::vector<RunEntry> entries;
+    std::vector<uint32_t> notes;  // of the first row
+    bool failed = false;
+  };
+
+  // Takes the pixels out that the rows of the band after the held ones added in place: they
+  // were white before the pass.
+  void PutBack(MonoRaster& raster, uint32_t y0) {
+    const Band& band = bands_[y0 / bandRows_];
+    const uint32_t y1 = std::min(raster.height(), y0 + bandRows_);
+    for (uint32_t y = y0 + held_; y < y1; ++y) {
+      const RowAhead& row = rows_[y];
+      for (uint32_t i = 0; i < row.added; ++i) ClearPixel(raster.row(y), band.adds[row.addsAt + i]);
+    }
+  }
+
+  bool preferBefore_;
+  uint32_t held_;
+  uint32_t bandRows_;
+  std::unique_ptr<RowAhead[]> rows_;
+  std::vector<Band> bands_;
+};
+
 // Rows per block of the wavefront below, and the passes that one wavefront runs at most.
 constexpr uint32_t kWavefrontRows = 16;
 constexpr uint32_t kPassesInFlight = 32;
@@ -746,6 +987,9 @@ bool WavefrontHorizontalPasses(MonoRaster& raster, const Widening& w, RunLists& 
         static_cast<uint32_t>(std::min<uint64_t>(w.minWidth - done, kPassesInFlight));
     std::vector<std::optional<ScanBuffers>> buffers(passes);
     std::vector<uint8_t> passChanged(passes, 0);
+    // The first pass of the call scans every row whole and in order: it is scanned ahead.
+    std::optional<FirstPassAhead> ahead;
+    if (done == 0) ahead.emplace(raster, w, true, lists, whiteRow);
     // The first pass of this wavefront after which no pass changes anything, or `passes`.
     std::atomic<uint32_t> settled{passes};
     RunWavefront(
@@ -754,11 +998,14 @@ bool WavefrontHorizontalPasses(MonoRaster& raster, const Widening& w, RunLists& 
           if (settled.load(std::memory_order_acquire) < p) return;
           if (!buffers[p]) buffers[p].emplace(raster.width());
           const bool preferBefore = (done + p) % 2 == 0;
-          if (HorizontalRows<false>(raster, w, preferBefore, lists, *buffers[p], whiteRow,
-                                    static_cast<uint32_t>(first), static_cast<uint32_t>(last),
-                                    NoNotice{})) {
-            passChanged[p] = 1;
-          }
+          const auto from = static_cast<uint32_t>(first);
+          const auto to = static_cast<uint32_t>(last);
+          const bool blockChanged =
+              p == 0 && ahead
+                  ? ahead->TakeOver(raster, w, lists, *buffers[p], whiteRow, from, to)
+                  : HorizontalRows<false>(raster, w, preferBefore, lists, *buffers[p], whiteRow,
+                                          from, to, NoNotice{});
+          if (blockChanged) passChanged[p] = 1;
           if (last < height) return;
           // The pass before finished its last block before this one started.
           const bool pairQuiet =

@@ -1,10 +1,12 @@
 #include "filters/mirror_turn.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "raster/bit_words.h"
 #include "raster/parallel.h"
+#include "raster/result_bitmap.h"
 
 namespace pcb {
 namespace {
@@ -76,17 +78,21 @@ void MirrorRows(MonoRaster& raster) {
   });
 }
 
-MonoRaster QuarterTurn(const MonoRaster& raster) {
+namespace {
+
+// The words of the picture turned 90 degrees clockwise: `store(row, byte, word, bytes)` takes
+// the 8 bytes of new row `row` from byte `byte` on (only `bytes` of them when the row ends
+// sooner), first dot in the top bit; the new bits beyond the new width are 0.
+//
+// Blocks of 64 old columns (64 new rows) by 64 old rows (64 new columns). New column j is old
+// row oldHeight - 1 - j, so each block reads its old rows from the bottom up; rows above the
+// picture read as white. A block column of 64 old columns fills 64 new rows of its own, so the
+// block columns are independent and go to the threads; within a new row the bytes come in order.
+template <class Store>
+void ForEachTurnedWord(const MonoRaster& raster, Store&& store) {
   const uint32_t oldWidth = raster.width();
   const uint32_t oldHeight = raster.height();
-  MonoRaster turned(oldHeight, oldWidth);
-  const uint32_t newStride = turned.stride();
-
-  // Blocks of 64 old columns (64 new rows) by 64 old rows (64 new columns). New column j is old
-  // row oldHeight - 1 - j, so each block reads its old rows from the bottom up; rows above the
-  // picture read as white, which leaves the new bits beyond the new width 0.
-  // A block column of 64 old columns fills 64 new rows of its own, so the block columns are
-  // independent and go to the threads; within a new row the bytes are written in order.
+  const uint32_t newStride = StrideForWidth(oldHeight);
   const uint32_t blockColumns = (oldWidth + 63) / 64;
   ParallelFor(blockColumns, 1, [&](std::size_t firstBlock, std::size_t lastBlock) {
     std::array<uint64_t, 64> block{};
@@ -105,22 +111,45 @@ MonoRaster QuarterTurn(const MonoRaster& raster) {
               j < oldHeight ? LoadWordBE(raster.row(oldHeight - 1 - j) + byteColumn) & valid : 0;
         }
         TransposeBlock64(block);
-        const uint32_t bytesLeft = newStride - newByte;
-        if (bytesLeft >= 8) {
-          for (uint32_t i = 0; i < newRows; ++i)
-            StoreWordBE(turned.row(column + i) + newByte, block[i]);
-        } else {
-          // A whole word would run into the next new row, which may be written already.
-          for (uint32_t i = 0; i < newRows; ++i) {
-            std::array<uint8_t, 8> bytes;
-            StoreWordBE(bytes.data(), block[i]);
-            std::memcpy(turned.row(column + i) + newByte, bytes.data(), bytesLeft);
-          }
-        }
+        const uint32_t bytes = std::min<uint32_t>(8, newStride - newByte);
+        for (uint32_t i = 0; i < newRows; ++i) store(column + i, newByte, block[i], bytes);
       }
     }
   });
+}
+
+}  // namespace
+
+MonoRaster QuarterTurn(const MonoRaster& raster) {
+  MonoRaster turned(raster.height(), raster.width());
+  ForEachTurnedWord(raster, [&](uint32_t row, uint32_t byte, uint64_t word, uint32_t bytes) {
+    uint8_t* at = turned.row(row) + byte;
+    if (bytes == 8) {
+      StoreWordBE(at, word);
+      return;
+    }
+    // A whole word would run into the next new row, which may be written already.
+    std::array<uint8_t, 8> part;
+    StoreWordBE(part.data(), word);
+    std::memcpy(at, part.data(), bytes);
+  });
   return turned;
+}
+
+ByteBlock EncodeQuarterTurnedResult(const MonoRaster& raster, uint32_t dotsPerInch) {
+  const uint32_t newStride = StrideForWidth(raster.height());
+  const uint32_t newHeight = raster.width();
+  ByteBlock block(ResultBitmapSize(newStride, newHeight));
+  const std::array<uint8_t, kResultHeaderBytes> header =
+      ResultHeader(newStride, newHeight, dotsPerInch);
+  std::copy(header.begin(), header.end(), block.begin());
+  // A stored row is a whole number of words, so every word of a turned row is stored whole,
+  // complemented (black is a 0 bit there): the 0 bits past the turned row become the white
+  // bytes after it.
+  ForEachTurnedWord(raster, [&](uint32_t row, uint32_t byte, uint64_t word, uint32_t) {
+    StoreWordBE(StoredResultRow(block, newStride, newHeight, row) + byte, ~word);
+  });
+  return block;
 }
 
 }  // namespace pcb

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "raster/large_block.h"
 #include "raster/mono_raster.h"
 
 namespace pcb {
@@ -16,5 +17,8 @@ constexpr uint8_t ReverseBits(uint8_t b) {
 void MirrorRows(MonoRaster& raster);
 // The picture turned 90 degrees clockwise. Throws std::bad_alloc when the buffer cannot be had.
 MonoRaster QuarterTurn(const MonoRaster& raster);
+// EncodeResultBitmapToMemory(QuarterTurn(raster), dotsPerInch) in one step, without the turned
+// raster. Throws std::bad_alloc when the block cannot be had.
+ByteBlock EncodeQuarterTurnedResult(const MonoRaster& raster, uint32_t dotsPerInch);
 
 }  // namespace pcb

@@ -43,7 +43,8 @@ class BlackRowBuilder {
       : source_(source),
         width_(static_cast<uint32_t>(source.width())),
         height_(static_cast<uint32_t>(source.height())),
-        pixelBytes_(BytesForPixels(width_, source.bitsPerPixel())),
+        firstColumn_(source.firstColumn()),
+        pixelBytes_(BytesForPixels(width_ + firstColumn_ % 8, source.bitsPerPixel())),
         trueColour_(source.bitsPerPixel() == 24),
         invert_(settings.invert),
         rowBelow_(settings.rowCheckMode == 1 || settings.rowCheckMode == 3),
@@ -71,11 +72,21 @@ class BlackRowBuilder {
   void LoadBlack(uint32_t v, std::vector<uint64_t>& out) const {
     const uint8_t* row = source_.pixelRow(v);
     if (trueColour_) {
-      LoadTrueColour(row, out);
+      LoadTrueColour(row + 3 * std::size_t{firstColumn_}, out);
     } else {
-      LoadPacked(row, out);
+      LoadPacked(row + firstColumn_ / 8, out);
+      ShiftToColumnZero(out, firstColumn_ % 8);
     }
     ClearBitsFrom(out, width_);
+  }
+
+  // Moves a row loaded from the byte that holds its first column so that the first column is
+  // bit 63 of word 0.
+  static void ShiftToColumnZero(std::vector<uint64_t>& out, uint32_t shift) {
+    if (shift == 0) return;
+    const std::size_t n = out.size();
+    for (std::size_t k = 0; k + 1 < n; ++k) out[k] = out[k] << shift | out[k + 1] >> (64 - shift);
+    out[n - 1] <<= shift;
   }
 
   void LoadPacked(const uint8_t* row, std::vector<uint64_t>& out) const {
@@ -122,7 +133,8 @@ class BlackRowBuilder {
   const SourceBitmap& source_;
   uint32_t width_;
   uint32_t height_;
-  std::size_t pixelBytes_;
+  uint32_t firstColumn_;
+  std::size_t pixelBytes_;  // from the byte that holds the first column
   bool trueColour_;
   bool invert_;
   bool rowBelow_, rowAbove_, columnRight_, columnLeft_;

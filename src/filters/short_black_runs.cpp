@@ -154,13 +154,15 @@ void DeleteShortBlackRunsVertical(MonoRaster& raster, uint8_t limit) {
     std::ranges::fill(raster.bytes(), uint8_t{0});
     return;
   }
-  // A band of whole cache lines of every row per thread, and no narrower than 2048 bytes: a
-  // band reads a short piece of every row, and on boards of 4100 to 5600 dots narrower ones
-  // lost more than their threads won.
+  // A band of whole cache lines of every row per thread. A band reads a short piece of every
+  // row: for the pair test, one AND per byte, bands narrower than 2048 bytes lost more than
+  // their threads won on boards of 4100 to 5600 dots; the windows of longer limits do several
+  // times the work per byte and gain from bands down to two cache lines.
   const std::size_t lines = (raster.stride() + 63) / 64;
   const std::size_t band = 64 * ((lines + ThreadCount() - 1) / ThreadCount());
-  ParallelFor(raster.stride(), std::max<std::size_t>(band, 2048), [&](std::size_t first,
-                                                                     std::size_t last) {
+  const std::size_t narrowest = limit == 1 ? 2048 : 128;
+  ParallelFor(raster.stride(), std::max(band, narrowest), [&](std::size_t first,
+                                                              std::size_t last) {
     const ByteColumns band{raster, first, last - first, raster.height()};
     if (limit == 1) {
       KeepPairs(band);

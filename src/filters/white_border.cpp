@@ -176,22 +176,35 @@ void ShiftPackedRow(uint8_t* row, uint32_t minx, uint32_t maxx) {
   }
 }
 
+// The ink box of a source the trimming can take, or nothing (no ink, a header the readers would
+// refuse, a depth other than 1 and 24, or a source that already starts at a later column).
+std::optional<InkBox> TrimBox(const SourceBitmap& source, bool invert) {
+  if (!IsReadableSource(source) || source.firstColumn() != 0) return std::nullopt;
+  // Sides and row length are 16-bit quantities here; the guard keeps them in range.
+  const uint16_t width = static_cast<uint16_t>(source.width());
+  const uint16_t height = static_cast<uint16_t>(source.height());
+  return source.bitsPerPixel() == 1
+             ? FindInkBox(source, height, PackedInkScan(width, invert))
+             : FindInkBox(source, height, TrueColourInkScan(width, invert));
+}
+
+// The header of the box: the rows below it are stored first and are skipped by the new offset.
+void NarrowToBox(SourceBitmap& source, const InkBox& box) {
+  const uint16_t height = static_cast<uint16_t>(source.height());
+  const uint16_t rowBytes = source.sourceRowBytes();
+  const uint32_t newHeight = box.maxy - box.miny + 1;
+  source.setPixelOffset(source.pixelOffset() + uint32_t{rowBytes} * (height - 1u - box.maxy));
+  source.setWidth(static_cast<int32_t>(box.maxx - box.minx + 1));
+  source.setHeight(static_cast<int32_t>(newHeight));
+  source.setImageSize(uint32_t{rowBytes} * newHeight);
+}
+
 }  // namespace
 
 void TrimWhiteBorder(SourceBitmap& source, bool invert) {
-  // A header the readers would refuse is left alone, as are depths other than 1 and 24.
-  if (!IsReadableSource(source)) return;
-  // Sides and row length are 16-bit quantities here; the guard keeps them in range.
-  const uint16_t depth = source.bitsPerPixel();
-  const uint16_t width = static_cast<uint16_t>(source.width());
-  const uint16_t height = static_cast<uint16_t>(source.height());
-  const uint16_t rowBytes = source.sourceRowBytes();
-
-  const std::optional<InkBox> box =
-      depth == 1 ? FindInkBox(source, height, PackedInkScan(width, invert))
-                 : FindInkBox(source, height, TrueColourInkScan(width, invert));
+  const std::optional<InkBox> box = TrimBox(source, invert);
   if (!box) return;
-
+  const uint16_t depth = source.bitsPerPixel();
   // Every row moves within its own bytes.
   const uint32_t boxRows = box->maxy - box->miny + 1;
   ParallelFor(boxRows, kBandRows, [&](std::size_t first, std::size_t last) {
@@ -207,13 +220,14 @@ void TrimWhiteBorder(SourceBitmap& source, bool invert) {
       }
     }
   });
+  NarrowToBox(source, *box);
+}
 
-  // The rows below the box are stored first and are skipped by the new offset.
-  const uint32_t newHeight = box->maxy - box->miny + 1;
-  source.setPixelOffset(source.pixelOffset() + uint32_t{rowBytes} * (height - 1u - box->maxy));
-  source.setWidth(static_cast<int32_t>(box->maxx - box->minx + 1));
-  source.setHeight(static_cast<int32_t>(newHeight));
-  source.setImageSize(uint32_t{rowBytes} * newHeight);
+void TrimWhiteBorderForResampling(SourceBitmap& source, bool invert) {
+  const std::optional<InkBox> box = TrimBox(source, invert);
+  if (!box) return;
+  NarrowToBox(source, *box);
+  source.setFirstColumn(box->minx);
 }
 
 }  // namespace pcb

@@ -8,4 +8,9 @@ namespace pcb {
 // A source without ink, of height 0 or of a depth other than 1 or 24 stays unchanged.
 void TrimWhiteBorder(SourceBitmap& source, bool invert);
 
+// The same crop for a source that only the resampling reads next: the rows stay where they are
+// and the source starts at the box's first column, which saves moving every row. Resampling
+// gives the same raster from either.
+void TrimWhiteBorderForResampling(SourceBitmap& source, bool invert);
+
 }  // namespace pcb

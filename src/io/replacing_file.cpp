@@ -116,6 +116,7 @@ ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
       tempName_(std::exchange(other.tempName_, {})),
       targetName_(std::exchange(other.targetName_, {})),
       failed_(std::exchange(other.failed_, false)),
+      written_(std::exchange(other.written_, 0)),
       pending_(std::exchange(other.pending_, {})) {}
 
 ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
@@ -126,6 +127,7 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
     tempName_ = std::exchange(other.tempName_, {});
     targetName_ = std::exchange(other.targetName_, {});
     failed_ = std::exchange(other.failed_, false);
+    written_ = std::exchange(other.written_, 0);
     pending_ = std::exchange(other.pending_, {});
   }
   return *this;
@@ -159,6 +161,11 @@ bool ReplacingFile::writeThrough(std::span<const uint8_t> bytes) {
     }
     done += static_cast<std::size_t>(n);
   }
+  // The disk starts on these bytes now, while the rest is still being made, so that the fsync
+  // of commit() has less left to wait for. Only a hint: commit() still syncs every byte.
+  ::sync_file_range(fileFd_, static_cast<off_t>(written_), static_cast<off_t>(done),
+                    SYNC_FILE_RANGE_WRITE);
+  written_ += done;
   return true;
 }
 

@@ -53,6 +53,7 @@ class ReplacingFile final : public ByteSink {
   std::string tempName_;    // inside the folder; empty once it is gone or renamed
   std::string targetName_;  // inside the folder
   bool failed_ = false;     // a write failed: every later write and the commit fail
+  uint64_t written_ = 0;    // bytes in the file so far
   std::vector<uint8_t> pending_;  // gathered bytes not yet written
 };
 

@@ -111,7 +111,7 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
   if (!FixUpSource(source, settings)) return stopWith(kUnsupportedFormat, PassOutcome::Failed);
   if (settings.WeissLoeschen) {
     if (cancelled(PassStage::Trimming)) return PassOutcome::Failed;
-    TrimWhiteBorder(source, invert);
+    TrimWhiteBorderForResampling(source, invert);
   }
   if (session.progress != nullptr) {
     session.progress->sourcePrepared(source.width(), source.height());
@@ -130,6 +130,8 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
   }
   if (cancelled(PassStage::Resampling)) return PassOutcome::Failed;
   ResampleToRaster(source, raster, ResampleSettingsOf(settings, invert));
+  // The source is done with: its memory serves the rasters still to come.
+  source = SourceBitmap();
 
   // The clean-up stages, in their fixed order.
   std::unique_ptr<PrinterHandle> printer;

@@ -46,6 +46,18 @@ PassOutcome SaveToChosenFile(Session& session, const MonoRaster& raster, uint32_
 
 PassOutcome OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t passCode,
                                uint32_t dotsPerInch, bool turn, PassHandover& handover) {
+  const bool handsOver = passCode != kOnlyPass && passCode != kLastPassOfLoop;
+  if (turn && handsOver) {
+    // The next pass reads the turned result only from the block: it is encoded turned, without
+    // the turned raster. Short of memory for that, the steps below say where it ran out.
+    try {
+      handover.block = EncodeQuarterTurnedResult(raster, dotsPerInch);
+      SwapSizeTexts(session.window());
+      return PassOutcome::HandedOver;
+    } catch (const std::bad_alloc&) {
+      handover.block.clear();
+    }
+  }
   if (turn) {
     try {
       raster = QuarterTurn(raster);

@@ -85,7 +85,7 @@ SizeOutcome SizeFromFileClick(Session& session) {
     return SizeOutcome::Failed;
   }
   // The size the pass will see: trimmed as the first pass of a command trims.
-  if (settings.WeissLoeschen) TrimWhiteBorder(source, window.checked(Control::Invers));
+  if (settings.WeissLoeschen) TrimWhiteBorderForResampling(source, window.checked(Control::Invers));
   const auto width = static_cast<uint32_t>(source.width());
   const auto height = static_cast<uint32_t>(source.height());
   const FileResolution dpi = *picture->resolution;

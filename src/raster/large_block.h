@@ -1,11 +1,10 @@
 #pragma once
-// Memory for whole pictures and files. A fresh page costs the system a fault
-// when it is first touched; a board of tens of millions of dots touches
-// thousands of them in every buffer, which cost more than several filter stages
-// together. Blocks of a megabyte and more are therefore taken straight from the
-// system, aligned and sized to whole huge pages and marked for them, so that
-// one fault fills two megabytes; where the system offers no huge pages they
-// behave as any other memory. Smaller blocks come from the ordinary heap.
+// Memory for whole pictures and files. A fresh page costs the system a fault when it is first
+// touched; a board of tens of millions of dots touches thousands of them in every buffer, which
+// cost more than several filter stages together. Blocks of a megabyte and more are therefore taken
+// straight from the system, aligned and sized to whole huge pages and marked for them, so that one
+// fault fills two megabytes; where the system offers no huge pages they behave as any other memory.
+// Smaller blocks come from the ordinary heap.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,31 +14,26 @@
 
 namespace pcb {
 
-// The bytes of a block taken for `bytes`, and its release; throw std::bad_alloc
-// as new does.
-void *AllocateLargeBlock(std::size_t bytes);
-void ReleaseLargeBlock(void *block, std::size_t bytes) noexcept;
+// The bytes of a block taken for `bytes`, and its release; throw std::bad_alloc as new does.
+void* AllocateLargeBlock(std::size_t bytes);
+void ReleaseLargeBlock(void* block, std::size_t bytes) noexcept;
 
-template <class T> struct LargeBlockAllocator {
+template <class T>
+struct LargeBlockAllocator {
   using value_type = T;
 
   LargeBlockAllocator() = default;
   template <class U>
-  explicit(false) LargeBlockAllocator(const LargeBlockAllocator<U> &) noexcept {
-  }
+  explicit(false) LargeBlockAllocator(const LargeBlockAllocator<U>&) noexcept {}
 
-  T *allocate(std::size_t n) {
-    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
-      throw std::bad_array_new_length();
-    return static_cast<T *>(AllocateLargeBlock(n * sizeof(T)));
+  T* allocate(std::size_t n) {
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(AllocateLargeBlock(n * sizeof(T)));
   }
-  void deallocate(T *block, std::size_t n) noexcept {
-    ReleaseLargeBlock(block, n * sizeof(T));
-  }
+  void deallocate(T* block, std::size_t n) noexcept { ReleaseLargeBlock(block, n * sizeof(T)); }
 
   template <class U>
-  friend bool operator==(const LargeBlockAllocator &,
-                         const LargeBlockAllocator<U> &) noexcept {
+  friend bool operator==(const LargeBlockAllocator&, const LargeBlockAllocator<U>&) noexcept {
     return true;
   }
 };
@@ -47,4 +41,4 @@ template <class T> struct LargeBlockAllocator {
 // The bytes of a file, a source picture or a raster.
 using ByteBlock = std::vector<uint8_t, LargeBlockAllocator<uint8_t>>;
 
-} // namespace pcb
+}  // namespace pcb

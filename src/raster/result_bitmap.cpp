@@ -33,13 +33,8 @@ uint32_t PixelsPerMetre(uint32_t dotsPerInch) {
   return static_cast<uint32_t>(static_cast<uint64_t>(perMetre));
 }
 
-namespace {
-
-// File header, information header and palette of the result of `raster`.
-std::array<uint8_t, kResultHeaderBytes> ResultHeader(const MonoRaster& raster,
+std::array<uint8_t, kResultHeaderBytes> ResultHeader(uint32_t stride, uint32_t height,
                                                      uint32_t dotsPerInch) {
-  const uint32_t stride = raster.stride();
-  const uint32_t height = raster.height();
   const uint32_t fileStride = ResultFileStride(stride);
   // Both size fields are 32 bits wide in the file.
   const auto imageSize = static_cast<uint32_t>(std::size_t{fileStride} * height);
@@ -63,13 +58,12 @@ std::array<uint8_t, kResultHeaderBytes> ResultHeader(const MonoRaster& raster,
   return header;
 }
 
-}  // namespace
-
 bool EncodeResultBitmap(const MonoRaster& raster, uint32_t dotsPerInch, ByteSink& sink) {
   const uint32_t stride = raster.stride();
   const uint32_t height = raster.height();
   const uint32_t fileStride = ResultFileStride(stride);
-  const std::array<uint8_t, kResultHeaderBytes> header = ResultHeader(raster, dotsPerInch);
+  const std::array<uint8_t, kResultHeaderBytes> header =
+      ResultHeader(stride, height, dotsPerInch);
   // Header writes go unchecked: only a short row write ends the encoding.
   const std::span<const uint8_t> all(header);
   sink.write(all.first(kBmpFileHeaderBytes));
@@ -95,17 +89,17 @@ std::size_t MemorySink::write(std::span<const uint8_t> bytes) {
 
 ByteBlock EncodeResultBitmapToMemory(const MonoRaster& raster, uint32_t dotsPerInch) {
   ByteBlock block(ResultBitmapSize(raster.stride(), raster.height()));
-  const std::array<uint8_t, kResultHeaderBytes> header = ResultHeader(raster, dotsPerInch);
+  const std::array<uint8_t, kResultHeaderBytes> header =
+      ResultHeader(raster.stride(), raster.height(), dotsPerInch);
   std::copy(header.begin(), header.end(), block.begin());
   // The same bytes as through a sink, but every stored row has its place in the block and is
   // made on its own, so bands of rows go to the threads.
   const uint32_t stride = raster.stride();
   const uint32_t height = raster.height();
   const uint32_t fileStride = ResultFileStride(stride);
-  uint8_t* const rows = block.data() + kResultHeaderBytes;
   ParallelFor(height, 64, [&](std::size_t first, std::size_t last) {
     for (auto y = static_cast<uint32_t>(first); y < last; ++y) {
-      uint8_t* stored = rows + std::size_t{height - 1 - y} * fileStride;
+      uint8_t* stored = StoredResultRow(block, stride, height, y);
       ComplementInto(raster.row(y), stored, stride);
       std::fill(stored + stride, stored + fileStride, uint8_t{0xFF});
     }

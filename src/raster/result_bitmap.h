@@ -3,6 +3,7 @@
 // rows bottom-up, each row complemented (raster black 1 becomes palette index 0) and padded
 // with 0xFF bytes to a multiple of 8 bytes; both resolution fields filled.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -47,5 +48,17 @@ class MemorySink : public ByteSink {
 // The whole result in one block of exactly ResultBitmapSize bytes, as handed to the next pass
 // or to the printer. Throws std::bad_alloc when the block cannot be had.
 ByteBlock EncodeResultBitmapToMemory(const MonoRaster& raster, uint32_t dotsPerInch);
+
+// File header, information header and palette of the result of a raster of `stride` bytes a row
+// and `height` rows.
+std::array<uint8_t, kResultHeaderBytes> ResultHeader(uint32_t stride, uint32_t height,
+                                                     uint32_t dotsPerInch);
+
+// Where row y (from the top) of such a raster is stored in its result block: the rows are stored
+// bottom up, ResultFileStride(stride) bytes each, black as 0 bits, the bytes past the row white.
+inline uint8_t* StoredResultRow(std::span<uint8_t> block, uint32_t stride, uint32_t height,
+                                uint32_t y) {
+  return block.data() + kResultHeaderBytes + std::size_t{height - 1 - y} * ResultFileStride(stride);
+}
 
 }  // namespace pcb

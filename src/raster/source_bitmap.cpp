@@ -32,7 +32,9 @@ bool IsReadableSource(const SourceBitmap& source) {
   // The row length is cast to 16 bits by every reader, so it must fit before the cast.
   const uint32_t rowBytes = source.imageSize() / static_cast<uint32_t>(height);
   if (rowBytes > 65535) return false;
-  const uint32_t pixelBytes = BytesForPixels(static_cast<uint32_t>(width), depth);
+  const uint64_t pixels = uint64_t{static_cast<uint32_t>(width)} + source.firstColumn();
+  if (pixels > 65535) return false;
+  const uint32_t pixelBytes = BytesForPixels(static_cast<uint32_t>(pixels), depth);
   if (rowBytes < pixelBytes) return false;
   // The top row is stored last; its pixel bytes end the region any reader touches.
   const uint64_t end = uint64_t{source.pixelOffset()} +

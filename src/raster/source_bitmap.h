@@ -53,8 +53,14 @@ class SourceBitmap {
            std::size_t{static_cast<uint32_t>(height()) - 1 - v} * sourceRowBytes();
   }
 
+  // The pixels of a stored row start this many pixels into it: 0 for a file as stored; a
+  // source trimmed for resampling keeps its rows where they are and starts at its ink.
+  uint32_t firstColumn() const { return firstColumn_; }
+  void setFirstColumn(uint32_t column) { firstColumn_ = column; }
+
  private:
   ByteBlock bytes_;
+  uint32_t firstColumn_ = 0;
 };
 
 // Header fix-ups of a pass, done in place and in this order.
@@ -65,8 +71,8 @@ void CutWidthToMultipleOf8(SourceBitmap& source);
 
 // Whether the header describes a picture the converter can read without leaving the buffer:
 // header present, pixel data after it, 1 or 24 bits per pixel, uncompressed, width and height
-// 1 to 65535, row length at most 65535 bytes and holding the width, and every row inside the
-// loaded bytes.
+// 1 to 65535, row length at most 65535 bytes and holding the width from the first column, and
+// every row inside the loaded bytes.
 bool IsReadableSource(const SourceBitmap& source);
 
 // Bytes that `width` pixels occupy at 1 or 24 bits per pixel (any other depth counts as 1).
