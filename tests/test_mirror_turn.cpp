@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filters/mirror_turn.h"
+#include "raster/large_block.h"
 #include "raster/result_bitmap.h"
 #include "raster_text.h"
 
@@ -141,11 +142,21 @@ TEST(QuarterTurn, NewStrideAndMaskFollowTheOldHeight) {
   }
 }
 
+// Leaves a released block of the turned raster's size full of ones, which the turned raster's
+// own block is then likely to be: the turn must write every byte of its rows.
+void LeaveDirtyMemoryFor(const MonoRaster& raster) {
+  const std::size_t bytes =
+      std::size_t{StrideForWidth(raster.height())} * raster.width() + MonoRaster::kSpareBytes;
+  const ByteBlock dirty(bytes, 0xFF);
+  ASSERT_EQ(dirty.back(), 0xFF);
+}
+
 TEST(QuarterTurn, MatchesThePlainVersionOnRandomRasters) {
   std::mt19937 rng(42);
   for (uint32_t width : kSides) {
     for (uint32_t height : kSides) {
       const MonoRaster raster = test::RandomBytesRaster(width, height, rng);
+      LeaveDirtyMemoryFor(raster);
       const MonoRaster turned = QuarterTurn(raster);
       ASSERT_EQ(turned, TurnPlain(raster)) << width << " x " << height;
       ASSERT_TRUE(SpareBytesAreZero(turned)) << width << " x " << height;
@@ -154,8 +165,13 @@ TEST(QuarterTurn, MatchesThePlainVersionOnRandomRasters) {
   for (int i = 0; i < 40; ++i) {
     std::uniform_int_distribution<uint32_t> side(1, 700);
     const MonoRaster raster = test::RandomBytesRaster(side(rng), side(rng), rng);
+    LeaveDirtyMemoryFor(raster);
     ASSERT_EQ(QuarterTurn(raster), TurnPlain(raster)) << raster.width() << " x " << raster.height();
   }
+  // Large enough for a block of its own, which the turn then takes over as it was left.
+  const MonoRaster large = test::RandomBytesRaster(3001, 2999, rng);
+  LeaveDirtyMemoryFor(large);
+  ASSERT_EQ(QuarterTurn(large), TurnPlain(large));
 }
 
 // The handover of a turned pass, made without the turned raster, holds the bytes of the turned

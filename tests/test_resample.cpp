@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -58,7 +59,9 @@ MonoRaster Resampled(const SourceBitmap& s, uint32_t width, uint32_t height,
                      const ResampleSettings& settings) {
   std::vector<MonoRaster> results;
   for (const Way& way : kWays) {
-    MonoRaster r(width, height);
+    // The rows start as anything: the resampling writes every byte of them.
+    MonoRaster r(width, height, MonoRaster::ToBeWritten{});
+    std::fill(r.bytes().begin(), r.bytes().end(), uint8_t{0xA5});
     auto run = [&] { ResampleToRaster(s, r, settings, way.kernel); };
     if (way.oneThread) {
       RunOnOneThread(run);
@@ -368,7 +371,8 @@ TEST(ResampleToRaster, EveryModeOnOneSource) {
 TEST(ResampleToRaster, UnreadableSourceLeavesTheRasterWhite) {
   SourceBitmap s = PackedSource({"XXXX", "XXXX"});
   s.bytes()[28] = 8;
-  const MonoRaster r = Resampled(s, 4, 2, ResampleSettings{});
+  MonoRaster r(4, 2);
+  ResampleToRaster(s, r, ResampleSettings{});
   EXPECT_EQ(r, MonoRaster(4, 2));
 }
 

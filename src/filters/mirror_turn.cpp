@@ -121,7 +121,8 @@ void ForEachTurnedWord(const MonoRaster& raster, Store&& store) {
 }  // namespace
 
 MonoRaster QuarterTurn(const MonoRaster& raster) {
-  MonoRaster turned(raster.height(), raster.width());
+  // Every byte of every new row is stored below.
+  MonoRaster turned(raster.height(), raster.width(), MonoRaster::ToBeWritten{});
   ForEachTurnedWord(raster, [&](uint32_t row, uint32_t byte, uint64_t word, uint32_t bytes) {
     uint8_t* at = turned.row(row) + byte;
     if (bytes == 8) {

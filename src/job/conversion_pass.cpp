@@ -123,8 +123,11 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
 
   MonoRaster raster;
   try {
-    raster = MonoRaster(static_cast<uint32_t>(target->width),
-                        static_cast<uint32_t>(target->height));
+    const auto width = static_cast<uint32_t>(target->width);
+    const auto height = static_cast<uint32_t>(target->height);
+    // The resampling writes every row of a readable source, so its rows need no clearing.
+    raster = IsReadableSource(source) ? MonoRaster(width, height, MonoRaster::ToBeWritten{})
+                                      : MonoRaster(width, height);
   } catch (const std::bad_alloc&) {
     return stopWith("Zu wenig Speicher", PassOutcome::Failed);
   }

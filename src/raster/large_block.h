@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace pcb {
@@ -32,13 +34,26 @@ struct LargeBlockAllocator {
   }
   void deallocate(T* block, std::size_t n) noexcept { ReleaseLargeBlock(block, n * sizeof(T)); }
 
+  // Elements made without a value are left as the memory has them, as make_unique_for_overwrite
+  // leaves them: a block that is written whole anyway is not filled twice. An element made with
+  // a value gets it.
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+
   template <class U>
   friend bool operator==(const LargeBlockAllocator&, const LargeBlockAllocator<U>&) noexcept {
     return true;
   }
 };
 
-// The bytes of a file, a source picture or a raster.
+// The bytes of a file, a source picture or a raster. ByteBlock(n) and resize(n) leave the new
+// bytes unset; ByteBlock(n, 0) and resize(n, 0) clear them.
 using ByteBlock = std::vector<uint8_t, LargeBlockAllocator<uint8_t>>;
 
 }  // namespace pcb

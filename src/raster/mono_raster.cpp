@@ -1,5 +1,6 @@
 #include "raster/mono_raster.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace pcb {
@@ -20,5 +21,14 @@ MonoRaster::MonoRaster(uint32_t width, uint32_t height)
       stride_(StrideForWidth(width)),
       lastByteMask_(LastByteMaskForWidth(width)),
       data_(std::size_t{StrideForWidth(width)} * height + kSpareBytes, uint8_t{0}) {}
+
+MonoRaster::MonoRaster(uint32_t width, uint32_t height, ToBeWritten)
+    : width_(CheckedSide(width)),
+      height_(CheckedSide(height)),
+      stride_(StrideForWidth(width)),
+      lastByteMask_(LastByteMaskForWidth(width)),
+      data_(std::size_t{StrideForWidth(width)} * height + kSpareBytes) {
+  std::fill(data_.end() - kSpareBytes, data_.end(), uint8_t{0});
+}
 
 }  // namespace pcb

@@ -31,6 +31,10 @@ class MonoRaster {
   // All white. Throws std::length_error when a side is above kMaxRasterSide and
   // std::bad_alloc when the buffer cannot be had.
   MonoRaster(uint32_t width, uint32_t height);
+  // The same size with the rows left unset, for a maker that writes every byte of every row;
+  // the spare bytes are white.
+  struct ToBeWritten {};
+  MonoRaster(uint32_t width, uint32_t height, ToBeWritten);
 
   uint32_t width() const { return width_; }
   uint32_t height() const { return height_; }
