@@ -17,7 +17,9 @@ PassOutcome Fail(Session& session, const char* message) {
   return PassOutcome::Failed;
 }
 
-PassOutcome SaveToChosenFile(Session& session, const MonoRaster& raster, uint32_t dotsPerInch) {
+// `writeResult(file)` writes the whole result into the file; false when the file refused bytes.
+template <class WriteResult>
+PassOutcome SaveToChosenFile(Session& session, WriteResult&& writeResult) {
   const FileDialogSetup setup{".bmp", "BMP", "Ergebnis als Datei abspeichern"};
   session.ui.pump.processPendingMessages();
   const std::optional<std::string> path = session.ui.dialogs.runSaveDialog(setup);
@@ -33,7 +35,7 @@ PassOutcome SaveToChosenFile(Session& session, const MonoRaster& raster, uint32_
   // failing disk never leaves a damaged or half-written result behind.
   std::optional<ReplacingFile> file = ReplacingFile::open(*path);
   if (!file) return Fail(session, "Fehler bei Fileöffnung!");
-  if (!EncodeResultBitmap(raster, dotsPerInch, *file) || !file->commit()) {
+  if (!writeResult(*file) || !file->commit()) {
     return Fail(session, "Fehler beim Schreiben im File");
   }
 
@@ -47,6 +49,18 @@ PassOutcome SaveToChosenFile(Session& session, const MonoRaster& raster, uint32_
 PassOutcome OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t passCode,
                                uint32_t dotsPerInch, bool turn, PassHandover& handover) {
   const bool handsOver = passCode != kOnlyPass && passCode != kLastPassOfLoop;
+  if (turn && !handsOver && session.resultSink == nullptr) {
+    // Nobody takes the turned raster: the file gets the result encoded turned, in one write.
+    ByteBlock block;
+    try {
+      block = EncodeQuarterTurnedResult(raster, dotsPerInch);
+    } catch (const std::bad_alloc&) {
+      return Fail(session, "Zu wenig Speicher");
+    }
+    SwapSizeTexts(session.window());
+    return SaveToChosenFile(session,
+                            [&](ByteSink& file) { return file.write(block) == block.size(); });
+  }
   if (turn && handsOver) {
     // The next pass reads the turned result only from the block: it is encoded turned, without
     // the turned raster. Short of memory for that, the steps below say where it ran out.
@@ -72,7 +86,8 @@ PassOutcome OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t pas
       sink->takeResult(raster, dotsPerInch);
       if (sink->replacesOutput()) return PassOutcome::Captured;
     }
-    return SaveToChosenFile(session, raster, dotsPerInch);
+    return SaveToChosenFile(
+        session, [&](ByteSink& file) { return EncodeResultBitmap(raster, dotsPerInch, file); });
   }
 
   try {
