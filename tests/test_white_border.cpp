@@ -273,11 +273,14 @@ SourceBitmap RandomSource(std::mt19937& rng, uint16_t depth, uint32_t width, uin
   return SourceBitmap(test::Block(b));
 }
 
+// Widths at and across the byte and word edges of a row.
+constexpr uint32_t kRandomWidths[] = {1,  2,  7,  8,  9,  15,  16,  17,  63,
+                                      64, 65, 71, 72, 73, 127, 128, 129, 200};
+
 TEST(TrimWhiteBorder, MatchesReferenceOnRandomPictures) {
   std::mt19937 rng(20240611);
-  const uint32_t widths[] = {1, 2, 7, 8, 9, 15, 16, 17, 63, 64, 65, 71, 72, 73, 127, 128, 129, 200};
   for (uint16_t depth : {1, 24}) {
-    for (uint32_t width : widths) {
+    for (uint32_t width : kRandomWidths) {
       for (int round = 0; round < 12; ++round) {
         const uint32_t height = 1 + rng() % 17;
         const bool invert = rng() % 2 == 0;
@@ -316,9 +319,8 @@ TEST(TrimWhiteBorder, EveryShiftAndBoxLength) {
 // source size both ways, so that columns next to the box's edges are sampled too.
 TEST(TrimWhiteBorderForResampling, ResamplesAsTheMovedRows) {
   std::mt19937 rng(7031);
-  const uint32_t widths[] = {1, 2, 7, 8, 9, 15, 16, 17, 63, 64, 65, 71, 72, 73, 127, 128, 129, 200};
   for (uint16_t depth : {1, 24}) {
-    for (uint32_t width : widths) {
+    for (uint32_t width : kRandomWidths) {
       for (int round = 0; round < 8; ++round) {
         const uint32_t height = 1 + rng() % 17;
         const bool invert = rng() % 2 == 0;
