@@ -371,8 +371,7 @@ TEST(ResampleToRaster, EveryModeOnOneSource) {
 TEST(ResampleToRaster, UnreadableSourceLeavesTheRasterWhite) {
   SourceBitmap s = PackedSource({"XXXX", "XXXX"});
   s.bytes()[28] = 8;
-  MonoRaster r(4, 2);
-  ResampleToRaster(s, r, ResampleSettings{});
+  const MonoRaster r = Resampled(s, 4, 2, ResampleSettings{});
   EXPECT_EQ(r, MonoRaster(4, 2));
 }
 

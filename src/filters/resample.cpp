@@ -44,7 +44,7 @@ class BlackRowBuilder {
         width_(static_cast<uint32_t>(source.width())),
         height_(static_cast<uint32_t>(source.height())),
         firstColumn_(source.firstColumn()),
-        pixelBytes_(BytesForPixels(width_ + firstColumn_ % 8, source.bitsPerPixel())),
+        packedBytes_(BytesForPixels(width_ + firstColumn_ % 8, 1)),
         trueColour_(source.bitsPerPixel() == 24),
         invert_(settings.invert),
         rowBelow_(settings.rowCheckMode == 1 || settings.rowCheckMode == 3),
@@ -93,10 +93,10 @@ class BlackRowBuilder {
     // Black is a 0 bit unless inverted. The row may end the buffer: no load passes its pixels.
     const uint64_t flip = invert_ ? 0 : ~uint64_t{0};
     std::size_t k = 0;
-    for (; 8 * k + 8 <= pixelBytes_; ++k) out[k] = LoadWordBE(row + 8 * k) ^ flip;
-    if (8 * k < pixelBytes_) {
+    for (; 8 * k + 8 <= packedBytes_; ++k) out[k] = LoadWordBE(row + 8 * k) ^ flip;
+    if (8 * k < packedBytes_) {
       uint64_t w = 0;
-      for (std::size_t b = 8 * k; b < pixelBytes_; ++b)
+      for (std::size_t b = 8 * k; b < packedBytes_; ++b)
         w |= uint64_t{row[b]} << (56 - 8 * (b - 8 * k));
       out[k] = w ^ flip;
     }
@@ -134,7 +134,7 @@ class BlackRowBuilder {
   uint32_t width_;
   uint32_t height_;
   uint32_t firstColumn_;
-  std::size_t pixelBytes_;  // from the byte that holds the first column
+  std::size_t packedBytes_;  // of a 1-bit row, from the byte that holds the first column
   bool trueColour_;
   bool invert_;
   bool rowBelow_, rowAbove_, columnRight_, columnLeft_;
@@ -269,7 +269,12 @@ bool FastGatherAvailable() {
 
 void ResampleToRaster(const SourceBitmap& source, MonoRaster& raster,
                       const ResampleSettings& settings, GatherKernel kernel) {
-  if (!IsReadableSource(source) || raster.width() == 0 || raster.height() == 0) return;
+  if (!IsReadableSource(source)) {
+    // Nothing can be read: the raster, whatever it held, comes out white.
+    std::fill(raster.bytes().begin(), raster.bytes().end(), uint8_t{0});
+    return;
+  }
+  if (raster.width() == 0 || raster.height() == 0) return;
   const uint32_t width = raster.width();
   const uint32_t height = raster.height();
   const uint32_t stride = raster.stride();

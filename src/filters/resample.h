@@ -31,7 +31,8 @@ enum class GatherKernel : uint8_t { Best, Portable };
 // Whether Best gathers with the processor's bit-gather instructions (BMI2) on this machine.
 bool FastGatherAvailable();
 
-// Fills every byte of `raster` from `source`, which must satisfy IsReadableSource.
+// Fills every byte of the rows of `raster` from `source`; all white when the source is not
+// IsReadableSource.
 void ResampleToRaster(const SourceBitmap& source, MonoRaster& raster,
                       const ResampleSettings& settings, GatherKernel kernel = GatherKernel::Best);
 

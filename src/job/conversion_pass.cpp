@@ -123,11 +123,9 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
 
   MonoRaster raster;
   try {
-    const auto width = static_cast<uint32_t>(target->width);
-    const auto height = static_cast<uint32_t>(target->height);
-    // The resampling writes every row of a readable source, so its rows need no clearing.
-    raster = IsReadableSource(source) ? MonoRaster(width, height, MonoRaster::ToBeWritten{})
-                                      : MonoRaster(width, height);
+    // The resampling writes every byte of the rows.
+    raster = MonoRaster(static_cast<uint32_t>(target->width),
+                        static_cast<uint32_t>(target->height), MonoRaster::ToBeWritten{});
   } catch (const std::bad_alloc&) {
     return stopWith("Zu wenig Speicher", PassOutcome::Failed);
   }
