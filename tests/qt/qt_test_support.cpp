@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <QApplication>
+#include <QTest>
 
 namespace pcb::qt::testing {
 namespace {
@@ -21,6 +22,11 @@ void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 }
 
 }  // namespace
+
+WindowRig::WindowRig() : window(std::make_unique<MainWindow>(printers, &dialogs, &question)) {
+  window->show();
+  exposed_ = QTest::qWaitForWindowExposed(window.get());
+}
 
 std::optional<std::string> ScriptedDialogs::runOpenDialog(const FileDialogSetup& setup) {
   openSetups.push_back(setup);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,10 +13,13 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
+#include "job/print_system.h"
 #include "job/user_interface.h"
+#include "qt/main_window.h"
 
 namespace pcb::qt::testing {
 
@@ -38,6 +42,23 @@ class ScriptedQuestion final : public QuestionBox {
   std::vector<std::pair<std::string, std::string>> asked;  // text, caption
 
   bool askYesNo(std::string_view text, std::string_view caption) override;
+};
+
+// The main window with scripted dialogs and no printer, shown, and a scratch folder; made anew
+// for every test function.
+struct WindowRig {
+  WindowRig();
+  // Whether the window came up on the (offscreen) screen.
+  bool exposed() const { return exposed_; }
+
+  QTemporaryDir dir;
+  NoPrintSystem printers;
+  ScriptedDialogs dialogs;
+  ScriptedQuestion question;
+  std::unique_ptr<MainWindow> window;
+
+ private:
+  bool exposed_ = false;
 };
 
 // A 1-bit BMP, rows bottom-up, palette {black, white}; "1" in a row string is black.

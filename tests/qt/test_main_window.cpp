@@ -56,7 +56,7 @@ class MainWindowTest : public QObject {
  private:
   template <typename W>
   W* find(const char* name) const {
-    W* widget = window_->findChild<W*>(QString::fromLatin1(name));
+    W* widget = rig_->window->findChild<W*>(QString::fromLatin1(name));
     if (widget == nullptr) qFatal("no widget %s", name);
     return widget;
   }
@@ -64,40 +64,27 @@ class MainWindowTest : public QObject {
     edit->selectAll();
     QTest::keyClicks(edit, text);
   }
-  QString path(const char* name) const { return dir_->filePath(QString::fromLatin1(name)); }
+  QString path(const char* name) const { return rig_->dir.filePath(QString::fromLatin1(name)); }
 
-  std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<NoPrintSystem> printers_;
-  std::unique_ptr<ScriptedDialogs> dialogs_;
-  std::unique_ptr<ScriptedQuestion> question_;
-  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<WindowRig> rig_;
 };
 
 void MainWindowTest::init() {
   // The dialogs remember their folder in the settings of a test profile, not the user's.
   QStandardPaths::setTestModeEnabled(true);
-  dir_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(dir_->isValid());
-  printers_ = std::make_unique<NoPrintSystem>();
-  dialogs_ = std::make_unique<ScriptedDialogs>();
-  question_ = std::make_unique<ScriptedQuestion>();
-  window_ = std::make_unique<MainWindow>(*printers_, dialogs_.get(), question_.get());
-  window_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  rig_ = std::make_unique<WindowRig>();
+  QVERIFY(rig_->dir.isValid());
+  QVERIFY(rig_->exposed());
 }
 
 void MainWindowTest::cleanup() {
-  window_.reset();
-  question_.reset();
-  dialogs_.reset();
-  printers_.reset();
-  dir_.reset();
+  rig_.reset();
   QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
 void MainWindowTest::startsWithStartValuesAndEmptyStatus() {
-  QCOMPARE(window_->objectName(), QStringLiteral("Form1"));
-  QCOMPARE(window_->windowTitle(), QStringLiteral("PCB von *.BMP Datei drucken"));
+  QCOMPARE(rig_->window->objectName(), QStringLiteral("Form1"));
+  QCOMPARE(rig_->window->windowTitle(), QStringLiteral("PCB von *.BMP Datei drucken"));
   QCOMPARE(find<QLabel>("Meldung1")->text(), QString());
   QCOMPARE(find<QLabel>("Meldung2")->text(), QString());
   QCOMPARE(find<QLabel>("X_Dot")->text(), QStringLiteral("X_Dot"));
@@ -107,9 +94,9 @@ void MainWindowTest::startsWithStartValuesAndEmptyStatus() {
 
   for (const ControlInfo& info : ControlTable()) {
     const QString name = QString::fromUtf8(info.name.data(), qsizetype(info.name.size()));
-    QWidget* widget = window_->findChild<QWidget*>(name);
+    QWidget* widget = rig_->window->findChild<QWidget*>(name);
     QVERIFY2(widget != nullptr, qPrintable(name));
-    QCOMPARE(window_->widget(info.id), widget);
+    QCOMPARE(rig_->window->widget(info.id), widget);
     const QString startText = QString::fromUtf8(info.startText.data(), qsizetype(info.startText.size()));
     switch (info.kind) {
       case ControlKind::Edit:
@@ -130,7 +117,7 @@ void MainWindowTest::startsWithStartValuesAndEmptyStatus() {
           QCOMPARE(box->itemText(i), QString::fromUtf8(item.data(), qsizetype(item.size())));
         }
         QCOMPARE(box->currentIndex(), info.startIndex);
-        QCOMPARE(window_->model().itemIndex(info.id), info.startIndex);
+        QCOMPARE(rig_->window->model().itemIndex(info.id), info.startIndex);
         break;
       }
     }
@@ -138,12 +125,12 @@ void MainWindowTest::startsWithStartValuesAndEmptyStatus() {
 }
 
 void MainWindowTest::placesEveryControlAsDesigned() {
-  QTRY_COMPARE(window_->frameGeometry().size(), QSize(951, 630));
+  QTRY_COMPARE(rig_->window->frameGeometry().size(), QSize(951, 630));
   for (const Placement& place : kPlacements) {
     const QString name = QString::fromUtf8(place.name.data(), qsizetype(place.name.size()));
-    QWidget* widget = window_->findChild<QWidget*>(name);
+    QWidget* widget = rig_->window->findChild<QWidget*>(name);
     QVERIFY2(widget != nullptr, qPrintable(name));
-    QCOMPARE(widget->parentWidget(), window_.get());
+    QCOMPARE(widget->parentWidget(), rig_->window.get());
     QCOMPARE(widget->pos(), QPoint(place.left, place.top));
     QCOMPARE(widget->height() >= place.height, true);
     if (place.kind == WidgetKind::Label || place.kind == WidgetKind::CheckBox) {
@@ -167,7 +154,7 @@ void MainWindowTest::placesEveryControlAsDesigned() {
   QCOMPARE(find<QPushButton>("LoadParameter")->text(), QStringLiteral("DatenLoad"));
   QCOMPARE(find<QLabel>("HoeheT")->text(), QStringLiteral("BildHöhe"));
   QVERIFY(find<QLabel>("X_Dot")->autoFillBackground());
-  QVERIFY(find<QLabel>("X_Dot")->palette().color(QPalette::Window) != window_->palette().color(QPalette::Window));
+  QVERIFY(find<QLabel>("X_Dot")->palette().color(QPalette::Window) != rig_->window->palette().color(QPalette::Window));
 }
 
 void MainWindowTest::tabOrderFollowsTheDesign() {
@@ -180,8 +167,8 @@ void MainWindowTest::tabOrderFollowsTheDesign() {
   QCOMPARE(expected.front().first, 0);
   QCOMPARE(expected.back().first, 43);
 
-  window_->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+  rig_->window->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(rig_->window.get()));
   find<QPushButton>("BMPDrucken")->setFocus(Qt::TabFocusReason);
   for (std::size_t i = 0; i < expected.size(); ++i) {
     QWidget* focus = QApplication::focusWidget();
@@ -195,7 +182,7 @@ void MainWindowTest::tabOrderFollowsTheDesign() {
 }
 
 void MainWindowTest::calibrateButtonPutsMeasuredFactorsIntoTheFields() {
-  qputenv("XDG_CONFIG_HOME", dir_->filePath(QStringLiteral("config")).toUtf8());
+  qputenv("XDG_CONFIG_HOME", rig_->dir.filePath(QStringLiteral("config")).toUtf8());
   find<QCheckBox>("Dreh90Grad")->setChecked(false);
   bool sawDialog = false;
   ModalAnswers answers({[&](QWidget* modal) {
@@ -215,7 +202,7 @@ void MainWindowTest::calibrateButtonPutsMeasuredFactorsIntoTheFields() {
   QVERIFY(sawDialog);
   QCOMPARE(find<QLineEdit>("BrKorrekturT")->text(), QStringLiteral("0.99009901"));
   QCOMPARE(find<QLineEdit>("HoKorrekturT")->text(), QStringLiteral("1.00502513"));
-  QVERIFY(!window_->commandRunning());
+  QVERIFY(!rig_->window->commandRunning());
   qunsetenv("XDG_CONFIG_HOME");
 }
 
@@ -260,20 +247,20 @@ void MainWindowTest::typedComboTextSelectsNoItem() {
   typeInto(unit->lineEdit(), QStringLiteral("Zoll"));
   QCOMPARE(unit->currentText(), QStringLiteral("Zoll"));
   QCOMPARE(unit->currentIndex(), -1);
-  QCOMPARE(window_->model().itemIndex(Control::MM_INCH), -1);
-  QCOMPARE(window_->model().text(Control::MM_INCH), std::string("Zoll"));
+  QCOMPARE(rig_->window->model().itemIndex(Control::MM_INCH), -1);
+  QCOMPARE(rig_->window->model().text(Control::MM_INCH), std::string("Zoll"));
   QCOMPARE(unit->count(), 2);
 
   // Typing an item's text selects that item; choosing from the list does too.
   typeInto(unit->lineEdit(), QStringLiteral("MM"));
-  QCOMPARE(window_->model().itemIndex(Control::MM_INCH), 0);
+  QCOMPARE(rig_->window->model().itemIndex(Control::MM_INCH), 0);
   auto* mode = find<QComboBox>("PixelSetMode");
   mode->setCurrentIndex(2);
-  QCOMPARE(window_->model().itemIndex(Control::PixelSetMode), 2);
-  QCOMPARE(window_->model().text(Control::PixelSetMode), std::string("H-V"));
+  QCOMPARE(rig_->window->model().itemIndex(Control::PixelSetMode), 2);
+  QCOMPARE(rig_->window->model().text(Control::PixelSetMode), std::string("H-V"));
 
   // The model choosing an index outside the list leaves the box without an item.
-  window_->model().setItemIndex(Control::AllePixelGlaetten, -1);
+  rig_->window->model().setItemIndex(Control::AllePixelGlaetten, -1);
   QCOMPARE(find<QComboBox>("AllePixelGlaetten")->currentIndex(), -1);
   QCOMPARE(find<QComboBox>("AllePixelGlaetten")->currentText(), QString());
 }
@@ -283,7 +270,7 @@ void MainWindowTest::pixelStaysTicked() {
   for (int i = 0; i < 3; ++i) {
     QTest::mouseClick(pixel, Qt::LeftButton, {}, pixel->rect().center());
     QVERIFY(pixel->isChecked());
-    QVERIFY(window_->model().checked(Control::Pixel));
+    QVERIFY(rig_->window->model().checked(Control::Pixel));
   }
   QTest::keyClick(pixel, Qt::Key_Space);
   QVERIFY(pixel->isChecked());
@@ -291,28 +278,28 @@ void MainWindowTest::pixelStaysTicked() {
   auto* left = find<QCheckBox>("X_Minus");
   QTest::mouseClick(left, Qt::LeftButton, {}, left->rect().center());
   QVERIFY(left->isChecked());
-  QVERIFY(window_->model().checked(Control::X_Minus));
+  QVERIFY(rig_->window->model().checked(Control::X_Minus));
   QTest::mouseClick(left, Qt::LeftButton, {}, left->rect().center());
   QVERIFY(!left->isChecked());
-  QVERIFY(!window_->model().checked(Control::X_Minus));
+  QVERIFY(!rig_->window->model().checked(Control::X_Minus));
 }
 
 void MainWindowTest::editsReachTheModelAndBack() {
   auto* breite = find<QLineEdit>("Breite");
   typeInto(breite, QStringLiteral("2,5"));
   breite->insert(QStringLiteral("ä"));  // the key simulation knows no umlauts
-  QCOMPARE(window_->model().text(Control::Breite), std::string("2,5\xC3\xA4"));
+  QCOMPARE(rig_->window->model().text(Control::Breite), std::string("2,5\xC3\xA4"));
 
-  window_->model().setText(Control::Hoehe, "7\xC3\xB6");
+  rig_->window->model().setText(Control::Hoehe, "7\xC3\xB6");
   QCOMPARE(find<QLineEdit>("Hoehe")->text(), QStringLiteral("7ö"));
-  window_->model().setChecked(Control::Invers, true);
+  rig_->window->model().setChecked(Control::Invers, true);
   QVERIFY(find<QCheckBox>("Invers")->isChecked());
-  SwapSizeTexts(window_->model());
+  SwapSizeTexts(rig_->window->model());
   QCOMPARE(breite->text(), QStringLiteral("7ö"));
   QCOMPARE(find<QLineEdit>("Hoehe")->text(), QStringLiteral("2,5ä"));
 
   const std::string message = "Konfiguration wurde  abgespeichert in /tmp/\xC3\xBC.TXT and a long tail";
-  window_->session().showStatus(Control::Meldung2, message);
+  rig_->window->session().showStatus(Control::Meldung2, message);
   auto* status = find<QLabel>("Meldung2");
   QCOMPARE(status->text(), QString::fromUtf8(message.c_str()));
   QVERIFY(status->width() >= status->sizeHint().width());
@@ -320,27 +307,27 @@ void MainWindowTest::editsReachTheModelAndBack() {
 
 void MainWindowTest::saveRightAfterStartWritesTheWholeTable() {
   const std::string file = path("start.TXT").toStdString();
-  dialogs_->saveAnswers.push_back(file);
+  rig_->dialogs.saveAnswers.push_back(file);
   QTest::mouseClick(find<QPushButton>("SaveParameter"), Qt::LeftButton);
-  QCOMPARE(dialogs_->saveSetups.size(), std::size_t(1));
-  QCOMPARE(dialogs_->saveSetups[0].fileName, std::string("*.TXT"));
-  QCOMPARE(dialogs_->saveSetups[0].defaultExtension, std::string("TXT"));
-  QCOMPARE(dialogs_->saveSetups[0].title, std::string("Konfiguration in Datei abspeichern"));
+  QCOMPARE(rig_->dialogs.saveSetups.size(), std::size_t(1));
+  QCOMPARE(rig_->dialogs.saveSetups[0].fileName, std::string("*.TXT"));
+  QCOMPARE(rig_->dialogs.saveSetups[0].defaultExtension, std::string("TXT"));
+  QCOMPARE(rig_->dialogs.saveSetups[0].title, std::string("Konfiguration in Datei abspeichern"));
   QCOMPARE(ReadFile(file).size(), std::size_t(1243));
   QCOMPARE(find<QLabel>("Meldung2")->text(),
            QStringLiteral("Konfiguration wurde  abgespeichert in ") + QString::fromStdString(file));
-  QVERIFY(question_->asked.empty());
+  QVERIFY(rig_->question.asked.empty());
 }
 
 void MainWindowTest::loadBringsSavedSettingsBack() {
   const std::string file = path("saved.TXT").toStdString();
-  dialogs_->saveAnswers.push_back(file);
+  rig_->dialogs.saveAnswers.push_back(file);
   QTest::mouseClick(find<QPushButton>("SaveParameter"), Qt::LeftButton);
 
   typeInto(find<QLineEdit>("Breite"), QStringLiteral("9.9"));
   find<QCheckBox>("Dreh90Grad")->click();
   find<QComboBox>("MM_INCH")->setCurrentIndex(0);
-  dialogs_->openAnswers.push_back(file);
+  rig_->dialogs.openAnswers.push_back(file);
   QTest::mouseClick(find<QPushButton>("LoadParameter"), Qt::LeftButton);
 
   QCOMPARE(find<QLabel>("Meldung2")->text(),
@@ -349,7 +336,7 @@ void MainWindowTest::loadBringsSavedSettingsBack() {
   QVERIFY(find<QCheckBox>("Dreh90Grad")->isChecked());
   QCOMPARE(find<QComboBox>("MM_INCH")->currentIndex(), 1);
   QCOMPARE(find<QComboBox>("MM_INCH")->currentText(), QStringLiteral("INCH"));
-  QCOMPARE(window_->model().text(Control::Breite), std::string("3.05"));
+  QCOMPARE(rig_->window->model().text(Control::Breite), std::string("3.05"));
 }
 
 void MainWindowTest::integerErrorShowsErrorBoxAndKeepsSettings() {
@@ -372,9 +359,9 @@ void MainWindowTest::integerErrorShowsErrorBoxAndKeepsSettings() {
   QCOMPARE(text, QStringLiteral("'abc' ist kein gültiger Integerwert."));
   QCOMPARE(icon, QMessageBox::Critical);
   QCOMPARE(title, QGuiApplication::applicationDisplayName());
-  QVERIFY(window_->isVisible());
-  QVERIFY(!window_->commandRunning());
-  QVERIFY(dialogs_->openSetups.empty());
+  QVERIFY(rig_->window->isVisible());
+  QVERIFY(!rig_->window->commandRunning());
+  QVERIFY(rig_->dialogs.openSetups.empty());
   QCOMPARE(find<QLineEdit>("LoopAnzahlE")->text(), QStringLiteral("abc"));
   QCOMPARE(find<QLineEdit>("Breite")->text(), QStringLiteral("3.05"));
   QCOMPARE(find<QLineEdit>("Hoehe")->text(), QStringLiteral("3.16"));
@@ -398,19 +385,19 @@ void MainWindowTest::printButtonConvertsASmallBitmap() {
   typeInto(find<QLineEdit>("Breite"), QStringLiteral("0.2"));
   typeInto(find<QLineEdit>("Hoehe"), QStringLiteral("0.1"));
   typeInto(find<QLineEdit>("DotProInch"), QStringLiteral("300"));
-  dialogs_->openAnswers.push_back(source);
-  dialogs_->saveAnswers.push_back(result);
+  rig_->dialogs.openAnswers.push_back(source);
+  rig_->dialogs.saveAnswers.push_back(result);
 
   QTest::mouseClick(find<QPushButton>("BMPDrucken"), Qt::LeftButton);
-  QVERIFY(window_->commandRunning());
-  QTRY_VERIFY(!window_->commandRunning());
+  QVERIFY(rig_->window->commandRunning());
+  QTRY_VERIFY(!rig_->window->commandRunning());
 
-  QCOMPARE(dialogs_->openSetups.size(), std::size_t(1));
-  QCOMPARE(dialogs_->openSetups[0].fileName, std::string("*.bmp"));
-  QCOMPARE(dialogs_->openSetups[0].title, std::string("Datei öffnen"));
-  QVERIFY(dialogs_->openSetups[0].nameFilters.front().find("*.PNG") != std::string::npos);
-  QCOMPARE(dialogs_->saveSetups.size(), std::size_t(1));
-  QCOMPARE(dialogs_->saveSetups[0].title, std::string("Ergebnis als Datei abspeichern"));
+  QCOMPARE(rig_->dialogs.openSetups.size(), std::size_t(1));
+  QCOMPARE(rig_->dialogs.openSetups[0].fileName, std::string("*.bmp"));
+  QCOMPARE(rig_->dialogs.openSetups[0].title, std::string("Datei öffnen"));
+  QVERIFY(rig_->dialogs.openSetups[0].nameFilters.front().find("*.PNG") != std::string::npos);
+  QCOMPARE(rig_->dialogs.saveSetups.size(), std::size_t(1));
+  QCOMPARE(rig_->dialogs.saveSetups[0].title, std::string("Ergebnis als Datei abspeichern"));
   QCOMPARE(find<QLabel>("X_Dot")->text(), QStringLiteral("X_Dot= 16"));
   QCOMPARE(find<QLabel>("Y_Dot")->text(), QStringLiteral("Y_Dot= 8"));
   QCOMPARE(find<QLabel>("Meldung1")->text(),
@@ -422,16 +409,16 @@ void MainWindowTest::printButtonConvertsASmallBitmap() {
   // One saved quarter turn leaves the window describing the turned picture.
   QCOMPARE(find<QLineEdit>("Breite")->text(), QStringLiteral("0.1"));
   QCOMPARE(find<QLineEdit>("Hoehe")->text(), QStringLiteral("0.2"));
-  QCOMPARE(window_->session().lastOutputFile, result);
+  QCOMPARE(rig_->window->session().lastOutputFile, result);
 }
 
 void MainWindowTest::secondClickDuringACommandStartsNothing() {
   bool sawBusyCursor = false;
   bool sawRunning = false;
   int opened = 0;
-  dialogs_->whileOpen = [&] {
+  rig_->dialogs.whileOpen = [&] {
     if (++opened > 1) return;  // a nested command would get here
-    sawRunning = window_->commandRunning();
+    sawRunning = rig_->window->commandRunning();
     const QCursor* cursor = QGuiApplication::overrideCursor();
     sawBusyCursor = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
     // Clicks that the pump lets through while the dialog is about to open.
@@ -442,16 +429,16 @@ void MainWindowTest::secondClickDuringACommandStartsNothing() {
   QTest::mouseClick(find<QPushButton>("SaveParameter"), Qt::LeftButton);
   QVERIFY(sawRunning);
   QVERIFY(sawBusyCursor);
-  QCOMPARE(dialogs_->saveSetups.size(), std::size_t(1));
-  QVERIFY(dialogs_->openSetups.empty());
+  QCOMPARE(rig_->dialogs.saveSetups.size(), std::size_t(1));
+  QVERIFY(rig_->dialogs.openSetups.empty());
   QCOMPARE(find<QLabel>("Meldung2")->text(), QStringLiteral("Konfiguration wurde nicht abgespeichert"));
-  QVERIFY(!window_->commandRunning());
+  QVERIFY(!rig_->window->commandRunning());
   QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
   // Once the command is over, the buttons work again.
-  dialogs_->whileOpen = nullptr;
+  rig_->dialogs.whileOpen = nullptr;
   QTest::mouseClick(find<QPushButton>("LoadParameter"), Qt::LeftButton);
-  QCOMPARE(dialogs_->openSetups.size(), std::size_t(1));
+  QCOMPARE(rig_->dialogs.openSetups.size(), std::size_t(1));
   QCOMPARE(find<QLabel>("Meldung2")->text(), QStringLiteral("Keine Konfig Datei wurde eingelesen"));
 }
 
@@ -493,9 +480,9 @@ void MainWindowTest::sizeButtonSetsTheSizeFromTheFile() {
     bmp[at + 1] = 23622 >> 8;
   }
   WriteFile(source, bmp);
-  dialogs_->openAnswers.push_back(source);
+  rig_->dialogs.openAnswers.push_back(source);
   QTest::mouseClick(find<QPushButton>("GroesseAusDatei"), Qt::LeftButton);
-  QCOMPARE(dialogs_->openSetups.size(), std::size_t(1));
+  QCOMPARE(rig_->dialogs.openSetups.size(), std::size_t(1));
   // Trimmed to the ink: 14 x 3 dots at 600 dpi, in inches as MM_INCH says.
   QCOMPARE(find<QLineEdit>("Breite")->text().toStdString(), SizeTextForDots(14, 600, false));
   QCOMPARE(find<QLineEdit>("Hoehe")->text().toStdString(), SizeTextForDots(3, 600, false));

@@ -58,7 +58,7 @@ class PreviewWindowTest : public QObject {
   void aNewerRequestReplacesTheList();
 
  private:
-  QString path(const char* name) const { return dir_->filePath(QString::fromLatin1(name)); }
+  QString path(const char* name) const { return rig_->dir.filePath(QString::fromLatin1(name)); }
   template <typename W>
   W* find(QWidget* in, const char* name) const {
     W* widget = in->findChild<W*>(QString::fromLatin1(name));
@@ -79,7 +79,7 @@ class PreviewWindowTest : public QObject {
     return file;
   }
   void plainSettings() {
-    WindowModel& m = window_->model();
+    WindowModel& m = rig_->window->model();
     m.setText(Control::Breite, "0");
     m.setText(Control::LoopAnzahlE, "1");
     m.setChecked(Control::WeissLoeschen, false);
@@ -124,53 +124,41 @@ class PreviewWindowTest : public QObject {
     return texts;
   }
   PreviewWindow* openAndWait() {
-    PreviewWindow* preview = window_->openPreview();
+    PreviewWindow* preview = rig_->window->openPreview();
     [&] { QTRY_VERIFY(!preview->running()); }();
     return preview;
   }
 
-  std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<NoPrintSystem> printers_;
-  std::unique_ptr<ScriptedDialogs> dialogs_;
-  std::unique_ptr<ScriptedQuestion> question_;
-  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<WindowRig> rig_;
 };
 
 void PreviewWindowTest::init() {
-  dir_ = std::make_unique<QTemporaryDir>();
-  printers_ = std::make_unique<NoPrintSystem>();
-  dialogs_ = std::make_unique<ScriptedDialogs>();
-  question_ = std::make_unique<ScriptedQuestion>();
-  window_ = std::make_unique<MainWindow>(*printers_, dialogs_.get(), question_.get());
-  window_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  rig_ = std::make_unique<WindowRig>();
+  QVERIFY(rig_->dir.isValid());
+  QVERIFY(rig_->exposed());
 }
 
 void PreviewWindowTest::cleanup() {
-  window_.reset();
-  question_.reset();
-  dialogs_.reset();
-  printers_.reset();
-  dir_.reset();
+  rig_.reset();
 }
 
 void PreviewWindowTest::newControlsCoverNoDesignedOne() {
   for (const ExtraPlacement& extra : kExtraPlacements) {
-    QWidget* widget = find<QWidget>(window_.get(), std::string(extra.name).c_str());
+    QWidget* widget = find<QWidget>(rig_->window.get(), std::string(extra.name).c_str());
     QCOMPARE(widget->geometry(), QRect(extra.left, extra.top, extra.width, extra.height));
     for (const Placement& place : kPlacements) {
-      QWidget* designed = find<QWidget>(window_.get(), std::string(place.name).c_str());
+      QWidget* designed = find<QWidget>(rig_->window.get(), std::string(place.name).c_str());
       QVERIFY2(!widget->geometry().intersects(designed->geometry()),
                qPrintable(widget->objectName() + " covers " + designed->objectName()));
     }
   }
-  QVERIFY(window_->minimumWidth() >= 760 + 90);
-  QVERIFY(window_->minimumHeight() >= 530 + 17);
+  QVERIFY(rig_->window->minimumWidth() >= 760 + 90);
+  QVERIFY(rig_->window->minimumHeight() >= 530 + 17);
 }
 
 void PreviewWindowTest::opensOnTheCurrentSourceWithSizesAndPasses() {
   plainSettings();
-  window_->setStartSource(writeBoard());
+  rig_->window->setStartSource(writeBoard());
   PreviewWindow* preview = openAndWait();
   QVERIFY(preview->isVisible());
   QVERIFY(!preview->isModal());
@@ -184,8 +172,8 @@ void PreviewWindowTest::opensOnTheCurrentSourceWithSizesAndPasses() {
   QVERIFY(preview->infoText().contains(QStringLiteral("Durchgänge: 1")));
   QVERIFY(!preview->infoText().contains(QStringLiteral("Umrand")));
 
-  window_->model().setChecked(Control::WeissLoeschen, true);
-  window_->model().setText(Control::LoopAnzahlE, "3");
+  rig_->window->model().setChecked(Control::WeissLoeschen, true);
+  rig_->window->model().setText(Control::LoopAnzahlE, "3");
   QTRY_VERIFY(preview->infoText().contains(QStringLiteral("Durchgänge: 3")));
   QVERIFY2(preview->infoText().contains(QStringLiteral("\"Weisser Umrand löschen\": 28 x 20 Punkte")),
            qPrintable(preview->infoText()));
@@ -194,7 +182,7 @@ void PreviewWindowTest::opensOnTheCurrentSourceWithSizesAndPasses() {
 
 void PreviewWindowTest::zoomsAboutTheCursorAndPans() {
   plainSettings();
-  window_->setStartSource(writeBoard());
+  rig_->window->setStartSource(writeBoard());
   PreviewWindow* preview = openAndWait();
   PreviewView* view = preview->view();
   view->zoomToFit();
@@ -233,7 +221,7 @@ void PreviewWindowTest::zoomsAboutTheCursorAndPans() {
 
 void PreviewWindowTest::overlayShowsWhatTheCleanUpChanged() {
   plainSettings();
-  window_->setStartSource(writeBoard());
+  rig_->window->setStartSource(writeBoard());
   PreviewWindow* preview = openAndWait();
   const PreviewResult* shown = preview->shown();
   QVERIFY(shown->reference.has_value());
@@ -258,27 +246,27 @@ void PreviewWindowTest::overlayShowsWhatTheCleanUpChanged() {
 
 void PreviewWindowTest::warnsOfADistortingAspectRatio() {
   plainSettings();
-  window_->setStartSource(writeBoard());
+  rig_->window->setStartSource(writeBoard());
   // 32 : 24 is 4 : 3; 40 : 30 mm keeps it, 40 : 29 mm is 3.4 % off.
-  window_->model().setItemIndex(Control::MM_INCH, 0);
-  window_->model().setText(Control::Breite, "40");
-  window_->model().setText(Control::Hoehe, "30");
+  rig_->window->model().setItemIndex(Control::MM_INCH, 0);
+  rig_->window->model().setText(Control::Breite, "40");
+  rig_->window->model().setText(Control::Hoehe, "30");
   PreviewWindow* preview = openAndWait();
   QVERIFY2(!preview->messageText().contains(QStringLiteral("verzerrt")), qPrintable(preview->messageText()));
-  window_->model().setText(Control::Hoehe, "29");
+  rig_->window->model().setText(Control::Hoehe, "29");
   QTRY_VERIFY(preview->messageText().contains(QStringLiteral("verzerrt")));
   QVERIFY(preview->messageText().contains(QStringLiteral("3.45 %")));
 }
 
 void PreviewWindowTest::followsTheMainWindowAndLatestWins() {
   plainSettings();
-  window_->setStartSource(writeBoard());
+  rig_->window->setStartSource(writeBoard());
   PreviewWindow* preview = openAndWait();
   QSignalSpy shown(preview, &PreviewWindow::resultShown);
   const unsigned before = preview->runsStarted();
   // Quick edits: each request cancels the one before; only the last one is shown.
   for (const char* dpi : {"300", "600", "1200", "1800"}) {
-    window_->model().setText(Control::DotProInch, dpi);
+    rig_->window->model().setText(Control::DotProInch, dpi);
     preview->recompute();
   }
   QTRY_VERIFY(!preview->running());
@@ -289,24 +277,24 @@ void PreviewWindowTest::followsTheMainWindowAndLatestWins() {
 
 void PreviewWindowTest::neverChangesTheMainWindow() {
   plainSettings();
-  window_->model().setChecked(Control::Dreh90Grad, true);
-  window_->model().setChecked(Control::NurBMPFile, true);
-  window_->setStartSource(writeBoard());
-  window_->session().lastOutputFile = "/nirgends/alt.bmp";
-  window_->model().setText(Control::Meldung1, "vorher");
-  const WindowModel before = window_->model();
+  rig_->window->model().setChecked(Control::Dreh90Grad, true);
+  rig_->window->model().setChecked(Control::NurBMPFile, true);
+  rig_->window->setStartSource(writeBoard());
+  rig_->window->session().lastOutputFile = "/nirgends/alt.bmp";
+  rig_->window->model().setText(Control::Meldung1, "vorher");
+  const WindowModel before = rig_->window->model();
   PreviewWindow* preview = openAndWait();
   QCOMPARE(preview->shown()->outcome, PreviewOutcome::Shown);
   // The turn shows in the preview, not in the window's texts.
   QCOMPARE(preview->shown()->result.width(), 24u);
   for (const ControlInfo& info : ControlTable()) {
-    QCOMPARE(window_->model().text(info.id), before.text(info.id));
-    QCOMPARE(window_->model().checked(info.id), before.checked(info.id));
+    QCOMPARE(rig_->window->model().text(info.id), before.text(info.id));
+    QCOMPARE(rig_->window->model().checked(info.id), before.checked(info.id));
   }
-  QCOMPARE(window_->session().lastOutputFile, std::string("/nirgends/alt.bmp"));
-  QVERIFY(dialogs_->openSetups.empty());
-  QVERIFY(dialogs_->saveSetups.empty());
-  QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{QStringLiteral("board.bmp")});
+  QCOMPARE(rig_->window->session().lastOutputFile, std::string("/nirgends/alt.bmp"));
+  QVERIFY(rig_->dialogs.openSetups.empty());
+  QVERIFY(rig_->dialogs.saveSetups.empty());
+  QCOMPARE(QDir(rig_->dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("board.bmp")});
 }
 
 void PreviewWindowTest::unreadableSourceAndEmptyFieldShowTheirMessage() {
@@ -317,17 +305,17 @@ void PreviewWindowTest::unreadableSourceAndEmptyFieldShowTheirMessage() {
   QTRY_VERIFY(!preview->running());
   QCOMPARE(preview->shown()->outcome, PreviewOutcome::Failed);
   QVERIFY(preview->messageText().contains(QStringLiteral("Datei kann nicht geöffnet werden")));
-  QCOMPARE(window_->model().text(Control::Meldung1), std::string());
-  QCOMPARE(window_->currentSource(), std::string());
+  QCOMPARE(rig_->window->model().text(Control::Meldung1), std::string());
+  QCOMPARE(rig_->window->currentSource(), std::string());
 
   preview->setOwnSource(writeBoard());
-  window_->model().setText(Control::SauberMinT, "");
+  rig_->window->model().setText(Control::SauberMinT, "");
   QTRY_VERIFY(preview->messageText().contains(QStringLiteral("'' ist kein gültiger Integerwert")));
   QVERIFY(preview->view()->isVisible());
 }
 
 void PreviewWindowTest::fieldReadInPartIsMarked() {
-  auto* breite = find<QLineEdit>(window_.get(), "Breite");
+  auto* breite = find<QLineEdit>(rig_->window.get(), "Breite");
   const QSize size = breite->size();
   breite->setText(QStringLiteral("4,555"));
   QVERIFY(breite->property("readInPart").toBool());
@@ -341,75 +329,75 @@ void PreviewWindowTest::fieldReadInPartIsMarked() {
 }
 
 void PreviewWindowTest::missingStartFileIsSaid() {
-  window_->setStartSource(path("fehlt.bmp").toStdString());
-  QVERIFY(find<QLabel>(window_.get(), "Meldung1")->text().contains(QStringLiteral("nicht gefunden")));
-  QCOMPARE(window_->currentSource(), std::string());
+  rig_->window->setStartSource(path("fehlt.bmp").toStdString());
+  QVERIFY(find<QLabel>(rig_->window.get(), "Meldung1")->text().contains(QStringLiteral("nicht gefunden")));
+  QCOMPARE(rig_->window->currentSource(), std::string());
   const std::string board = writeBoard();
-  window_->setStartSource(board);
-  QCOMPARE(window_->currentSource(), board);
+  rig_->window->setStartSource(board);
+  QCOMPARE(rig_->window->currentSource(), board);
 }
 
 void PreviewWindowTest::cancelStopsThePrintCommand() {
   plainSettings();
-  window_->model().setChecked(Control::NurBMPFile, true);
-  dialogs_->openAnswers.push_back(writeBoard());
-  dialogs_->saveAnswers.push_back(path("out.bmp").toStdString());
-  dialogs_->whileOpen = [this] { window_->cancelCommand(); };
-  QTest::mouseClick(find<QPushButton>(window_.get(), "BMPDrucken"), Qt::LeftButton);
-  QTRY_VERIFY(!window_->commandRunning());
-  QCOMPARE(find<QLabel>(window_.get(), "Meldung1")->text(), QString::fromUtf8(kCancelledMessage));
-  QVERIFY(dialogs_->saveSetups.empty());
+  rig_->window->model().setChecked(Control::NurBMPFile, true);
+  rig_->dialogs.openAnswers.push_back(writeBoard());
+  rig_->dialogs.saveAnswers.push_back(path("out.bmp").toStdString());
+  rig_->dialogs.whileOpen = [this] { rig_->window->cancelCommand(); };
+  QTest::mouseClick(find<QPushButton>(rig_->window.get(), "BMPDrucken"), Qt::LeftButton);
+  QTRY_VERIFY(!rig_->window->commandRunning());
+  QCOMPARE(find<QLabel>(rig_->window.get(), "Meldung1")->text(), QString::fromUtf8(kCancelledMessage));
+  QVERIFY(rig_->dialogs.saveSetups.empty());
   QVERIFY(!QFileInfo::exists(path("out.bmp")));
   QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
   // The file the command opened is the current source now.
-  QCOMPARE(window_->currentSource(), path("board.bmp").toStdString());
+  QCOMPARE(rig_->window->currentSource(), path("board.bmp").toStdString());
 }
 
 void PreviewWindowTest::clicksDuringACommandAreNotAppliedLater() {
   plainSettings();
-  window_->model().setChecked(Control::NurBMPFile, true);
-  dialogs_->openAnswers.push_back(writeBoard());
-  dialogs_->saveAnswers.push_back(path("out.bmp").toStdString());
+  rig_->window->model().setChecked(Control::NurBMPFile, true);
+  rig_->dialogs.openAnswers.push_back(writeBoard());
+  rig_->dialogs.saveAnswers.push_back(path("out.bmp").toStdString());
   int opened = 0;
-  dialogs_->whileOpen = [&] {
+  rig_->dialogs.whileOpen = [&] {
     ++opened;
-    find<QPushButton>(window_.get(), "BMPDrucken")->click();
-    find<QPushButton>(window_.get(), "BMPDrucken")->click();
+    find<QPushButton>(rig_->window.get(), "BMPDrucken")->click();
+    find<QPushButton>(rig_->window.get(), "BMPDrucken")->click();
   };
-  QTest::mouseClick(find<QPushButton>(window_.get(), "BMPDrucken"), Qt::LeftButton);
-  QTRY_VERIFY(!window_->commandRunning());
+  QTest::mouseClick(find<QPushButton>(rig_->window.get(), "BMPDrucken"), Qt::LeftButton);
+  QTRY_VERIFY(!rig_->window->commandRunning());
   QTest::qWait(50);
-  QCOMPARE(dialogs_->openSetups.size(), std::size_t(1));
-  QCOMPARE(dialogs_->saveSetups.size(), std::size_t(1));
-  QVERIFY(!window_->commandRunning());
+  QCOMPARE(rig_->dialogs.openSetups.size(), std::size_t(1));
+  QCOMPARE(rig_->dialogs.saveSetups.size(), std::size_t(1));
+  QVERIFY(!rig_->window->commandRunning());
   QVERIFY(QFileInfo::exists(path("out.bmp")));
-  QCOMPARE(window_->currentSource(), path("out.bmp").toStdString());
+  QCOMPARE(rig_->window->currentSource(), path("out.bmp").toStdString());
 }
 
 void PreviewWindowTest::closingDuringACommandEndsIt() {
   plainSettings();
-  window_->model().setChecked(Control::NurBMPFile, true);
-  dialogs_->openAnswers.push_back(writeBoard());
-  dialogs_->saveAnswers.push_back(path("out.bmp").toStdString());
-  window_->openPreview();
+  rig_->window->model().setChecked(Control::NurBMPFile, true);
+  rig_->dialogs.openAnswers.push_back(writeBoard());
+  rig_->dialogs.saveAnswers.push_back(path("out.bmp").toStdString());
+  rig_->window->openPreview();
   bool closed = false;
   // The user closes the window while the save dialog is up.
-  dialogs_->whileOpen = [&] {
-    if (dialogs_->saveSetups.empty()) return;
-    closed = window_->close();
+  rig_->dialogs.whileOpen = [&] {
+    if (rig_->dialogs.saveSetups.empty()) return;
+    closed = rig_->window->close();
   };
-  QTest::mouseClick(find<QPushButton>(window_.get(), "BMPDrucken"), Qt::LeftButton);
+  QTest::mouseClick(find<QPushButton>(rig_->window.get(), "BMPDrucken"), Qt::LeftButton);
   QTRY_VERIFY(closed);
-  QVERIFY(!window_->isVisible());
-  QVERIFY(!window_->preview()->isVisible());
-  QVERIFY(!window_->commandRunning());
+  QVERIFY(!rig_->window->isVisible());
+  QVERIFY(!rig_->window->preview()->isVisible());
+  QVERIFY(!rig_->window->commandRunning());
   QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
 void PreviewWindowTest::marksAndListsTheNarrowTrackAndGap() {
   plainSettings();
-  window_->setStartSource(writeNarrowBoard("eng.bmp", 3, true));
-  const WindowModel before = window_->model();
+  rig_->window->setStartSource(writeNarrowBoard("eng.bmp", 3, true));
+  const WindowModel before = rig_->window->model();
   PreviewWindow* preview = openChecked();
   auto* list = find<QListWidget>(preview, "Engstellen");
   QCOMPARE(list->count(), 2);
@@ -451,14 +439,14 @@ void PreviewWindowTest::marksAndListsTheNarrowTrackAndGap() {
   QVERIFY(view->markRect(gap).width() >= 9 && view->markRect(gap).height() >= 9);
 
   for (const ControlInfo& info : ControlTable()) {
-    QCOMPARE(window_->model().text(info.id), before.text(info.id));
-    QCOMPARE(window_->model().checked(info.id), before.checked(info.id));
+    QCOMPARE(rig_->window->model().text(info.id), before.text(info.id));
+    QCOMPARE(rig_->window->model().checked(info.id), before.checked(info.id));
   }
 }
 
 void PreviewWindowTest::clickingAnEntryCentresTheView() {
   plainSettings();
-  window_->setStartSource(writeNarrowBoard("eng.bmp", 3, true));
+  rig_->window->setStartSource(writeNarrowBoard("eng.bmp", 3, true));
   PreviewWindow* preview = openChecked();
   auto* list = find<QListWidget>(preview, "Engstellen");
   PreviewView* view = preview->view();
@@ -488,7 +476,7 @@ void PreviewWindowTest::clickingAnEntryCentresTheView() {
 
 void PreviewWindowTest::switchingTheMarksOffHidesThem() {
   plainSettings();
-  window_->setStartSource(writeNarrowBoard("eng.bmp", 3, true));
+  rig_->window->setStartSource(writeNarrowBoard("eng.bmp", 3, true));
   PreviewWindow* preview = openChecked();
   PreviewView* view = preview->view();
   auto* legend = find<QLabel>(preview, "Legende");
@@ -509,7 +497,7 @@ void PreviewWindowTest::switchingTheMarksOffHidesThem() {
 
 void PreviewWindowTest::aBadLimitGivesAHintAndMarksNothing() {
   plainSettings();
-  window_->setStartSource(writeNarrowBoard("eng.bmp", 3, true));
+  rig_->window->setStartSource(writeNarrowBoard("eng.bmp", 3, true));
   PreviewWindow* preview = openChecked();
   auto* list = find<QListWidget>(preview, "Engstellen");
   auto* track = find<QLineEdit>(preview, "LeiterbahnMin");
@@ -548,7 +536,7 @@ void PreviewWindowTest::aBadLimitGivesAHintAndMarksNothing() {
 
 void PreviewWindowTest::aNewerRequestReplacesTheList() {
   plainSettings();
-  window_->setStartSource(writeNarrowBoard("eng.bmp", 3, true));
+  rig_->window->setStartSource(writeNarrowBoard("eng.bmp", 3, true));
   PreviewWindow* preview = openChecked();
   auto* list = find<QListWidget>(preview, "Engstellen");
   QCOMPARE(list->count(), 2);
