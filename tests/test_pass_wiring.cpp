@@ -63,6 +63,22 @@ void WideningBy3(WindowModel& w) {  // runs shorter than 3 grow, over gaps wider
   w.setText(Control::MinimumPixelAbstandE, "1");
   w.setText(Control::AnzahlT, "1");
 }
+void VerticalWideningBy3(WindowModel& w) {
+  WideningBy3(w);
+  w.setItemIndex(Control::PixelSetMode, 0);
+}
+void HorizontalWideningBy3(WindowModel& w) {
+  WideningBy3(w);
+  w.setItemIndex(Control::PixelSetMode, 1);
+}
+void BothAtOnceWideningBy3(WindowModel& w) {
+  WideningBy3(w);
+  w.setItemIndex(Control::PixelSetMode, 2);
+}
+void TwoAlternatingCallsBy3(WindowModel& w) {  // vertical, then horizontal
+  VerticalWideningBy3(w);
+  w.setText(Control::AnzahlT, "2");
+}
 void HorizontalWideningBy4(WindowModel& w) {
   w.setItemIndex(Control::PixelSetMode, 1);
   w.setText(Control::MinimumPixelE, "4");
@@ -249,10 +265,7 @@ const WiringRow kRows[] = {
          "000000000",
      }},
     {"AnzahlT 2: vertical, then horizontal", kDot9,
-     [](WindowModel& w) {
-       WideningBy3(w);
-       w.setItemIndex(Control::PixelSetMode, 0);
-     },
+     VerticalWideningBy3,
      [](WindowModel& w) { w.setText(Control::AnzahlT, "2"); },
      {
          "000000000",
@@ -264,11 +277,7 @@ const WiringRow kRows[] = {
          "000000000",
      }},
     {"VertikalAus, alternating calls", kDot9,
-     [](WindowModel& w) {
-       WideningBy3(w);
-       w.setItemIndex(Control::PixelSetMode, 0);
-       w.setText(Control::AnzahlT, "2");
-     },
+     TwoAlternatingCallsBy3,
      [](WindowModel& w) { w.setChecked(Control::VertikalAus, true); },
      {
          "000000000",
@@ -280,11 +289,7 @@ const WiringRow kRows[] = {
          "000000000",
      }},
     {"HorizontalAus, alternating calls", kDot9,
-     [](WindowModel& w) {
-       WideningBy3(w);
-       w.setItemIndex(Control::PixelSetMode, 0);
-       w.setText(Control::AnzahlT, "2");
-     },
+     TwoAlternatingCallsBy3,
      [](WindowModel& w) { w.setChecked(Control::HorizontalAus, true); },
      {
          "000000000",
@@ -296,10 +301,7 @@ const WiringRow kRows[] = {
          "000000000",
      }},
     {"VertikalAus, H-V", kDot9,
-     [](WindowModel& w) {
-       WideningBy3(w);
-       w.setItemIndex(Control::PixelSetMode, 2);
-     },
+     BothAtOnceWideningBy3,
      [](WindowModel& w) { w.setChecked(Control::VertikalAus, true); },
      {
          "000000000",
@@ -311,10 +313,7 @@ const WiringRow kRows[] = {
          "000000000",
      }},
     {"HorizontalAus, H-V", kDot9,
-     [](WindowModel& w) {
-       WideningBy3(w);
-       w.setItemIndex(Control::PixelSetMode, 2);
-     },
+     BothAtOnceWideningBy3,
      [](WindowModel& w) { w.setChecked(Control::HorizontalAus, true); },
      {
          "000000000",
@@ -326,10 +325,7 @@ const WiringRow kRows[] = {
          "000000000",
      }},
     {"MinimumPixelE 5, widening", kDot9,
-     [](WindowModel& w) {
-       WideningBy3(w);
-       w.setItemIndex(Control::PixelSetMode, 1);
-     },
+     HorizontalWideningBy3,
      [](WindowModel& w) { w.setText(Control::MinimumPixelE, "5"); },
      {
          "000000000",
@@ -342,28 +338,19 @@ const WiringRow kRows[] = {
      }},
     // Two dots before the run are not more than a distance of 2: the run grows after itself.
     {"MinimumPixelAbstandE 2", {"0000000000", "0010000000", "0000000000"},
-     [](WindowModel& w) {
-       WideningBy3(w);
-       w.setItemIndex(Control::PixelSetMode, 1);
-     },
+     HorizontalWideningBy3,
      [](WindowModel& w) { w.setText(Control::MinimumPixelAbstandE, "2"); },
      {"0000000000", "0011100000", "0000000000"}},
     // The before dot is too close to the edge; exact widening then waits for an after pass.
     {"Genausetzen, along the rows", {"0000000000", "0100000000", "0000000000"},
-     [](WindowModel& w) {
-       WideningBy3(w);
-       w.setItemIndex(Control::PixelSetMode, 1);
-     },
+     HorizontalWideningBy3,
      [](WindowModel& w) { w.setChecked(Control::Genausetzen, true); },
      {"0000000000", "0110000000", "0000000000"}},
     // Down a column the first run counts its gap before from above the top row; the exact
     // run waits for an after pass there too, and the long run below stays as it is.
     {"Genausetzen, down the columns",
      {"010", "000", "000", "000", "000", "000", "010", "010", "010", "000"},
-     [](WindowModel& w) {
-       WideningBy3(w);
-       w.setItemIndex(Control::PixelSetMode, 0);
-     },
+     VerticalWideningBy3,
      [](WindowModel& w) { w.setChecked(Control::Genausetzen, true); },
      {"010", "010", "000", "000", "000", "000", "010", "010", "010", "000"}},
 
