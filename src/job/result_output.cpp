@@ -48,28 +48,24 @@ PassOutcome SaveToChosenFile(Session& session, WriteResult&& writeResult) {
 
 PassOutcome OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t passCode,
                                uint32_t dotsPerInch, bool turn, PassHandover& handover) {
-  const bool handsOver = passCode != kOnlyPass && passCode != kLastPassOfLoop;
-  if (turn && !handsOver && session.resultSink == nullptr) {
-    // Nobody takes the turned raster: the file gets the result encoded turned, in one write.
-    ByteBlock block;
+  const bool lastPass = passCode == kOnlyPass || passCode == kLastPassOfLoop;
+  // Only a result sink needs the turned raster itself; the next pass and the file get the result
+  // encoded turned, made in one step. Short of memory for that block, the steps below are taken
+  // and say where memory ran out.
+  if (turn && (!lastPass || session.resultSink == nullptr)) {
+    std::optional<ByteBlock> block;
     try {
       block = EncodeQuarterTurnedResult(raster, dotsPerInch);
     } catch (const std::bad_alloc&) {
-      return Fail(session, "Zu wenig Speicher");
     }
-    SwapSizeTexts(session.window());
-    return SaveToChosenFile(session,
-                            [&](ByteSink& file) { return file.write(block) == block.size(); });
-  }
-  if (turn && handsOver) {
-    // The next pass reads the turned result only from the block: it is encoded turned, without
-    // the turned raster. Short of memory for that, the steps below say where it ran out.
-    try {
-      handover.block = EncodeQuarterTurnedResult(raster, dotsPerInch);
+    if (block) {
       SwapSizeTexts(session.window());
-      return PassOutcome::HandedOver;
-    } catch (const std::bad_alloc&) {
-      handover.block.clear();
+      if (!lastPass) {
+        handover.block = std::move(*block);
+        return PassOutcome::HandedOver;
+      }
+      return SaveToChosenFile(session,
+                              [&](ByteSink& file) { return file.write(*block) == block->size(); });
     }
   }
   if (turn) {
@@ -81,7 +77,7 @@ PassOutcome OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t pas
     SwapSizeTexts(session.window());
   }
 
-  if (passCode == kOnlyPass || passCode == kLastPassOfLoop) {
+  if (lastPass) {
     if (ResultSink* sink = session.resultSink) {
       sink->takeResult(raster, dotsPerInch);
       if (sink->replacesOutput()) return PassOutcome::Captured;
