@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "raster/row_kernel.h"
@@ -23,6 +24,9 @@ namespace {
 // start to the window's end), so its cost does not grow with the limit.
 
 constexpr std::size_t kBlock = 32;
+
+// A band of the column step holds at least this many windows of rows.
+constexpr uint32_t kMinRowsPerBand = 4;
 
 // `op(i)` for i in [0, n) in blocks, so that the compiler turns it into vector code. The
 // last block is shifted back to end at n and so overlaps the one before: every kernel below
@@ -73,6 +77,15 @@ struct ByteColumns {
   uint8_t* row(uint32_t y) const { return raster.row(y) + first; }
 };
 
+// Whole rows, each where a table points: a band of the raster's rows between copies of the
+// rows around it.
+struct StackedRows {
+  std::span<uint8_t* const> rows;
+  std::size_t count;
+  uint32_t height;
+  uint8_t* row(uint32_t y) const { return rows[y]; }
+};
+
 // Limit 1: a window of two rows starts at y when row y + 1 is black too, and the dot above
 // that survived is black in the picture as it came wherever row y is, so the kept row above
 // serves as well as the original.
@@ -86,7 +99,8 @@ void KeepPairs(const ByteColumns& raster) {
   AndInto(raster.row(height - 1), raster.row(height - 2), n);
 }
 
-void KeepLongWindows(const ByteColumns& raster, uint32_t limit) {
+template <class Rows>
+void KeepLongWindows(const Rows& raster, uint32_t limit) {
   const uint32_t height = raster.height;
   const std::size_t n = raster.count;
   const uint32_t window = limit + 1;
@@ -145,6 +159,49 @@ inline void ClearDots(uint8_t* row, uint32_t begin, uint32_t end) {
   row[last] &= static_cast<uint8_t>(~tail);
 }
 
+// A dot survives when some window of limit + 1 black rows covers it, which only the rows up
+// to `limit` above and below it decide. So bands of rows run at once, each between copies of
+// the `limit` rows around it as they came, taken before any band writes. (Bands of byte
+// columns would share the cache lines of every row: rows are packed without gaps.)
+void KeepLongWindowsInBands(MonoRaster& raster, uint32_t limit) {
+  const uint32_t height = raster.height();
+  const std::size_t n = raster.stride();
+  const uint32_t threads = static_cast<uint32_t>(std::min<std::size_t>(ThreadCount(), height));
+  const uint32_t bandRows = std::max((height + threads - 1) / threads, kMinRowsPerBand * (limit + 1));
+  const uint32_t bands = (height + bandRows - 1) / bandRows;
+  if (bands < 2) {
+    KeepLongWindows(ByteColumns{raster, 0, n, height}, limit);
+    return;
+  }
+  // Per band: the rows above it, then the rows below it, `limit` rows of room each.
+  const std::size_t haloBytes = 2 * std::size_t{limit} * n;
+  std::vector<uint8_t> halos(std::size_t{bands} * haloBytes);
+  auto first = [&](uint32_t b) { return b * bandRows; };
+  auto last = [&](uint32_t b) { return std::min(height, first(b) + bandRows); };
+  auto above = [&](uint32_t b) { return first(b) - std::min(first(b), limit); };
+  auto below = [&](uint32_t b) { return std::min(height, last(b) + limit); };
+  ParallelFor(bands, 1, [&](std::size_t from, std::size_t to) {
+    for (auto b = static_cast<uint32_t>(from); b < to; ++b) {
+      uint8_t* halo = halos.data() + b * haloBytes;
+      std::memcpy(halo, raster.row(above(b)), (first(b) - above(b)) * n);
+      std::memcpy(halo + limit * n, raster.row(last(b)), (below(b) - last(b)) * n);
+    }
+  });
+  ParallelFor(bands, 1, [&](std::size_t from, std::size_t to) {
+    std::vector<uint8_t*> rows;
+    for (auto b = static_cast<uint32_t>(from); b < to; ++b) {
+      uint8_t* halo = halos.data() + b * haloBytes;
+      rows.clear();
+      for (uint32_t y = above(b); y < first(b); ++y) rows.push_back(halo + (y - above(b)) * n);
+      for (uint32_t y = first(b); y < last(b); ++y) rows.push_back(raster.row(y));
+      for (uint32_t y = last(b); y < below(b); ++y) {
+        rows.push_back(halo + (limit + y - last(b)) * n);
+      }
+      KeepLongWindows(StackedRows{rows, n, static_cast<uint32_t>(rows.size())}, limit);
+    }
+  });
+}
+
 }  // namespace
 
 void DeleteShortBlackRunsVertical(MonoRaster& raster, uint8_t limit) {
@@ -154,22 +211,18 @@ void DeleteShortBlackRunsVertical(MonoRaster& raster, uint8_t limit) {
     std::ranges::fill(raster.bytes(), uint8_t{0});
     return;
   }
-  // A band of whole cache lines of every row per thread. A band reads a short piece of every
-  // row: for the pair test, one AND per byte, bands narrower than 2048 bytes lost more than
-  // their threads won on boards of 4100 to 5600 dots; the windows of longer limits do several
-  // times the work per byte and gain from bands down to two cache lines.
+  if (limit > 1) {
+    KeepLongWindowsInBands(raster, limit);
+    return;
+  }
+  // The pair test is one AND per byte: bands of byte columns narrower than 2048 bytes lost
+  // more than their threads won on boards of 4100 to 5600 dots.
   const std::size_t lines = (raster.stride() + 63) / 64;
   const std::size_t band = 64 * ((lines + ThreadCount() - 1) / ThreadCount());
-  const std::size_t narrowest = limit == 1 ? 2048 : 128;
-  ParallelFor(raster.stride(), std::max(band, narrowest), [&](std::size_t first,
-                                                              std::size_t last) {
-    const ByteColumns band{raster, first, last - first, raster.height()};
-    if (limit == 1) {
-      KeepPairs(band);
-    } else {
-      KeepLongWindows(band, limit);
-    }
-  });
+  ParallelFor(raster.stride(), std::max<std::size_t>(band, 2048),
+              [&](std::size_t first, std::size_t last) {
+                KeepPairs(ByteColumns{raster, first, last - first, raster.height()});
+              });
 }
 
 namespace {
