@@ -142,7 +142,8 @@ TEST(SpikeSeparation, MatchesThePlainFilterOnRandomRasters) {
   int changed = 0;
   for (int round = 0; round < 40; ++round) {
     for (uint32_t width : widths) {
-      const uint32_t height = 1 + rng() % (round < 20 ? 12u : 150u);
+      // Tall rasters as well: they are split into bands of rows.
+      const uint32_t height = 1 + rng() % (round < 20 ? 12u : round < 34 ? 150u : 900u);
       const MonoRaster original =
           round % 2 ? ChainRaster(rng, width, height) : RandomRaster(rng, width, height);
       MonoRaster fast = original;

@@ -29,14 +29,14 @@ inline uint8_t RightOf(uint8_t b, uint8_t next) { return static_cast<uint8_t>(b 
 
 constexpr std::size_t kBlock = 32;
 
-// One row of windows over a band of `count` bytes. `row` is row y as it came and `rowAbove`
-// receives row y − 1's final dots. `right` holds the right neighbours of row y − 1 as it came
-// (the upper right dots) and becomes row y's; `settled` holds row y − 1 after its own windows
-// and becomes row y's. `next` is the byte after the band in row y as it came (0 after the
-// row's last byte), and `lastChangeable` the left columns of windows in the band's last byte.
+// One row of windows over the `count` bytes of a row. `row` is row y as it came and
+// `rowAbove` receives row y − 1's final dots. `right` holds the right neighbours of row y − 1
+// as it came (the upper right dots) and becomes row y's; `settled` holds row y − 1 after its
+// own windows and becomes row y's. `lastChangeable` marks the left columns of windows in the
+// row's last byte.
 PCB_ROW_KERNEL void WindowRow(const uint8_t* __restrict row, uint8_t* __restrict rowAbove,
                               uint8_t* __restrict right, uint8_t* __restrict settled,
-                              std::size_t count, uint8_t next, uint8_t lastChangeable) {
+                              std::size_t count, uint8_t lastChangeable) {
   const std::size_t inner = count - 1;
   std::size_t i = 0;
   for (; i + kBlock <= inner; i += kBlock) {
@@ -57,7 +57,7 @@ PCB_ROW_KERNEL void WindowRow(const uint8_t* __restrict row, uint8_t* __restrict
   }
   // The row's last byte: its spare bits lie after the last column and are never changed, so
   // what they hold does not matter.
-  const uint8_t r = RightOf(row[inner], next);
+  const uint8_t r = RightOf(row[inner], 0);
   const Settled s = Windows(settled[inner], row[inner], r, right[inner], lastChangeable);
   rowAbove[inner] =
       static_cast<uint8_t>((rowAbove[inner] & ~lastChangeable) | (s.above & lastChangeable));
@@ -65,13 +65,16 @@ PCB_ROW_KERNEL void WindowRow(const uint8_t* __restrict row, uint8_t* __restrict
   right[inner] = r;
 }
 
-// Bytes of a row per band of columns: 32·k + 1, so that every byte of a band but its last is
-// taken in whole blocks, and no fewer than kMinBandBytes: a band reads a short piece of every
-// row, and on boards of 4100 to 5600 dots narrower bands lost more than their threads won.
-constexpr std::size_t kMinBandBytes = 2048;
-std::size_t BandBytes(std::size_t stride) {
-  const std::size_t perThread = (stride + ThreadCount() - 1) / ThreadCount();
-  return (std::max(perThread, kMinBandBytes) + kBlock - 1) / kBlock * kBlock + 1;
+// Rows per band at the fewest: a band also settles the two rows above it.
+constexpr uint32_t kMinBandRows = 32;
+
+// The first row's windows are those below it: it is settled as it came, and the right
+// neighbours are its own.
+void StartColumns(const uint8_t* row, std::size_t stride, uint8_t* right, uint8_t* settled) {
+  for (std::size_t i = 0; i < stride; ++i) {
+    right[i] = RightOf(row[i], i + 1 < stride ? row[i + 1] : uint8_t{0});
+    settled[i] = row[i];
+  }
 }
 
 }  // namespace
@@ -81,8 +84,13 @@ std::size_t BandBytes(std::size_t stride) {
 // the windows go downwards and a dot turned white at row y is the upper dot of row y + 1's
 // window, so a dot is settled in two steps: after its own window as the lower dot, and
 // finally after the window below, which may whiten it as the upper dot. That lets a whole
-// row of columns be taken at once, top to bottom, and bands of columns on different threads,
-// each band with the first column after it as it came.
+// row of columns be taken at once, top to bottom.
+//
+// A window whitens its lower dot only where the right neighbour of that dot is white and the
+// one above it black, and it reads the settled dot above only then; the dot above, whose
+// right neighbour is black, was then settled as it came. So row y settles from rows y − 2,
+// y − 1 and y as they came, and bands of rows run at once, each starting from copies of the
+// two rows above it, and reading its own last row from the copy the band below starts from.
 void SeparateSpikes(MonoRaster& raster) {
   const uint32_t width = raster.width();
   const uint32_t height = raster.height();
@@ -92,38 +100,37 @@ void SeparateSpikes(MonoRaster& raster) {
   const uint32_t lastCount = width - 1 - 8 * static_cast<uint32_t>(stride - 1);
   const auto lastChangeable = static_cast<uint8_t>(lastCount == 0 ? 0 : 0xFFu << (8 - lastCount));
 
-  // The byte after each band, in every row, before any band changes it.
-  const std::size_t bandBytes = BandBytes(stride);
-  const std::size_t bands = (stride + bandBytes - 1) / bandBytes;
-  std::vector<uint8_t> after((bands - 1) * std::size_t{height});
-  for (std::size_t b = 0; b + 1 < bands; ++b) {
-    for (uint32_t y = 0; y < height; ++y) {
-      after[b * height + y] = raster.row(y)[(b + 1) * bandBytes];
-    }
+  const auto threads = static_cast<uint32_t>(std::min<std::size_t>(ThreadCount(), height));
+  const uint32_t bandRows = std::max((height + threads - 1) / threads, kMinBandRows);
+  const uint32_t bands = (height + bandRows - 1) / bandRows;
+  // Rows y0 − 2 and y0 − 1 of every band but the first, as they came.
+  std::vector<uint8_t> edges(std::size_t{bands - 1} * 2 * stride);
+  auto edge = [&](uint32_t b, uint32_t k) { return edges.data() + ((b - 1) * 2 + k) * stride; };
+  for (uint32_t b = 1; b < bands; ++b) {
+    std::memcpy(edge(b, 0), raster.row(b * bandRows - 2), 2 * stride);
   }
 
   ParallelFor(bands, 1, [&](std::size_t firstBand, std::size_t lastBand) {
-    std::vector<uint8_t> scratch(2 * bandBytes);
-    for (std::size_t b = firstBand; b < lastBand; ++b) {
-      const std::size_t begin = b * bandBytes;
-      const std::size_t count = std::min(bandBytes, stride - begin);
-      const bool lastOfRow = b + 1 == bands;
-      auto next = [&](uint32_t y) { return lastOfRow ? uint8_t{0} : after[b * height + y]; };
-      const uint8_t changeable = lastOfRow ? lastChangeable : uint8_t{0xFF};
-      uint8_t* right = scratch.data();
-      uint8_t* settled = right + count;
-      const uint8_t* first = raster.row(0) + begin;
-      for (std::size_t i = 0; i < count; ++i) {
-        right[i] = RightOf(first[i], i + 1 < count ? first[i + 1] : next(0));
-        settled[i] = first[i];
+    std::vector<uint8_t> scratch(3 * stride, 0);
+    uint8_t* right = scratch.data();
+    uint8_t* settled = right + stride;
+    uint8_t* unused = settled + stride;
+    for (auto b = static_cast<uint32_t>(firstBand); b < lastBand; ++b) {
+      const uint32_t first = b * bandRows;
+      const uint32_t last = std::min(height, first + bandRows);
+      if (b == 0) {
+        StartColumns(raster.row(0), stride, right, settled);
+      } else {
+        StartColumns(edge(b, 0), stride, right, settled);
+        WindowRow(edge(b, 1), unused, right, settled, stride, lastChangeable);
       }
-      for (uint32_t y = 1; y < height; ++y) {
-        WindowRow(raster.row(y) + begin, raster.row(y - 1) + begin, right, settled, count,
-                  next(y), changeable);
+      for (uint32_t y = std::max(first, 1u); y < last; ++y) {
+        const uint8_t* row = y + 1 == last && b + 1 < bands ? edge(b + 1, 1) : raster.row(y);
+        WindowRow(row, raster.row(y - 1), right, settled, stride, lastChangeable);
       }
       // The bottom row is never the upper row of a window. Its spare bits were copied as
       // they are.
-      std::memcpy(raster.row(height - 1) + begin, settled, count);
+      if (b + 1 == bands) std::memcpy(raster.row(height - 1), settled, stride);
     }
   });
 }
