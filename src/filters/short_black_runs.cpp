@@ -180,13 +180,12 @@ void KeepLongWindowsInBands(MonoRaster& raster, uint32_t limit) {
   auto last = [&](uint32_t b) { return std::min(height, first(b) + bandRows); };
   auto above = [&](uint32_t b) { return first(b) - std::min(first(b), limit); };
   auto below = [&](uint32_t b) { return std::min(height, last(b) + limit); };
-  ParallelFor(bands, 1, [&](std::size_t from, std::size_t to) {
-    for (auto b = static_cast<uint32_t>(from); b < to; ++b) {
-      uint8_t* halo = halos.data() + b * haloBytes;
-      std::memcpy(halo, raster.row(above(b)), (first(b) - above(b)) * n);
-      std::memcpy(halo + limit * n, raster.row(last(b)), (below(b) - last(b)) * n);
-    }
-  });
+  // On this thread: a range of its own would cost more in waking the threads than it saves.
+  for (uint32_t b = 0; b < bands; ++b) {
+    uint8_t* halo = halos.data() + b * haloBytes;
+    std::memcpy(halo, raster.row(above(b)), (first(b) - above(b)) * n);
+    std::memcpy(halo + limit * n, raster.row(last(b)), (below(b) - last(b)) * n);
+  }
   ParallelFor(bands, 1, [&](std::size_t from, std::size_t to) {
     std::vector<uint8_t*> rows;
     for (auto b = static_cast<uint32_t>(from); b < to; ++b) {
