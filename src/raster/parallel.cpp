@@ -138,6 +138,53 @@ void RunWavefront(
                          });
 }
 
+std::size_t ThreadSlots() {
+  return static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
+}
+
+void RunDependencyGraph(
+    std::size_t units, const std::function<std::size_t(std::size_t unit)>& waits,
+    const std::function<void(std::size_t unit,
+                             const std::function<void(std::size_t next)>& release)>& followers,
+    const std::function<void(std::size_t unit, std::size_t slot)>& body) {
+  if (units == 0) return;
+  std::vector<std::atomic<std::size_t>> left(units);
+  std::vector<std::size_t> ready;
+  for (std::size_t unit = 0; unit < units; ++unit) {
+    const std::size_t n = waits(unit);
+    left[unit].store(n, std::memory_order_relaxed);
+    if (n == 0) ready.push_back(unit);
+  }
+  if (ThreadCount() == 1) {
+    while (!ready.empty()) {
+      const std::size_t unit = ready.back();
+      ready.pop_back();
+      body(unit, 0);
+      followers(unit, [&](std::size_t next) {
+        if (left[next].fetch_sub(1, std::memory_order_relaxed) == 1) ready.push_back(next);
+      });
+    }
+    return;
+  }
+  // A unit that would only be queued to be taken up again by this thread runs here at once:
+  // units can be short, and a queued one costs a task.
+  constexpr std::size_t kNone = ~std::size_t{0};
+  tbb::parallel_for_each(
+      ready.begin(), ready.end(), [&](std::size_t unit, tbb::feeder<std::size_t>& feeder) {
+        const auto slot = static_cast<std::size_t>(tbb::this_task_arena::current_thread_index());
+        while (unit != kNone) {
+          body(unit, slot);
+          std::size_t next = kNone;
+          followers(unit, [&](std::size_t follower) {
+            if (left[follower].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+            if (next != kNone) feeder.add(next);
+            next = follower;
+          });
+          unit = next;
+        }
+      });
+}
+
 void RunOnOneThread(const std::function<void()>& work) {
   tbb::task_arena one(1);
   one.execute([&] { work(); });

@@ -34,6 +34,24 @@ void RunWavefront(
     std::size_t stages, std::size_t count, std::size_t block,
     const std::function<void(std::size_t stage, std::size_t begin, std::size_t end)>& body);
 
+// The number of thread slots of the calling context: `slot` below is less than this.
+std::size_t ThreadSlots();
+
+// Calls `body(unit, slot)` once for every unit in [0, units), each only after every unit that
+// it waits for has returned: `waits(unit)` says how many units `unit` waits for, and
+// `followers(unit, release)` calls `release(next)` once for every unit `next` that waits for
+// `unit`. The units and what they wait for must form no cycle. Units that wait for nothing may
+// run at once, in any order; a thread that releases units goes on with the last one it
+// released, and hands the others to the threads. `slot` is the running thread's place, below
+// ThreadSlots(): bodies that start no parallel work of their own never run at the same time
+// under one slot, so they may share scratch memory by it. On one thread the units run one
+// after the other, the last released first.
+void RunDependencyGraph(
+    std::size_t units, const std::function<std::size_t(std::size_t unit)>& waits,
+    const std::function<void(std::size_t unit,
+                             const std::function<void(std::size_t next)>& release)>& followers,
+    const std::function<void(std::size_t unit, std::size_t slot)>& body);
+
 // Runs `work` as PCBPRINT_THREADS=1 would, without changing the limit of the rest of the
 // process: how results of one thread are compared with those of many.
 void RunOnOneThread(const std::function<void()>& work);
