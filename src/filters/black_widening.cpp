@@ -522,6 +522,25 @@ class RunLists {
     Settle(k, scan, entries, true);
   }
 
+  // The same for a scan that wrote its entries to `room`, which the caller keeps for as long
+  // as the lists are used: as many entries as the line's room holds (or, for its first scan,
+  // as it has runs) and the spare slot.
+  void Adopt(uint32_t k, const LineScan& scan, RunEntry* room) {
+    LineRuns& runs = runs_[k];
+    runs.crossed = false;
+    if (!runs.placed) {
+      runs.capacity = scan.runs;
+      runs.placed = true;
+    }
+    runs.entries = room;
+    if (scan.kept > runs.capacity) {
+      runs.state = LineRuns::kWhole;
+      return;
+    }
+    runs.count = scan.kept;
+    runs.state = scan.kept != 0 ? LineRuns::kListed : LineRuns::kNone;
+  }
+
   // A pixel set by the other direction may start or join any run; its mark brings the run
   // back. (The last row, set by the rows, is no position of a column.)
   void Touch(uint32_t k, uint32_t p) {
@@ -813,8 +832,11 @@ uint32_t RowsReadBeyondNext(uint32_t stride) { return (stride + 6) / stride; }
 // What a scan ahead writes: the pixels of the band's rows after its first ones, in place; the
 // first rows, up to those whose bytes the last row of the band before reads, are scanned on
 // copies and gain their pixels only when taken over, so that no thread writes what another
-// one reads. The lists are written only when a row is taken over, from entries the scan ahead
-// collected apart, so that a band put back finds them as the pass before left them. The row
+// one reads. A row's list is not written by its scan ahead: the scan writes its entries to a
+// second room of the row's (or, in the row's first scan, or for a row without one, apart), so
+// that a band put back finds the lists as the pass before left them. The lists of a band that
+// was taken over as scanned are adopted by the next unit that reads them, the band's scan
+// ahead in the next pass, so that taking over, which comes in row order, stays short. The row
 // above a band is read from a copy taken when the band above was taken over in the pass
 // before.
 //
@@ -846,7 +868,7 @@ class HorizontalPassesAhead {
         bandRows_(BandRows(raster.height(), held_)),
         bandCount_((raster.height() + bandRows_ - 1) / bandRows_),
         copyBytes_(raster.stride() + MonoRaster::kSpareBytes),
-        rows_(std::make_unique_for_overwrite<RowAhead[]>(raster.height())),
+        rows_(std::make_unique<RowAhead[]>(raster.height())),
         bands_(bandCount_),
         above_(2 * bandCount_ * copyBytes_, 0),
         scratch_(ThreadSlots()) {}
@@ -861,6 +883,7 @@ class HorizontalPassesAhead {
       const Group group = RunGroup(done, passes, quietBefore);
       changed |= group.changed;
       if (group.settled) break;
+      for (uint32_t b = 0; b < bandCount_; ++b) AdoptBand(b);
       quietBefore = group.lastQuiet;
       done += passes;
     }
@@ -879,7 +902,9 @@ class HorizontalPassesAhead {
   }
 
   // Where a row's records lie in its band, and what its scan found. `changed`, once the row is
-  // taken over: whether the pass added pixels to it.
+  // taken over: whether the pass added pixels to it. `written`: the room the scan wrote its
+  // entries to, or none when they lie in the band; `other`: the row's room that its list does
+  // not use, or none.
   struct RowAhead {
     uint32_t addsAt;
     uint32_t entriesAt;
@@ -887,6 +912,8 @@ class HorizontalPassesAhead {
     uint32_t kept;
     uint32_t runs;
     uint32_t lastBlack;
+    RunEntry* written;
+    RunEntry* other;
     bool pending;
     bool changed;
   };
@@ -895,6 +922,10 @@ class HorizontalPassesAhead {
     std::vector<uint32_t> adds;  // of every row, to put the band back
     std::vector<RunEntry> entries;
     std::vector<uint32_t> notes;  // of the first row
+    // The two rooms of each row that the band's first scan placed; they never move.
+    std::unique_ptr<RunEntry[]> rooms;
+    bool changed = false;
+    bool toAdopt = false;  // whether the rows' lists still wait for the scan's entries
   };
   // What one thread scans in.
   struct Scratch {
@@ -990,12 +1021,15 @@ class HorizontalPassesAhead {
     const uint32_t height = raster_.height();
     const std::size_t stride = raster_.stride();
     Band& band = bands_[b];
+    AdoptBand(b);
     band.adds.clear();
     band.entries.clear();
     band.notes.clear();
+    band.changed = false;
     const uint32_t y0 = BandStart(b);
     const uint32_t y1 = BandEnd(b);
     ScanBuffers& buffers = scratch.buffers;
+    std::size_t roomsWanted = 0;  // for the rows scanned for the first time
     RowLine prev{y0 >= 1 ? Above(p, b) : whiteRow_};
     for (uint32_t y = y0; y < y1; ++y) {
       RowAhead& row = rows_[y];
@@ -1012,11 +1046,12 @@ class HorizontalPassesAhead {
       const RowLine next{y + 1 < height ? raster_.row(y + 1) : whiteRow_};
       // The row's list as the pass finds it; the scan only writes its last black position.
       LineRuns runs = lists_.Runs(y);
+      row.written = runs.placed ? row.other : nullptr;
       const LineBooks books{runs,
                             lists_.Listed(y),
                             WordLine{nullptr},
-                            buffers.scratch.get(),
-                            buffers.scratchRoom,
+                            row.written != nullptr ? row.written : buffers.scratch.get(),
+                            row.written != nullptr ? runs.capacity : buffers.scratchRoom,
                             buffers.adds.get()};
       const LineAndNeighbours<RowLine> lines{line, prev, next};
       row.addsAt = static_cast<uint32_t>(band.adds.size());
@@ -1039,9 +1074,54 @@ class HorizontalPassesAhead {
       row.runs = scan.runs;
       row.lastBlack = runs.lastBlack;
       row.changed = scan.changed;
-      band.entries.insert(band.entries.end(), buffers.scratch.get(),
-                          buffers.scratch.get() + scan.kept);
+      band.changed |= scan.changed;
+      if (row.written == nullptr) {
+        band.entries.insert(band.entries.end(), buffers.scratch.get(),
+                            buffers.scratch.get() + scan.kept);
+        if (!runs.placed) roomsWanted += 2 * (std::size_t{scan.runs} + 1);
+      }
       prev = line;
+    }
+    if (roomsWanted != 0) PlaceRooms(b, roomsWanted);
+    band.toAdopt = true;
+  }
+
+  // Two rooms for every row of band b that its scan placed first: one that takes the entries
+  // of the scan, and one for the next pass to write to.
+  void PlaceRooms(uint32_t b, std::size_t entries) {
+    Band& band = bands_[b];
+    band.rooms = std::make_unique_for_overwrite<RunEntry[]>(entries);
+    RunEntry* next = band.rooms.get();
+    for (uint32_t y = BandStart(b); y < BandEnd(b); ++y) {
+      RowAhead& row = rows_[y];
+      if (!row.pending || row.written != nullptr || lists_.Runs(y).placed) continue;
+      const std::size_t room = std::size_t{row.runs} + 1;
+      std::copy_n(band.entries.data() + row.entriesAt, row.kept, next);
+      row.written = next;
+      row.other = next + room;
+      next += 2 * room;
+    }
+  }
+
+  // Hands the entries of the last scan ahead of band b to the rows' lists.
+  void AdoptBand(uint32_t b) {
+    Band& band = bands_[b];
+    if (!band.toAdopt) return;
+    band.toAdopt = false;
+    for (uint32_t y = BandStart(b); y < BandEnd(b); ++y) {
+      RowAhead& row = rows_[y];
+      if (!row.pending) continue;
+      LineRuns& runs = lists_.Runs(y);
+      runs.lastBlack = row.lastBlack;
+      const LineScan scan{row.changed, row.kept, row.runs};
+      if (row.written == nullptr) {
+        lists_.FinishApart(y, scan, band.entries.data() + row.entriesAt);
+        continue;
+      }
+      RunEntry* const before = runs.entries;
+      lists_.Adopt(y, scan, row.written);
+      if (before != nullptr) row.other = before;
+      row.written = nullptr;
     }
   }
 
@@ -1067,30 +1147,31 @@ class HorizontalPassesAhead {
       const RowLine below{y0 + 1 < height ? raster_.row(y0 + 1) : whiteRow_};
       failed = !std::all_of(band.notes.begin(), band.notes.end(),
                             [&](uint32_t note) { return NoteHolds(note, above, below); });
-      if (failed) PutBack(b);
     }
-    bool changed = false;
-    for (uint32_t y = y0; y < y1; ++y) {
-      RowAhead& row = rows_[y];
-      if (failed) {
+    if (failed) {
+      PutBack(b);
+      band.toAdopt = false;
+      band.changed = false;
+      for (uint32_t y = y0; y < y1; ++y) {
+        RowAhead& row = rows_[y];
+        // A room placed by the scan ahead may be too small for the row's first scan.
+        if (!lists_.Runs(y).placed) row.other = nullptr;
+        row.written = nullptr;
         row.changed = HorizontalRows<false>(raster_, w_, preferBefore, lists_, buffers, whiteRow_,
                                             y, y + 1, NoNotice{});
-        changed |= row.changed;
-        continue;
+        band.changed |= row.changed;
       }
-      if (!row.pending) continue;
-      if (y < y0 + held_) {
+    } else {
+      for (uint32_t y = y0; y < std::min(y1, y0 + held_); ++y) {
+        const RowAhead& row = rows_[y];
+        if (!row.pending) continue;
         const RowLine line{raster_.row(y)};
         for (uint32_t i = 0; i < row.added; ++i) line.Set(band.adds[row.addsAt + i]);
       }
-      lists_.Runs(y).lastBlack = row.lastBlack;
-      lists_.FinishApart(y, LineScan{row.changed, row.kept, row.runs},
-                         band.entries.data() + row.entriesAt);
-      changed |= row.changed;
     }
     // The row above the next band, for the next pass.
     if (b + 1 < bandCount_) std::copy_n(raster_.row(y1 - 1), raster_.stride(), Above(p + 1, b + 1));
-    return changed;
+    return band.changed;
   }
 
   // Takes the pixels out that the rows of band b after the held ones added in place: they

@@ -7,6 +7,7 @@
 #include <tbb/parallel_for_each.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <array>
@@ -169,20 +170,22 @@ void RunDependencyGraph(
   // A unit that would only be queued to be taken up again by this thread runs here at once:
   // units can be short, and a queued one costs a task.
   constexpr std::size_t kNone = ~std::size_t{0};
-  tbb::parallel_for_each(
-      ready.begin(), ready.end(), [&](std::size_t unit, tbb::feeder<std::size_t>& feeder) {
-        const auto slot = static_cast<std::size_t>(tbb::this_task_arena::current_thread_index());
-        while (unit != kNone) {
-          body(unit, slot);
-          std::size_t next = kNone;
-          followers(unit, [&](std::size_t follower) {
-            if (left[follower].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-            if (next != kNone) feeder.add(next);
-            next = follower;
-          });
-          unit = next;
-        }
+  tbb::task_group group;
+  std::function<void(std::size_t)> run = [&](std::size_t unit) {
+    const auto slot = static_cast<std::size_t>(tbb::this_task_arena::current_thread_index());
+    while (unit != kNone) {
+      body(unit, slot);
+      std::size_t next = kNone;
+      followers(unit, [&](std::size_t follower) {
+        if (left[follower].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        if (next != kNone) group.run([&run, next] { run(next); });
+        next = follower;
       });
+      unit = next;
+    }
+  };
+  for (const std::size_t unit : ready) group.run([&run, unit] { run(unit); });
+  group.wait();
 }
 
 void RunOnOneThread(const std::function<void()>& work) {
