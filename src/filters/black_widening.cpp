@@ -871,7 +871,7 @@ class HorizontalPassesAhead {
         rows_(std::make_unique<RowAhead[]>(raster.height())),
         bands_(bandCount_),
         above_(2 * bandCount_ * copyBytes_, 0),
-        scratch_(ThreadSlots()) {}
+        scratch_(ThreadCount()) {}
 
   // Runs the passes of one call; returns whether any changed the raster.
   bool Run() {
@@ -963,41 +963,28 @@ class HorizontalPassesAhead {
     }
     const std::size_t bands = bandCount_;
     const std::size_t last = bands - 1;
-    auto unitOf = [&](std::size_t p, std::size_t b, Step step) {
-      return (p * bands + b) * kSteps + static_cast<std::size_t>(step);
-    };
     std::vector<uint8_t> passChanged(passes, 0);
     // The first pass of this group after which no pass changes anything, or `passes`.
     std::atomic<uint32_t> settled{passes};
-    RunDependencyGraph(
-        std::size_t{passes} * bands * kSteps,
-        [&](std::size_t unit) -> std::size_t {
-          const std::size_t p = unit / kSteps / bands;
-          const std::size_t b = unit / kSteps % bands;
-          if (static_cast<Step>(unit % kSteps) == Step::ScanAhead) return p > 0 ? 1 : 0;
-          return b > 0 ? 2 : 1;
-        },
-        [&](std::size_t unit, const std::function<void(std::size_t)>& release) {
-          const std::size_t p = unit / kSteps / bands;
-          const std::size_t b = unit / kSteps % bands;
-          if (static_cast<Step>(unit % kSteps) == Step::ScanAhead) {
-            release(unitOf(p, b, Step::TakeOver));
-            return;
+    // Each band is a chain of steps: its scan ahead and its taking over in every pass.
+    RunChains(
+        bands, std::size_t{passes} * kSteps,
+        [&](std::size_t b, std::size_t step) -> ChainWait {
+          const std::size_t p = step / kSteps;
+          if (static_cast<Step>(step % kSteps) == Step::ScanAhead) {
+            // The band below taken over by the pass before.
+            return p == 0 ? ChainWait{b, 0} : ChainWait{std::min(b + 1, last), p * kSteps};
           }
-          if (p + 1 < passes) {
-            if (b >= 1) release(unitOf(p + 1, b - 1, Step::ScanAhead));
-            if (b == last) release(unitOf(p + 1, b, Step::ScanAhead));
-          }
-          // Released last, so that this thread goes on with the rows of its own pass.
-          if (b < last) release(unitOf(p, b + 1, Step::TakeOver));
+          // The band above taken over by this pass.
+          return b == 0 ? ChainWait{b, 0} : ChainWait{b - 1, (p + 1) * kSteps};
         },
-        [&](std::size_t unit, std::size_t slot) {
-          const auto p = static_cast<uint32_t>(unit / kSteps / bands);
-          const auto b = static_cast<uint32_t>(unit / kSteps % bands);
+        [&](std::size_t chain, std::size_t step, std::size_t slot) {
+          const auto p = static_cast<uint32_t>(step / kSteps);
+          const auto b = static_cast<uint32_t>(chain);
           if (settled.load(std::memory_order_acquire) < p) return;
           const bool preferBefore = (done + p) % 2 == 0;
           Scratch& scratch = ScratchOf(slot);
-          if (static_cast<Step>(unit % kSteps) == Step::ScanAhead) {
+          if (static_cast<Step>(step % kSteps) == Step::ScanAhead) {
             ScanAhead(p, b, preferBefore, scratch);
             return;
           }

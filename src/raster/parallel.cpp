@@ -7,7 +7,6 @@
 #include <tbb/parallel_for_each.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
-#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace pcb {
@@ -139,53 +139,73 @@ void RunWavefront(
                          });
 }
 
-std::size_t ThreadSlots() {
-  return static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
-}
-
-void RunDependencyGraph(
-    std::size_t units, const std::function<std::size_t(std::size_t unit)>& waits,
-    const std::function<void(std::size_t unit,
-                             const std::function<void(std::size_t next)>& release)>& followers,
-    const std::function<void(std::size_t unit, std::size_t slot)>& body) {
-  if (units == 0) return;
-  std::vector<std::atomic<std::size_t>> left(units);
-  std::vector<std::size_t> ready;
-  for (std::size_t unit = 0; unit < units; ++unit) {
-    const std::size_t n = waits(unit);
-    left[unit].store(n, std::memory_order_relaxed);
-    if (n == 0) ready.push_back(unit);
+void RunChains(std::size_t chains, std::size_t steps,
+               const std::function<ChainWait(std::size_t chain, std::size_t step)>& waitFor,
+               const std::function<void(std::size_t chain, std::size_t step, std::size_t slot)>&
+                   body) {
+  if (chains == 0 || steps == 0) return;
+  // Steps done per chain, and whether a thread has taken the chain's next step.
+  std::vector<std::atomic<std::size_t>> done(chains);
+  std::vector<std::atomic<bool>> taken(chains);
+  for (std::size_t c = 0; c < chains; ++c) {
+    done[c].store(0, std::memory_order_relaxed);
+    taken[c].store(false, std::memory_order_relaxed);
   }
-  if (ThreadCount() == 1) {
-    while (!ready.empty()) {
-      const std::size_t unit = ready.back();
-      ready.pop_back();
-      body(unit, 0);
-      followers(unit, [&](std::size_t next) {
-        if (left[next].fetch_sub(1, std::memory_order_relaxed) == 1) ready.push_back(next);
-      });
+  auto ready = [&](std::size_t c, std::size_t s) {
+    const ChainWait wait = waitFor(c, s);
+    return wait.steps == 0 || done[wait.chain].load(std::memory_order_acquire) >= wait.steps;
+  };
+  const std::size_t workers = std::min(ThreadCount(), chains);
+  if (workers == 1) {
+    for (std::size_t left = chains * steps; left != 0;) {
+      for (std::size_t c = 0; c < chains; ++c) {
+        for (std::size_t s = done[c].load(); s < steps && ready(c, s); ++s) {
+          body(c, s, 0);
+          done[c].store(s + 1);
+          --left;
+        }
+      }
     }
     return;
   }
-  // A unit that would only be queued to be taken up again by this thread runs here at once:
-  // units can be short, and a queued one costs a task.
-  constexpr std::size_t kNone = ~std::size_t{0};
-  tbb::task_group group;
-  std::function<void(std::size_t)> run = [&](std::size_t unit) {
-    const auto slot = static_cast<std::size_t>(tbb::this_task_arena::current_thread_index());
-    while (unit != kNone) {
-      body(unit, slot);
-      std::size_t next = kNone;
-      followers(unit, [&](std::size_t follower) {
-        if (left[follower].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-        if (next != kNone) group.run([&run, next] { run(next); });
-        next = follower;
-      });
-      unit = next;
+  std::atomic<std::size_t> finishedChains = 0;
+  // Takes the next step of chain c if it is free and ready; returns whether it did.
+  auto tryStep = [&](std::size_t c, std::size_t slot) {
+    const std::size_t s = done[c].load(std::memory_order_acquire);
+    if (s == steps || taken[c].load(std::memory_order_relaxed) || !ready(c, s)) return false;
+    if (taken[c].exchange(true, std::memory_order_acquire)) return false;
+    // Another thread may have taken and finished the step meanwhile.
+    const std::size_t now = done[c].load(std::memory_order_acquire);
+    if (now != s || !ready(c, now)) {
+      taken[c].store(false, std::memory_order_release);
+      return false;
     }
+    body(c, s, slot);
+    done[c].store(s + 1, std::memory_order_release);
+    taken[c].store(false, std::memory_order_release);
+    if (s + 1 == steps) finishedChains.fetch_add(1, std::memory_order_relaxed);
+    return true;
   };
-  for (const std::size_t unit : ready) group.run([&run, unit] { run(unit); });
-  group.wait();
+  ParallelForEachPinned(workers, [&](std::size_t worker) {
+    const std::size_t first = worker * chains / workers;
+    const std::size_t last = (worker + 1) * chains / workers;
+    uint32_t idle = 0;
+    while (finishedChains.load(std::memory_order_relaxed) < chains) {
+      bool ran = false;
+      for (std::size_t c = first; c < last; ++c) {
+        while (tryStep(c, worker)) ran = true;
+      }
+      // Nothing at home: one step elsewhere, from the chains after this range on.
+      for (std::size_t i = 0; !ran && i < chains - (last - first); ++i) {
+        ran = tryStep((last + i) % chains, worker);
+      }
+      if (ran) {
+        idle = 0;
+      } else if (++idle % 64 == 0) {
+        std::this_thread::yield();
+      }
+    }
+  });
 }
 
 void RunOnOneThread(const std::function<void()>& work) {

@@ -34,23 +34,27 @@ void RunWavefront(
     std::size_t stages, std::size_t count, std::size_t block,
     const std::function<void(std::size_t stage, std::size_t begin, std::size_t end)>& body);
 
-// The number of thread slots of the calling context: `slot` below is less than this.
-std::size_t ThreadSlots();
+// What a step of RunChains waits for besides the step before it in its own chain: that chain
+// `chain` has finished `steps` of its steps (0 for nothing).
+struct ChainWait {
+  std::size_t chain;
+  std::size_t steps;
+};
 
-// Calls `body(unit, slot)` once for every unit in [0, units), each only after every unit that
-// it waits for has returned: `waits(unit)` says how many units `unit` waits for, and
-// `followers(unit, release)` calls `release(next)` once for every unit `next` that waits for
-// `unit`. The units and what they wait for must form no cycle. Units that wait for nothing may
-// run at once, in any order; a thread that releases units goes on with the last one it
-// released, and hands the others to the threads. `slot` is the running thread's place, below
-// ThreadSlots(): bodies that start no parallel work of their own never run at the same time
-// under one slot, so they may share scratch memory by it. On one thread the units run one
-// after the other, the last released first.
-void RunDependencyGraph(
-    std::size_t units, const std::function<std::size_t(std::size_t unit)>& waits,
-    const std::function<void(std::size_t unit,
-                             const std::function<void(std::size_t next)>& release)>& followers,
-    const std::function<void(std::size_t unit, std::size_t slot)>& body);
+// Calls `body(chain, step, slot)` for every step in [0, steps) of every chain in [0, chains).
+// A chain takes its steps in order, and step s of chain c starts only once the wait
+// `waitFor(c, s)` is met; the waits must form no cycle. Each thread keeps to a range of
+// neighbouring chains of its own as long as it finds a step to take there, so that what a
+// chain works on tends to stay in one core's caches from step to step, and takes steps of
+// other chains when its own wait; a thread with nothing to take waits for the others, so the
+// steps should be of some microseconds at least. `slot` names the running thread, below
+// ThreadCount(): bodies with the same slot never run at the same time, so they may share
+// scratch memory by it. On one thread the chains are swept in order, each taking the steps
+// it can.
+void RunChains(std::size_t chains, std::size_t steps,
+               const std::function<ChainWait(std::size_t chain, std::size_t step)>& waitFor,
+               const std::function<void(std::size_t chain, std::size_t step, std::size_t slot)>&
+                   body);
 
 // Runs `work` as PCBPRINT_THREADS=1 would, without changing the limit of the rest of the
 // process: how results of one thread are compared with those of many.
