@@ -894,11 +894,15 @@ class HorizontalPassesAhead {
   // The passes that one graph runs at most, to bound the units of calls with many passes.
   static constexpr uint32_t kPassesInFlight = 32;
 
-  // Bands long enough that a unit is worth a task and reaches well past its held rows, and
-  // short enough that the passes follow each other closely.
+  // About four bands per thread, to even out the work, of 16 to 64 rows: long enough that a
+  // step is worth taking apart and reaches well past its held rows, short enough that the
+  // passes follow each other closely. (On the shared board 64 rows take a third less time
+  // than 32 on fifteen threads.)
   static uint32_t BandRows(uint32_t height, uint32_t held) {
-    constexpr uint32_t kBandRows = 32;
-    return std::min(height, std::max(kBandRows, held + 1));
+    constexpr uint32_t kFewest = 16;
+    constexpr uint32_t kMost = 64;
+    const auto share = static_cast<uint32_t>(height / (4 * ThreadCount()));
+    return std::min(height, std::max(held + 1, std::clamp(share, kFewest, kMost)));
   }
 
   // Where a row's records lie in its band, and what its scan found. `changed`, once the row is
