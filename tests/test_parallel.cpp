@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <stdexcept>
 #include <vector>
 
 #include "raster/parallel.h"
@@ -146,6 +147,30 @@ TEST(RunChains, RunsEveryStepOnceAfterWhatItWaitsFor) {
       EXPECT_EQ(calls.load(), c.chains * c.steps) << c.chains << " " << c.steps;
       for (std::size_t k = 0; k < c.chains; ++k) EXPECT_EQ(done[k].load(), c.steps);
     }
+  }
+}
+
+// A step that fails ends the run instead of leaving the other threads waiting for its chain.
+TEST(RunChains, AFailingStepStopsTheRunAndIsThrownOn) {
+  for (const bool oneThread : {false, true}) {
+    std::atomic<std::size_t> calls = 0;
+    auto run = [&] {
+      RunChains(
+          12, 40,
+          [](std::size_t chain, std::size_t step) {
+            return chain == 0 ? ChainWait{chain, 0} : ChainWait{chain - 1, step + 1};
+          },
+          [&](std::size_t chain, std::size_t step, std::size_t) {
+            ++calls;
+            if (chain == 5 && step == 7) throw std::runtime_error("step failed");
+          });
+    };
+    if (oneThread) {
+      EXPECT_THROW(RunOnOneThread(run), std::runtime_error);
+    } else {
+      EXPECT_THROW(run(), std::runtime_error);
+    }
+    EXPECT_LT(calls.load(), std::size_t{12 * 40});
   }
 }
 

@@ -835,15 +835,15 @@ uint32_t RowsReadBeyondNext(uint32_t stride) { return (stride + 6) / stride; }
 // one reads. A row's list is not written by its scan ahead: the scan writes its entries to a
 // second room of the row's (or, in the row's first scan, or for a row without one, apart), so
 // that a band put back finds the lists as the pass before left them. The lists of a band that
-// was taken over as scanned are adopted by the next unit that reads them, the band's scan
+// was taken over as scanned are adopted by the next step that reads them, the band's scan
 // ahead in the next pass, so that taking over, which comes in row order, stays short. The row
 // above a band is read from a copy taken when the band above was taken over in the pass
 // before.
 //
-// The units and what they wait for: the scan ahead of band b in pass p waits for pass p − 1 to
+// The steps and what they wait for: the scan ahead of band b in pass p waits for pass p − 1 to
 // have taken over every row the band reads (up to the row after its last and the bytes just
 // past that one, which lie in band b + 1); the taking over of band b in pass p waits for its
-// scan ahead and for band b − 1 of pass p to be taken over. Then no unit writes a row while
+// scan ahead and for band b − 1 of pass p to be taken over. Then no step writes a row while
 // another one may read it, every pass finds its rows as the passes before left them, and the
 // passes overlap: pass p scans band b while pass p − 1 takes over the bands below.
 //
@@ -854,9 +854,11 @@ uint32_t RowsReadBeyondNext(uint32_t stride) { return (stride + 6) / stride; }
 // so on for every later pass up to p: running such a pass, or any part of it, gives the same
 // raster (its first rows read the rows above as the pass leaves them, as it changes none, so
 // no scan ahead adds a pixel the pass does not add), and it adds nothing to whether the call
-// changed the raster. Once such a pair is known, the units of later passes that start stop at
-// once; a unit that waits for a stopped one starts later and stops as well, so every unit that
+// changed the raster. Once such a pair is known, the steps of later passes that start stop at
+// once; a step that waits for a stopped one starts later and stops as well, so every step that
 // runs finds what it finds in sequence.
+//
+// The second rooms live as long as this object; the lists are not used after the passes.
 class HorizontalPassesAhead {
  public:
   HorizontalPassesAhead(MonoRaster& raster, const Widening& w, RunLists& lists, uint8_t* whiteRow)
@@ -891,7 +893,8 @@ class HorizontalPassesAhead {
   }
 
  private:
-  // The passes that one graph runs at most, to bound the units of calls with many passes.
+  // The passes that one run of the chains takes at most, to bound the steps of calls with
+  // many passes.
   static constexpr uint32_t kPassesInFlight = 32;
 
   // About four bands per thread, to even out the work, of 16 to 64 rows: long enough that a

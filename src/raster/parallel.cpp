@@ -14,7 +14,9 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -169,6 +171,9 @@ void RunChains(std::size_t chains, std::size_t steps,
     return;
   }
   std::atomic<std::size_t> finishedChains = 0;
+  std::atomic<bool> stop = false;
+  std::mutex failureLock;
+  std::exception_ptr failure;
   // Takes the next step of chain c if it is free and ready; returns whether it did.
   auto tryStep = [&](std::size_t c, std::size_t slot) {
     const std::size_t s = done[c].load(std::memory_order_acquire);
@@ -180,7 +185,16 @@ void RunChains(std::size_t chains, std::size_t steps,
       taken[c].store(false, std::memory_order_release);
       return false;
     }
-    body(c, s, slot);
+    try {
+      body(c, s, slot);
+    } catch (...) {
+      // The other threads would wait for this chain for ever: all stop, and the caller hears
+      // of the first failure.
+      std::lock_guard<std::mutex> lock(failureLock);
+      if (!failure) failure = std::current_exception();
+      stop.store(true, std::memory_order_relaxed);
+      return false;
+    }
     done[c].store(s + 1, std::memory_order_release);
     taken[c].store(false, std::memory_order_release);
     if (s + 1 == steps) finishedChains.fetch_add(1, std::memory_order_relaxed);
@@ -190,7 +204,8 @@ void RunChains(std::size_t chains, std::size_t steps,
     const std::size_t first = worker * chains / workers;
     const std::size_t last = (worker + 1) * chains / workers;
     uint32_t idle = 0;
-    while (finishedChains.load(std::memory_order_relaxed) < chains) {
+    while (finishedChains.load(std::memory_order_relaxed) < chains &&
+           !stop.load(std::memory_order_relaxed)) {
       bool ran = false;
       for (std::size_t c = first; c < last; ++c) {
         while (tryStep(c, worker)) ran = true;
@@ -206,6 +221,7 @@ void RunChains(std::size_t chains, std::size_t steps,
       }
     }
   });
+  if (failure) std::rethrow_exception(failure);
 }
 
 void RunOnOneThread(const std::function<void()>& work) {

@@ -50,7 +50,8 @@ struct ChainWait {
 // steps should be of some microseconds at least. `slot` names the running thread, below
 // ThreadCount(): bodies with the same slot never run at the same time, so they may share
 // scratch memory by it. On one thread the chains are swept in order, each taking the steps
-// it can.
+// it can. A step that throws stops the steps not yet started; the first exception is thrown
+// on once the running ones have returned.
 void RunChains(std::size_t chains, std::size_t steps,
                const std::function<ChainWait(std::size_t chain, std::size_t step)>& waitFor,
                const std::function<void(std::size_t chain, std::size_t step, std::size_t slot)>&
