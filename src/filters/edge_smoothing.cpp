@@ -516,15 +516,14 @@ class Smoother {
 //  1. Fills that run down the side of a long edge (a white pixel with N black fills for sure
 //     when E or W is black and the rules allow it) are followed down the whole picture, per
 //     band of rows on all threads and then joined from band to band. Each band also copies
-//     the rows as found that it will read but a neighbour writes: its first row (the row
-//     below the band above) and the rows just above it.
+//     its rows as found.
 //  2. On all threads, each band guesses the final row above it: it runs the copies of the
 //     rows just above it in scan order, starting from the rows as found with those sure fills
-//     added. It goes on through its own rows from that guess and writes them, keeping each
-//     row as found before it changes it.
+//     added. It goes on through its own rows from that guess and writes them; the row below
+//     its last comes from the copy, as the band below writes it meanwhile.
 //  3. The band edges in order: where a band's guess equals the final row above it, the band's
-//     rows are exact, and so is its last row; where not, the band is put back as found and
-//     done again from the final row above.
+//     rows are exact, and so is its last row; where not, the band is put back from the copy
+//     and done again from the final row above.
 // Below this many rows a band's edge costs more than its rows gain.
 constexpr uint32_t kMinBandRows = 16;
 // Rows above a band that are run to guess the final row above it.
@@ -572,8 +571,7 @@ PCB_ROW_KERNEL void FollowSureFills(const uint64_t* __restrict here,
   }
 }
 
-// Rows y − 1, y and y + 1 and the masks of one row's decisions, all padded as in Smoother,
-// and the rows as found that a band changed, to put it back.
+// Rows y − 1, y and y + 1 and the masks of one row's decisions, all padded as in Smoother.
 struct RowWork {
   explicit RowWork(uint32_t words)
       : rows{std::vector<uint64_t>(words + 2 * kPad, 0), std::vector<uint64_t>(words + 2 * kPad, 0),
@@ -600,8 +598,6 @@ struct RowWork {
   std::vector<uint64_t> through;
   std::vector<uint64_t> mayOpen;
   std::vector<uint64_t> chain;
-  std::vector<uint32_t> changedRows;  // in the order written
-  std::vector<uint8_t> foundBytes;    // a row's bytes each, as found
 };
 
 class BandedCloser {
@@ -619,8 +615,7 @@ class BandedCloser {
         pass_(Rows()),
         guess_(Rows()),
         lastRow_(Rows()),
-        firstRow_(Rows()),
-        above_(std::size_t{bands_} * kGuessRows * words_, 0),
+        found_(raster.width(), raster.height(), MonoRaster::ToBeWritten{}),
         filled_(bands_, 0),
         work_(bands_, RowWork(words_)),
         settle_(words_) {}
@@ -631,7 +626,7 @@ class BandedCloser {
     // that core's caches.
     ParallelForEachPinned(bands_, [this](std::size_t b) {
       if (b + 1 < bands_) SureFillsOfBand(static_cast<uint32_t>(b), work_[b]);
-      CopyRowsAsFound(static_cast<uint32_t>(b));
+      std::copy(Row(First(b)), Row(Last(b)), Found(First(b)));
     });
     JoinSureFills();
     ParallelForEachPinned(bands_,
@@ -651,26 +646,24 @@ class BandedCloser {
   uint32_t GuessFrom(std::size_t b) const {
     return First(b) > kGuessRows ? First(b) - kGuessRows : 0;
   }
-  uint64_t* FirstRow(std::size_t b) { return &firstRow_[b * words_]; }
-  uint64_t* RowAbove(std::size_t b, uint32_t y) {
-    return &above_[(b * kGuessRows + (y - GuessFrom(b))) * words_];
-  }
+  // Row y as step 1 found it.
+  uint8_t* Found(uint32_t y) { return found_.data() + std::size_t{y} * stride_; }
 
-  // Row y in words (white outside the picture) into `out`, words_ of them. The last word is
-  // read within the row: the next row may be another thread's.
-  void LoadWords(int64_t y, uint64_t* out) const {
+  // Row y of the picture starting at `data`, in words, white outside the picture. The last
+  // word is read within the row: the next row may be another thread's.
+  void Load(const uint8_t* data, int64_t y, uint64_t* out) const {
     if (y < 0 || y >= int64_t{height_}) {
-      std::fill(out, out + words_, 0);
+      std::fill(out + kPad, out + kPad + words_, 0);
       return;
     }
-    const uint8_t* row = Row(static_cast<uint32_t>(y));
+    const uint8_t* row = data + std::size_t(y) * stride_;
     const uint32_t lastWord = words_ - 1;
-    LoadRowWords(row, lastWord, out);
-    out[lastWord] =
+    LoadRowWords(row, lastWord, out + kPad);
+    out[lastWord + kPad] =
         LoadWordBEWithin(row + std::size_t{lastWord} * 8, stride_ - std::size_t{lastWord} * 8) &
         lastValid_;
   }
-  void Load(int64_t y, uint64_t* out) const { LoadWords(y, out + kPad); }
+  void Load(int64_t y, uint64_t* out) const { Load(data_, y, out); }
 
   // A kept row (white for none) into a padded row.
   void Hold(const uint64_t* row, std::vector<uint64_t>& out) const {
@@ -685,8 +678,7 @@ class BandedCloser {
   }
 
   // Rows from to to − 1 in scan order, work.rows[0] holding the final row from − 1 and
-  // `fetch(y, row)` giving row y as found, padded. The rows are written, each kept as found
-  // first, when `write`. Leaves the final row to − 1 in work.rows[0]; true when a row filled.
+  // `fetch(y, row)` giving row y as found, padded. The rows are written when `write`. Leaves the final row to − 1 in work.rows[0]; true when a row filled.
   template <class Fetch>
   bool RunRows(RowWork& work, uint32_t from, uint32_t to, Fetch&& fetch, bool write) {
     bool filled = false;
@@ -697,8 +689,6 @@ class BandedCloser {
         filled = true;
         const uint32_t lastWord = words_ - 1;
         if (write) {
-          work.changedRows.push_back(y);
-          work.foundBytes.insert(work.foundBytes.end(), Row(y), Row(y) + stride_);
           ApplyFills(work.seed.data(), work.rows[1].data(), Row(y), 0, lastWord);
           const uint64_t fill = work.seed[lastWord + kPad];
           work.rows[1][lastWord + kPad] |= fill;
@@ -716,11 +706,7 @@ class BandedCloser {
   // since the band below may have changed it.
   auto OwnRows(uint32_t b) {
     return [this, b](uint32_t y, uint64_t* out) {
-      if (y == Last(b) && b + 1 < bands_) {
-        std::copy_n(FirstRow(b + 1), words_, out + kPad);
-      } else {
-        Load(y, out);
-      }
+      Load(y == Last(b) ? found_.data() : data_, y, out);
     };
   }
 
@@ -745,13 +731,6 @@ class BandedCloser {
     Keep(passRow, pass);
   }
 
-  // Step 1: the rows band b reads as found that its neighbours write in step 2.
-  void CopyRowsAsFound(uint32_t b) {
-    LoadWords(First(b), FirstRow(b));
-    if (b == 0) return;
-    for (uint32_t y = GuessFrom(b); y < First(b); ++y) LoadWords(y, RowAbove(b, y));
-  }
-
   // reach_[b] becomes the row GuessFrom(b + 1) − 1 as found with the sure fills from above.
   void JoinSureFills() {
     for (uint32_t b = 1; b + 1 < bands_; ++b) {
@@ -765,16 +744,12 @@ class BandedCloser {
   // Step 2 for band b.
   void GuessAndRun(uint32_t b) {
     RowWork& work = work_[b];
-    work.changedRows.clear();
-    work.foundBytes.clear();
     const uint32_t from = GuessFrom(b);
     Hold(from == 0 ? nullptr : &reach_[std::size_t{b - 1} * words_], work.rows[0]);
     if (b > 0) {
       RunRows(
           work, from, First(b),
-          [this, b](uint32_t y, uint64_t* out) {
-            std::copy_n(y == First(b) ? FirstRow(b) : RowAbove(b, y), words_, out + kPad);
-          },
+          [this](uint32_t y, uint64_t* out) { Load(found_.data(), y, out); },
           false);
       Keep(work.rows[0], &guess_[std::size_t{b} * words_]);
     }
@@ -790,15 +765,9 @@ class BandedCloser {
       const uint64_t* guess = &guess_[std::size_t{b} * words_];
       uint64_t* last = &lastRow_[std::size_t{b} * words_];
       if (!std::equal(guess, guess + words_, final)) {
-        const RowWork& band = work_[b];
-        for (std::size_t i = 0; i < band.changedRows.size(); ++i) {
-          std::copy_n(band.foundBytes.begin() + std::ptrdiff_t(i * stride_), stride_,
-                      Row(band.changedRows[i]));
-        }
+        std::copy(Found(First(b)), Found(Last(b)), Row(First(b)));
         Hold(final, work.rows[0]);
         filled_[b] = RunRows(work, First(b), Last(b), OwnRows(b), true) ? 1 : 0;
-        work.changedRows.clear();
-        work.foundBytes.clear();
         Keep(work.rows[0], last);
       }
       final = last;
@@ -814,14 +783,12 @@ class BandedCloser {
   uint32_t bands_;
   std::array<bool, 4> rules_;
   // Per band, words_ each: the sure fills of step 1, the guess of the final row above the
-  // band, its last row as step 2 or 3 left it, its first row as found; kGuessRows rows each:
-  // the rows above it as found.
+  // band, its last row as step 2 or 3 left it.
   std::vector<uint64_t> reach_;
   std::vector<uint64_t> pass_;
   std::vector<uint64_t> guess_;
   std::vector<uint64_t> lastRow_;
-  std::vector<uint64_t> firstRow_;
-  std::vector<uint64_t> above_;
+  MonoRaster found_;  // the picture as the pass found it
   std::vector<uint8_t> filled_;  // per band: a row of it filled
   std::vector<RowWork> work_;    // per band
   RowWork settle_;
