@@ -515,18 +515,15 @@ class Smoother {
 // A pass on many threads:
 //  1. Fills that run down the side of a long edge (a white pixel with N black fills for sure
 //     when E or W is black and the rules allow it) are followed down the whole picture, per
-//     band of rows on all threads and then joined from band to band.
-//  2. On all threads, each band guesses the final row above it: it runs the rows just above
-//     it in scan order, starting from the rows as found with those sure fills added. It runs
-//     on through its own rows, writing nothing, to its last row.
+//     band of rows on all threads and then joined from band to band. Each band also copies
+//     its rows as found.
+//  2. On all threads, each band guesses the final row above it: it runs the copies of the
+//     rows just above it in scan order, starting from the rows as found with those sure fills
+//     added. It goes on through its own rows from that guess and writes them; the row below
+//     its last comes from the copy, as the band below writes it meanwhile.
 //  3. The band edges in order: where a band's guess equals the final row above it, the band's
-//     rows from step 2 are exact, and so is its last row; where not, the band is done again
-//     here from the final row above, and written.
-//  4. On all threads, every band not done in step 3 is done from its guess (now known to be
-//     the final row above it) and written. Step 2 wrote nothing, so every band reads the rows
-//     as found; the first row of the band below, which its neighbour writes meanwhile, comes
-//     from a copy taken in step 2.
-
+//     rows are exact, and so is its last row; where not, the band is put back from the copy
+//     and done again from the final row above.
 // Below this many rows a band's edge costs more than its rows gain.
 constexpr uint32_t kMinBandRows = 16;
 // Rows above a band that are run to guess the final row above it.
@@ -618,30 +615,23 @@ class BandedCloser {
         pass_(Rows()),
         guess_(Rows()),
         lastRow_(Rows()),
-        firstRow_(Rows()),
+        found_(raster.width(), raster.height(), MonoRaster::ToBeWritten{}),
         filled_(bands_, 0),
-        done_(bands_, 0),
         work_(bands_, RowWork(words_)),
         settle_(words_) {}
 
   // One pass; true when any pixel changed.
   bool Pass() {
-    // Each band on the same thread in the three steps on many threads, so that its rows stay
-    // in that core's caches.
-    ParallelForEachPinned(bands_ - 1, [this](std::size_t b) {
-      SureFillsOfBand(static_cast<uint32_t>(b), work_[b]);
+    // Each band on the same thread in both steps on many threads, so that its rows stay in
+    // that core's caches.
+    ParallelForEachPinned(bands_, [this](std::size_t b) {
+      if (b + 1 < bands_) SureFillsOfBand(static_cast<uint32_t>(b), work_[b]);
+      std::copy(Row(First(b)), Row(Last(b)), Found(First(b)));
     });
     JoinSureFills();
     ParallelForEachPinned(bands_,
-                          [this](std::size_t b) { Guess(static_cast<uint32_t>(b), work_[b]); });
+                          [this](std::size_t b) { GuessAndRun(static_cast<uint32_t>(b)); });
     Settle();
-    ParallelForEachPinned(bands_, [this](std::size_t b) {
-      if (done_[b] != 0) return;
-      RowWork& work = work_[b];
-      Hold(b == 0 ? nullptr : &guess_[b * words_], work.rows[0]);
-      RunRows(work, First(b), Last(b), b + 1 < bands_ ? &firstRow_[(b + 1) * words_] : nullptr,
-              First(b), true);
-    });
     return std::any_of(filled_.begin(), filled_.end(), [](uint8_t f) { return f != 0; });
   }
 
@@ -656,21 +646,24 @@ class BandedCloser {
   uint32_t GuessFrom(std::size_t b) const {
     return First(b) > kGuessRows ? First(b) - kGuessRows : 0;
   }
+  // Row y as step 1 found it.
+  uint8_t* Found(uint32_t y) { return found_.data() + std::size_t{y} * stride_; }
 
-  // Row y in words, white outside the picture. The last word is read within the row: in
-  // step 4 the next row may be another thread's.
-  void Load(int64_t y, uint64_t* out) const {
+  // Row y of the picture starting at `data`, in words, white outside the picture. The last
+  // word is read within the row: the next row may be another thread's.
+  void Load(const uint8_t* data, int64_t y, uint64_t* out) const {
     if (y < 0 || y >= int64_t{height_}) {
       std::fill(out + kPad, out + kPad + words_, 0);
       return;
     }
-    const uint8_t* row = Row(static_cast<uint32_t>(y));
+    const uint8_t* row = data + std::size_t(y) * stride_;
     const uint32_t lastWord = words_ - 1;
     LoadRowWords(row, lastWord, out + kPad);
     out[lastWord + kPad] =
         LoadWordBEWithin(row + std::size_t{lastWord} * 8, stride_ - std::size_t{lastWord} * 8) &
         lastValid_;
   }
+  void Load(int64_t y, uint64_t* out) const { Load(data_, y, out); }
 
   // A kept row (white for none) into a padded row.
   void Hold(const uint64_t* row, std::vector<uint64_t>& out) const {
@@ -680,25 +673,22 @@ class BandedCloser {
       std::copy(row, row + words_, out.begin() + kPad);
     }
   }
+  void Keep(const std::vector<uint64_t>& row, uint64_t* out) const {
+    std::copy(row.begin() + kPad, row.begin() + kPad + words_, out);
+  }
 
-  // Rows from to to − 1 in scan order, work.rows[0] holding the final row from − 1: the rows
-  // as found from the raster, row `to` from `belowLast` when given. Rows from `own` on are
-  // written when `write`. Leaves the final row to − 1 in work.rows[0]; true when a row from
-  // `own` on filled.
-  bool RunRows(RowWork& work, uint32_t from, uint32_t to, const uint64_t* belowLast,
-               uint32_t own, bool write) {
+  // Rows from to to − 1 in scan order, work.rows[0] holding the final row from − 1 and
+  // `fetch(y, row)` giving row y as found, padded. The rows are written when `write`. Leaves the final row to − 1 in work.rows[0]; true when a row filled.
+  template <class Fetch>
+  bool RunRows(RowWork& work, uint32_t from, uint32_t to, Fetch&& fetch, bool write) {
     bool filled = false;
-    Load(from, work.rows[1].data());
+    fetch(from, work.rows[1].data());
     for (uint32_t y = from; y < to; ++y) {
-      if (y + 1 == to && belowLast != nullptr) {
-        std::copy(belowLast, belowLast + words_, work.rows[2].begin() + kPad);
-      } else {
-        Load(int64_t{y} + 1, work.rows[2].data());
-      }
+      fetch(y + 1, work.rows[2].data());
       if (work.Fills(words_, rules_)) {
-        filled |= y >= own;
+        filled = true;
         const uint32_t lastWord = words_ - 1;
-        if (write && y >= own) {
+        if (write) {
           ApplyFills(work.seed.data(), work.rows[1].data(), Row(y), 0, lastWord);
           const uint64_t fill = work.seed[lastWord + kPad];
           work.rows[1][lastWord + kPad] |= fill;
@@ -710,6 +700,14 @@ class BandedCloser {
       work.MoveDown();
     }
     return filled;
+  }
+
+  // Band b's own rows as found: from the raster, but the row below its last from the copy,
+  // since the band below may have changed it.
+  auto OwnRows(uint32_t b) {
+    return [this, b](uint32_t y, uint64_t* out) {
+      Load(y == Last(b) ? found_.data() : data_, y, out);
+    };
   }
 
   // Step 1 over the rows from GuessFrom(b) to GuessFrom(b + 1) − 1: what reaches the last of
@@ -729,8 +727,8 @@ class BandedCloser {
                            reachRow.data(), passRow.data());
       std::swap(work.rows[1], work.rows[2]);
     }
-    std::copy(reachRow.begin() + kPad, reachRow.begin() + kPad + words_, reach);
-    std::copy(passRow.begin() + kPad, passRow.begin() + kPad + words_, pass);
+    Keep(reachRow, reach);
+    Keep(passRow, pass);
   }
 
   // reach_[b] becomes the row GuessFrom(b + 1) − 1 as found with the sure fills from above.
@@ -744,20 +742,19 @@ class BandedCloser {
   }
 
   // Step 2 for band b.
-  void Guess(uint32_t b, RowWork& work) {
-    Load(First(b), work.rows[1].data());
-    std::copy(work.rows[1].begin() + kPad, work.rows[1].begin() + kPad + words_,
-              firstRow_.begin() + std::ptrdiff_t{b} * words_);
+  void GuessAndRun(uint32_t b) {
+    RowWork& work = work_[b];
     const uint32_t from = GuessFrom(b);
     Hold(from == 0 ? nullptr : &reach_[std::size_t{b - 1} * words_], work.rows[0]);
     if (b > 0) {
-      RunRows(work, from, First(b), nullptr, First(b), false);
-      std::copy(work.rows[0].begin() + kPad, work.rows[0].begin() + kPad + words_,
-                guess_.begin() + std::ptrdiff_t{b} * words_);
+      RunRows(
+          work, from, First(b),
+          [this](uint32_t y, uint64_t* out) { Load(found_.data(), y, out); },
+          false);
+      Keep(work.rows[0], &guess_[std::size_t{b} * words_]);
     }
-    filled_[b] = RunRows(work, First(b), Last(b), nullptr, First(b), false) ? 1 : 0;
-    std::copy(work.rows[0].begin() + kPad, work.rows[0].begin() + kPad + words_,
-              lastRow_.begin() + std::ptrdiff_t{b} * words_);
+    filled_[b] = RunRows(work, First(b), Last(b), OwnRows(b), true) ? 1 : 0;
+    Keep(work.rows[0], &lastRow_[std::size_t{b} * words_]);
   }
 
   // Step 3.
@@ -766,16 +763,13 @@ class BandedCloser {
     const uint64_t* final = &lastRow_[0];
     for (uint32_t b = 1; b < bands_; ++b) {
       const uint64_t* guess = &guess_[std::size_t{b} * words_];
-      if (std::equal(guess, guess + words_, final)) {
-        done_[b] = 0;
-        final = &lastRow_[std::size_t{b} * words_];
-        continue;
-      }
-      Hold(final, work.rows[0]);
-      filled_[b] = RunRows(work, First(b), Last(b), nullptr, First(b), true) ? 1 : 0;
-      done_[b] = 1;
       uint64_t* last = &lastRow_[std::size_t{b} * words_];
-      std::copy(work.rows[0].begin() + kPad, work.rows[0].begin() + kPad + words_, last);
+      if (!std::equal(guess, guess + words_, final)) {
+        std::copy(Found(First(b)), Found(Last(b)), Row(First(b)));
+        Hold(final, work.rows[0]);
+        filled_[b] = RunRows(work, First(b), Last(b), OwnRows(b), true) ? 1 : 0;
+        Keep(work.rows[0], last);
+      }
       final = last;
     }
   }
@@ -789,14 +783,13 @@ class BandedCloser {
   uint32_t bands_;
   std::array<bool, 4> rules_;
   // Per band, words_ each: the sure fills of step 1, the guess of the final row above the
-  // band, its last row as step 2 or 3 left it, its first row as found.
+  // band, its last row as step 2 or 3 left it.
   std::vector<uint64_t> reach_;
   std::vector<uint64_t> pass_;
   std::vector<uint64_t> guess_;
   std::vector<uint64_t> lastRow_;
-  std::vector<uint64_t> firstRow_;
+  MonoRaster found_;  // the picture as the pass found it
   std::vector<uint8_t> filled_;  // per band: a row of it filled
-  std::vector<uint8_t> done_;    // per band: done in step 3
   std::vector<RowWork> work_;    // per band
   RowWork settle_;
 };

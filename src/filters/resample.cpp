@@ -238,14 +238,24 @@ __attribute__((target("bmi2"))) void GatherPiecesBmi2(const std::vector<uint64_t
                                                       const std::vector<GatherPiece>& pieces,
                                                       std::vector<uint64_t>& out) {
   std::fill(out.begin(), out.end(), uint64_t{0});
+  if (pieces.empty()) return;
   const uint64_t* b = black.data();
   uint64_t* o = out.data();
+  // The pieces of a word come one after the other: they are put together in a register.
+  uint32_t word = pieces.front().word;
+  uint64_t dots = 0;
   for (const GatherPiece& p : pieces) {
     const uint64_t taken = __builtin_ia32_pext_di(WindowAt(b, p.sourceBit), p.columns);
     const uint64_t atFirsts = __builtin_ia32_pdep_di(taken, p.firsts);
     const uint64_t atLasts = __builtin_ia32_pdep_di(taken, p.lasts);
-    o[p.word] |= (atFirsts << 1) - atLasts;
+    if (p.word != word) {
+      o[word] = dots;
+      word = p.word;
+      dots = 0;
+    }
+    dots |= (atFirsts << 1) - atLasts;
   }
+  o[word] = dots;
 }
 
 bool HasBmi2() {

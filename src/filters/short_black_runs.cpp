@@ -67,18 +67,16 @@ PCB_ROW_KERNEL void KeepRow(uint8_t* __restrict row, const uint8_t* __restrict a
   ForEachByte(n, [=](std::size_t i) { row[i] &= (suffix[i] & prefix[i]) | above[i]; });
 }
 
-// The byte columns [first, first + count) of every row: the column step's unit of work, as
-// columns never meet.
-struct ByteColumns {
+// The rows of the column step, `count` bytes each: every row of the raster,
+struct RasterRows {
   MonoRaster& raster;
-  std::size_t first;
   std::size_t count;
   uint32_t height;
-  uint8_t* row(uint32_t y) const { return raster.row(y) + first; }
+  uint8_t* row(uint32_t y) const { return raster.row(y); }
 };
 
-// Whole rows, each where a table points: a band of the raster's rows between copies of the
-// rows around it.
+// or rows where a table points: a band of the raster's rows between copies of the rows
+// around it.
 struct StackedRows {
   std::span<uint8_t* const> rows;
   std::size_t count;
@@ -89,7 +87,8 @@ struct StackedRows {
 // Limit 1: a window of two rows starts at y when row y + 1 is black too, and the dot above
 // that survived is black in the picture as it came wherever row y is, so the kept row above
 // serves as well as the original.
-void KeepPairs(const ByteColumns& raster) {
+template <class Rows>
+void KeepPairs(const Rows& raster) {
   const std::size_t n = raster.count;
   const uint32_t height = raster.height;
   AndInto(raster.row(0), raster.row(1), n);
@@ -159,18 +158,28 @@ inline void ClearDots(uint8_t* row, uint32_t begin, uint32_t end) {
   row[last] &= static_cast<uint8_t>(~tail);
 }
 
+// The column step for one stack of rows.
+template <class Rows>
+void KeepCoveredDots(const Rows& rows, uint32_t limit) {
+  if (limit == 1) {
+    KeepPairs(rows);
+  } else {
+    KeepLongWindows(rows, limit);
+  }
+}
+
 // A dot survives when some window of limit + 1 black rows covers it, which only the rows up
 // to `limit` above and below it decide. So bands of rows run at once, each between copies of
 // the `limit` rows around it as they came, taken before any band writes. (Bands of byte
 // columns would share the cache lines of every row: rows are packed without gaps.)
-void KeepLongWindowsInBands(MonoRaster& raster, uint32_t limit) {
+void KeepCoveredDotsInBands(MonoRaster& raster, uint32_t limit) {
   const uint32_t height = raster.height();
   const std::size_t n = raster.stride();
   const uint32_t threads = static_cast<uint32_t>(std::min<std::size_t>(ThreadCount(), height));
   const uint32_t bandRows = std::max((height + threads - 1) / threads, kMinRowsPerBand * (limit + 1));
   const uint32_t bands = (height + bandRows - 1) / bandRows;
   if (bands < 2) {
-    KeepLongWindows(ByteColumns{raster, 0, n, height}, limit);
+    KeepCoveredDots(RasterRows{raster, n, height}, limit);
     return;
   }
   // Per band: the rows above it, then the rows below it, `limit` rows of room each.
@@ -196,7 +205,7 @@ void KeepLongWindowsInBands(MonoRaster& raster, uint32_t limit) {
       for (uint32_t y = last(b); y < below(b); ++y) {
         rows.push_back(halo + (limit + y - last(b)) * n);
       }
-      KeepLongWindows(StackedRows{rows, n, static_cast<uint32_t>(rows.size())}, limit);
+      KeepCoveredDots(StackedRows{rows, n, static_cast<uint32_t>(rows.size())}, limit);
     }
   });
 }
@@ -210,18 +219,7 @@ void DeleteShortBlackRunsVertical(MonoRaster& raster, uint8_t limit) {
     std::ranges::fill(raster.bytes(), uint8_t{0});
     return;
   }
-  if (limit > 1) {
-    KeepLongWindowsInBands(raster, limit);
-    return;
-  }
-  // The pair test is one AND per byte: bands of byte columns narrower than 2048 bytes lost
-  // more than their threads won on boards of 4100 to 5600 dots.
-  const std::size_t lines = (raster.stride() + 63) / 64;
-  const std::size_t band = 64 * ((lines + ThreadCount() - 1) / ThreadCount());
-  ParallelFor(raster.stride(), std::max<std::size_t>(band, 2048),
-              [&](std::size_t first, std::size_t last) {
-                KeepPairs(ByteColumns{raster, first, last - first, raster.height()});
-              });
+  KeepCoveredDotsInBands(raster, limit);
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include "job/result_output.h"
 #include "job/source_input.h"
 #include "raster/mono_raster.h"
+#include "raster/parallel.h"
 #include "raster/source_bitmap.h"
 
 namespace pcb {
@@ -95,6 +96,8 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
   SourceBitmap source;
   if (cancelled(PassStage::Reading)) return PassOutcome::Failed;
   if (passCode <= 1) {
+    // The threads start while the file is read.
+    StartThreads();
     std::optional<PictureRead> loaded = ObtainSourceFile(session, settings);
     if (!loaded) return PassOutcome::Failed;
     source = std::move(loaded->source);

@@ -63,6 +63,12 @@ std::size_t ThreadCount() {
   return std::max<std::size_t>(1, std::min(Limit().threads, here));
 }
 
+void StartThreads() {
+  if (ThreadCount() == 1) return;
+  // A task that nobody waits for makes the arena ask for its workers at once.
+  tbb::this_task_arena::enqueue([] {});
+}
+
 void ParallelFor(std::size_t count, std::size_t grain,
                  const std::function<void(std::size_t begin, std::size_t end)>& body) {
   if (count == 0) return;

@@ -12,6 +12,11 @@ namespace pcb {
 // The number of threads the ranges below may use (at least 1; 1 inside RunOnOneThread).
 std::size_t ThreadCount();
 
+// Asks for the worker threads without waiting for them, so that they are up by the time the
+// first range comes: on some machines a worker takes milliseconds to start. Does nothing when
+// one thread is all there is.
+void StartThreads();
+
 // Calls `body(begin, end)` for consecutive, disjoint sub-ranges that together cover
 // [0, count), each at least `grain` long except perhaps the last. Sub-ranges may run at the
 // same time on different threads; the call returns when all of them have run.
