@@ -206,6 +206,22 @@ void RunChains(std::size_t chains, std::size_t steps,
     if (s + 1 == steps) finishedChains.fetch_add(1, std::memory_order_relaxed);
     return true;
   };
+  // Takes a step as tryStep does, and then the steps of the following chains that waited for
+  // just that step: waits that run down the chains (each chain waiting for the one before it)
+  // then pass on at once, instead of when the threads of those chains next look.
+  auto takeStep = [&](std::size_t c, std::size_t slot) {
+    if (!tryStep(c, slot)) return false;
+    for (std::size_t next = c + 1; next < chains; c = next++) {
+      const std::size_t s = done[next].load(std::memory_order_acquire);
+      if (s == steps) break;
+      const ChainWait wait = waitFor(next, s);
+      if (wait.chain != c || wait.steps != done[c].load(std::memory_order_acquire) ||
+          !tryStep(next, slot)) {
+        break;
+      }
+    }
+    return true;
+  };
   ParallelForEachPinned(workers, [&](std::size_t worker) {
     const std::size_t first = worker * chains / workers;
     const std::size_t last = (worker + 1) * chains / workers;
@@ -214,11 +230,11 @@ void RunChains(std::size_t chains, std::size_t steps,
            !stop.load(std::memory_order_relaxed)) {
       bool ran = false;
       for (std::size_t c = first; c < last; ++c) {
-        while (tryStep(c, worker)) ran = true;
+        while (takeStep(c, worker)) ran = true;
       }
       // Nothing at home: one step elsewhere, from the chains after this range on.
       for (std::size_t i = 0; !ran && i < chains - (last - first); ++i) {
-        ran = tryStep((last + i) % chains, worker);
+        ran = takeStep((last + i) % chains, worker);
       }
       if (ran) {
         idle = 0;

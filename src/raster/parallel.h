@@ -51,8 +51,9 @@ struct ChainWait {
 // `waitFor(c, s)` is met; the waits must form no cycle. Each thread keeps to a range of
 // neighbouring chains of its own as long as it finds a step to take there, so that what a
 // chain works on tends to stay in one core's caches from step to step, and takes steps of
-// other chains when its own wait; a thread with nothing to take waits for the others, so the
-// steps should be of some microseconds at least. `slot` names the running thread, below
+// other chains when its own wait; a thread that finishes a step goes on at once with the next
+// step of the following chain when that one waited for just this step. A thread with nothing
+// to take waits for the others, so the steps should be of some microseconds at least. `slot` names the running thread, below
 // ThreadCount(): bodies with the same slot never run at the same time, so they may share
 // scratch memory by it. On one thread the chains are swept in order, each taking the steps
 // it can. A step that throws stops the steps not yet started; the first exception is thrown
