@@ -236,11 +236,12 @@ TEST(WidenBlackHorizontalThreads, LaterPassesThatTurnTheTestsOfTheRowBelow) {
         const Case& c = cases[i];
         const MonoRaster picture = Tiled(c.tile, width, height);
         MonoRaster one = picture;
-        RunOnOneThread([&] {
-          WidenBlackHorizontal(one, c.minWidth, c.minGap, c.exact, false, WideningSide::Alternating);
-        });
+        auto widen = [&](MonoRaster& r) {
+          WidenBlackHorizontal(r, c.minWidth, c.minGap, c.exact, false, WideningSide::Alternating);
+        };
+        RunOnOneThread([&] { widen(one); });
         MonoRaster many = picture;
-        WidenBlackHorizontal(many, c.minWidth, c.minGap, c.exact, false, WideningSide::Alternating);
+        widen(many);
         ASSERT_TRUE(one == many) << "case " << i << " of " << width << "x" << height;
       }
     }

@@ -53,11 +53,11 @@ struct ChainWait {
 // chain works on tends to stay in one core's caches from step to step, and takes steps of
 // other chains when its own wait; a thread that finishes a step goes on at once with the next
 // step of the following chain when that one waited for just this step. A thread with nothing
-// to take waits for the others, so the steps should be of some microseconds at least. `slot` names the running thread, below
-// ThreadCount(): bodies with the same slot never run at the same time, so they may share
-// scratch memory by it. On one thread the chains are swept in order, each taking the steps
-// it can. A step that throws stops the steps not yet started; the first exception is thrown
-// on once the running ones have returned.
+// to take waits for the others, so the steps should be of some microseconds at least.
+// `slot` names the running thread, below ThreadCount(): bodies with the same slot never run
+// at the same time, so they may share scratch memory by it. On one thread the chains are
+// swept in order, each taking the steps it can. A step that throws stops the steps not yet
+// started; the first exception is thrown on once the running ones have returned.
 void RunChains(std::size_t chains, std::size_t steps,
                const std::function<ChainWait(std::size_t chain, std::size_t step)>& waitFor,
                const std::function<void(std::size_t chain, std::size_t step, std::size_t slot)>&
