@@ -80,39 +80,46 @@ void MirrorRows(MonoRaster& raster) {
 
 namespace {
 
-// The words of the picture turned 90 degrees clockwise: `store(row, byte, word, bytes)` takes
-// the 8 bytes of new row `row` from byte `byte` on (only `bytes` of them when the row ends
-// sooner), first dot in the top bit; the new bits beyond the new width are 0.
+// The words of the picture turned 90 degrees clockwise: `put(at, word, bytes)` takes the 8
+// bytes of a new row from `at` on (only `bytes` of them when the row ends sooner), first dot in
+// the top bit; the new bits beyond the new width are 0. New row r starts at `newRows` +
+// r × `newStep`.
 //
 // Blocks of 64 old columns (64 new rows) by 64 old rows (64 new columns). New column j is old
 // row oldHeight - 1 - j, so each block reads its old rows from the bottom up; rows above the
 // picture read as white. A block column of 64 old columns fills 64 new rows of its own, so the
 // block columns are independent and go to the threads; within a new row the bytes come in order.
-template <class Store>
-void ForEachTurnedWord(const MonoRaster& raster, Store&& store) {
+template <class Put>
+void ForEachTurnedWord(const MonoRaster& raster, uint8_t* newRows, std::ptrdiff_t newStep,
+                       Put&& put) {
   const uint32_t oldWidth = raster.width();
   const uint32_t oldHeight = raster.height();
+  const auto oldStride = static_cast<std::ptrdiff_t>(raster.stride());
   const uint32_t newStride = StrideForWidth(oldHeight);
   const uint32_t blockColumns = (oldWidth + 63) / 64;
   ParallelFor(blockColumns, 1, [&](std::size_t firstBlock, std::size_t lastBlock) {
     std::array<uint64_t, 64> block{};
     for (auto b = static_cast<uint32_t>(firstBlock); b < lastBlock; ++b) {
       const uint32_t column = 64 * b;
-      const uint32_t byteColumn = column / 8;
       const uint64_t valid = ValidBitsFrom(column, oldWidth);
-      const uint32_t newRows = oldWidth - column < 64 ? oldWidth - column : 64;
+      const uint32_t blockRows = oldWidth - column < 64 ? oldWidth - column : 64;
       for (uint32_t newByte = 0; newByte < newStride; newByte += 8) {
+        // The old rows of the block, bottom up from row oldHeight − 1 − 8 × newByte; a load of
+        // 8 bytes from inside a row stays inside the buffer thanks to its spare bytes, and the
+        // bytes past the row's end are masked off.
         const uint32_t firstNewColumn = newByte * 8;
-        for (uint32_t t = 0; t < 64; ++t) {
-          const uint32_t j = firstNewColumn + t;
-          // A load of 8 bytes from inside a row stays inside the buffer thanks to its spare bytes;
-          // the bytes past the row's end are masked off.
-          block[t] =
-              j < oldHeight ? LoadWordBE(raster.row(oldHeight - 1 - j) + byteColumn) & valid : 0;
+        const uint32_t loaded = std::min<uint32_t>(64, oldHeight - firstNewColumn);
+        const uint8_t* bottom = raster.row(oldHeight - 1 - firstNewColumn) + column / 8;
+        for (uint32_t t = 0; t < loaded; ++t) {
+          block[t] = LoadWordBE(bottom - std::ptrdiff_t{t} * oldStride) & valid;
         }
+        std::fill(block.begin() + loaded, block.end(), uint64_t{0});
         TransposeBlock64(block);
         const uint32_t bytes = std::min<uint32_t>(8, newStride - newByte);
-        for (uint32_t i = 0; i < newRows; ++i) store(column + i, newByte, block[i], bytes);
+        uint8_t* first = newRows + std::ptrdiff_t{column} * newStep + newByte;
+        for (uint32_t i = 0; i < blockRows; ++i) {
+          put(first + std::ptrdiff_t{i} * newStep, block[i], bytes);
+        }
       }
     }
   });
@@ -123,8 +130,7 @@ void ForEachTurnedWord(const MonoRaster& raster, Store&& store) {
 MonoRaster QuarterTurn(const MonoRaster& raster) {
   // Every byte of every new row is stored below.
   MonoRaster turned(raster.height(), raster.width(), MonoRaster::ToBeWritten{});
-  ForEachTurnedWord(raster, [&](uint32_t row, uint32_t byte, uint64_t word, uint32_t bytes) {
-    uint8_t* at = turned.row(row) + byte;
+  auto put = [](uint8_t* at, uint64_t word, uint32_t bytes) {
     if (bytes == 8) {
       StoreWordBE(at, word);
       return;
@@ -133,7 +139,8 @@ MonoRaster QuarterTurn(const MonoRaster& raster) {
     std::array<uint8_t, 8> part;
     StoreWordBE(part.data(), word);
     std::memcpy(at, part.data(), bytes);
-  });
+  };
+  ForEachTurnedWord(raster, turned.data(), turned.stride(), put);
   return turned;
 }
 
@@ -147,9 +154,10 @@ ByteBlock EncodeQuarterTurnedResult(const MonoRaster& raster, uint32_t dotsPerIn
   // A stored row is a whole number of words, so every word of a turned row is stored whole,
   // complemented (black is a 0 bit there): the 0 bits past the turned row become the white
   // bytes after it.
-  ForEachTurnedWord(raster, [&](uint32_t row, uint32_t byte, uint64_t word, uint32_t) {
-    StoreWordBE(StoredResultRow(block, newStride, newHeight, row) + byte, ~word);
-  });
+  // Stored rows go bottom up.
+  ForEachTurnedWord(raster, StoredResultRow(block, newStride, newHeight, 0),
+                    -static_cast<std::ptrdiff_t>(ResultFileStride(newStride)),
+                    [](uint8_t* at, uint64_t word, uint32_t) { StoreWordBE(at, ~word); });
   return block;
 }
 
