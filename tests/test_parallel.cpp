@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <stdexcept>
 #include <vector>
 
 #include "raster/parallel.h"
@@ -84,6 +85,92 @@ TEST(RunWavefront, RunsEveryBlockOnceBehindTheStageBefore) {
       EXPECT_EQ(calls.load(), c.stages * blocks) << c.stages << " " << c.count;
       for (std::size_t s = 0; s < c.stages; ++s) EXPECT_EQ(reached[s].load(), c.count);
     }
+  }
+}
+
+// Every step of every chain runs once, in its chain's order, only once its wait is met, and
+// never at the same time as another step of the same slot; on all threads and on one.
+TEST(RunChains, RunsEveryStepOnceAfterWhatItWaitsFor) {
+  // The waits of the banded passes of the widening, and of a chain that waits for the one
+  // before it to be two steps ahead.
+  enum class Waits { Bands, TwoAhead, None };
+  struct Case {
+    std::size_t chains, steps;
+    Waits waits;
+  };
+  for (const bool oneThread : {false, true}) {
+    for (const Case c : {Case{0, 4, Waits::None}, Case{3, 0, Waits::None}, Case{1, 7, Waits::Bands},
+                         Case{5, 1, Waits::Bands}, Case{60, 48, Waits::Bands},
+                         Case{7, 20, Waits::TwoAhead}, Case{31, 9, Waits::None}}) {
+      const std::size_t last = c.chains == 0 ? 0 : c.chains - 1;
+      auto waitFor = [&](std::size_t chain, std::size_t step) -> ChainWait {
+        switch (c.waits) {
+          case Waits::Bands:
+            if (step % 2 == 0) {
+              return step == 0 ? ChainWait{chain, 0} : ChainWait{std::min(chain + 1, last), step};
+            }
+            return chain == 0 ? ChainWait{chain, 0} : ChainWait{chain - 1, step + 1};
+          case Waits::TwoAhead:
+            return chain == 0 ? ChainWait{chain, 0}
+                              : ChainWait{chain - 1, std::min(step + 2, c.steps)};
+          case Waits::None:
+            break;
+        }
+        return ChainWait{chain, 0};
+      };
+      std::vector<std::atomic<std::size_t>> done(c.chains);
+      std::vector<std::atomic<bool>> slotBusy(ThreadCount());
+      std::atomic<std::size_t> faults = 0;
+      std::atomic<std::size_t> calls = 0;
+      auto run = [&] {
+        RunChains(c.chains, c.steps, waitFor,
+                  [&](std::size_t chain, std::size_t step, std::size_t slot) {
+                    ++calls;
+                    if (slot >= slotBusy.size() || slotBusy[slot].exchange(true)) {
+                      ++faults;
+                      return;
+                    }
+                    const ChainWait wait = waitFor(chain, step);
+                    if (done[chain].load() != step || done[wait.chain].load() < wait.steps) {
+                      ++faults;
+                    }
+                    done[chain].store(step + 1);
+                    slotBusy[slot].store(false);
+                  });
+      };
+      if (oneThread) {
+        RunOnOneThread(run);
+      } else {
+        run();
+      }
+      EXPECT_EQ(faults.load(), 0u) << c.chains << " " << c.steps;
+      EXPECT_EQ(calls.load(), c.chains * c.steps) << c.chains << " " << c.steps;
+      for (std::size_t k = 0; k < c.chains; ++k) EXPECT_EQ(done[k].load(), c.steps);
+    }
+  }
+}
+
+// A step that fails ends the run instead of leaving the other threads waiting for its chain.
+TEST(RunChains, AFailingStepStopsTheRunAndIsThrownOn) {
+  for (const bool oneThread : {false, true}) {
+    std::atomic<std::size_t> calls = 0;
+    auto run = [&] {
+      RunChains(
+          12, 40,
+          [](std::size_t chain, std::size_t step) {
+            return chain == 0 ? ChainWait{chain, 0} : ChainWait{chain - 1, step + 1};
+          },
+          [&](std::size_t chain, std::size_t step, std::size_t) {
+            ++calls;
+            if (chain == 5 && step == 7) throw std::runtime_error("step failed");
+          });
+    };
+    if (oneThread) {
+      EXPECT_THROW(RunOnOneThread(run), std::runtime_error);
+    } else {
+      EXPECT_THROW(run(), std::runtime_error);
+    }
+    EXPECT_LT(calls.load(), std::size_t{12 * 40});
   }
 }
 

@@ -195,6 +195,59 @@ TEST(WidenBlackHorizontalThreads, RowsThatTurnTheTestsOfTheRowBelow) {
   }
 }
 
+// A picture of `width` × `height` dots that repeats a small drawn tile.
+MonoRaster Tiled(const std::vector<std::string>& tile, uint32_t width, uint32_t height) {
+  std::vector<std::string> rows(height);
+  for (uint32_t y = 0; y < height; ++y) {
+    const std::string& t = tile[y % tile.size()];
+    for (uint32_t x = 0; x < width; ++x) rows[y] += t[x % t.size()];
+  }
+  return test::RasterFromRows(rows);
+}
+
+// The passes after the first scan their bands ahead too, the first row of a band reading the
+// row above as it was before the pass. On tiles whose runs grow by a dot a pass, in step with
+// the runs of the neighbour rows, the dots a row gains in a later pass turn the corner tests
+// of the row below, so that the bands of later passes are often put back and scanned again:
+// many threads must still give the bytes of one.
+TEST(WidenBlackHorizontalThreads, LaterPassesThatTurnTheTestsOfTheRowBelow) {
+  if (ThreadCount() == 1) GTEST_SKIP() << "only one thread here";
+  struct Case {
+    std::vector<std::string> tile;
+    uint32_t minWidth, minGap;
+    bool exact;
+  };
+  // Found among random tiles: on 200 × 97 dots each puts back bands of two to nine later
+  // passes.
+  const Case cases[] = {
+      {{"00100001000", "11100000010", "00000011001", "01000100001"}, 16, 0, false},
+      {{"10000000100000", "00000110010011", "00010000000000", "11001000000000"}, 18, 0, false},
+      {{"1000001", "0100000"}, 8, 0, false},
+      {{"000000000100100", "001011100100101", "100100100101000", "010011010010000"}, 24, 0,
+       false},
+      {{"1110000101", "1011000001"}, 13, 0, true},
+      {{"01000010001010", "00100000000100"}, 14, 0, false},
+      {{"0010000011", "1100000001"}, 10, 0, false},
+      {{"00000010100000", "00001001001000", "00001000100000"}, 8, 0, false},
+  };
+  for (const uint32_t width : {97u, 200u, 1031u}) {
+    for (const uint32_t height : {64u, 97u, 128u, 300u}) {
+      for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const MonoRaster picture = Tiled(c.tile, width, height);
+        MonoRaster one = picture;
+        auto widen = [&](MonoRaster& r) {
+          WidenBlackHorizontal(r, c.minWidth, c.minGap, c.exact, false, WideningSide::Alternating);
+        };
+        RunOnOneThread([&] { widen(one); });
+        MonoRaster many = picture;
+        widen(many);
+        ASSERT_TRUE(one == many) << "case " << i << " of " << width << "x" << height;
+      }
+    }
+  }
+}
+
 // The trimming works on the source: one thread and many give the same header and bytes.
 TEST(TrimWhiteBorderThreads, OneThreadAsMany) {
   std::vector<SourceBitmap> sources;

@@ -514,20 +514,28 @@ class RunLists {
   // `apartEntries`: the entries of a scan made apart from the list. The first scans of lines,
   // which place them, come in line order and one at a time.
   void Finish(uint32_t k, const LineScan& scan, const RunEntry* apartEntries) {
+    Settle(k, scan, apartEntries, Apart(k));
+  }
+  // The same for a scan that collected its entries apart although it could have written them
+  // to the list (a listed scan keeps no more entries than the list holds).
+  void FinishApart(uint32_t k, const LineScan& scan, const RunEntry* entries) {
+    Settle(k, scan, entries, true);
+  }
+
+  // The same for a scan that wrote its entries to `room`, which the caller keeps for as long
+  // as the lists are used: as many entries as the line's room holds (or, for its first scan,
+  // as it has runs) and the spare slot.
+  void Adopt(uint32_t k, const LineScan& scan, RunEntry* room) {
     LineRuns& runs = runs_[k];
-    const bool apart = Apart(k);
     runs.crossed = false;
-    if (runs.state == LineRuns::kWhole && !runs.placed) {
-      runs.entries = Place(scan.runs);
+    if (!runs.placed) {
       runs.capacity = scan.runs;
       runs.placed = true;
     }
-    if (apart) {
-      if (scan.kept > runs.capacity) {
-        runs.state = LineRuns::kWhole;
-        return;
-      }
-      std::copy_n(apartEntries, scan.kept, runs.entries);
+    runs.entries = room;
+    if (scan.kept > runs.capacity) {
+      runs.state = LineRuns::kWhole;
+      return;
     }
     runs.count = scan.kept;
     runs.state = scan.kept != 0 ? LineRuns::kListed : LineRuns::kNone;
@@ -545,6 +553,25 @@ class RunLists {
   }
 
  private:
+  void Settle(uint32_t k, const LineScan& scan, const RunEntry* apartEntries, bool apart) {
+    LineRuns& runs = runs_[k];
+    runs.crossed = false;
+    if (runs.state == LineRuns::kWhole && !runs.placed) {
+      runs.entries = Place(scan.runs);
+      runs.capacity = scan.runs;
+      runs.placed = true;
+    }
+    if (apart) {
+      if (scan.kept > runs.capacity) {
+        runs.state = LineRuns::kWhole;
+        return;
+      }
+      std::copy_n(apartEntries, scan.kept, runs.entries);
+    }
+    runs.count = scan.kept;
+    runs.state = scan.kept != 0 ? LineRuns::kListed : LineRuns::kNone;
+  }
+
   // Whether a scan of line k collects its entries apart from its list.
   bool Apart(uint32_t k) const { return runs_[k].state == LineRuns::kWhole || runs_[k].crossed; }
 
@@ -791,135 +818,100 @@ struct NoNotice {
 // to 7 bytes beyond its end.
 uint32_t RowsReadBeyondNext(uint32_t stride) { return (stride + 6) / stride; }
 
-// The first pass of a call, run on all cores by bands of rows before it is taken over in row
-// order. In the pass a row reads its own pixels and the row below as they are before the pass
-// (besides the pixels it adds), and the row above as the pass left it. Inside a band the rows
-// are scanned in order, so they read what they read in the pass, except the band's first row:
-// it reads the row above as it was before the pass. When that row gains no pixel in the pass,
-// or every contact test whose outcome steered the first row's scan comes out the same on it as
-// the pass left it, the first row's scan takes every step it takes in the pass, and so does
-// every later row of the band. Otherwise the band is put back and scanned again in order.
-// The first rows of a band, up to those whose bytes the last row of the band before reads, are
-// scanned on copies and gain their pixels only when taken over, so that no thread writes what
-// another one reads; the row above a band is read from a copy taken before.
-class FirstPassAhead {
+// The passes of the alternating side mode on all cores, each pass by bands of rows that are
+// scanned ahead and then taken over in row order. In a pass a row reads its own pixels and the
+// row below as the pass before left them (besides the pixels it adds itself), and the row above
+// as this pass left it; the scan of a listed row also reads the row's list as the pass before
+// left it. Inside a band the rows are scanned ahead in order, so they read what they read in
+// the pass, except the band's first row: it reads the row above as it was before the pass.
+// When that row gains no pixel in the pass, or every contact test whose outcome steered the
+// first row's scan comes out the same on it as the pass left it, the first row's scan takes
+// every step it takes in the pass, and so does every later row of the band. Otherwise the
+// band is put back and scanned again in order when it is taken over.
+//
+// What a scan ahead writes: the pixels of the band's rows after its first ones, in place; the
+// first rows, up to those whose bytes the last row of the band before reads, are scanned on
+// copies and gain their pixels only when taken over, so that no thread writes what another
+// one reads. A row's list is not written by its scan ahead: the scan writes its entries to a
+// second room of the row's (or, in the row's first scan, or for a row without one, apart), so
+// that a band put back finds the lists as the pass before left them. The lists of a band that
+// was taken over as scanned are adopted by the next step that reads them, the band's scan
+// ahead in the next pass, so that taking over, which comes in row order, stays short. The row
+// above a band is read from a copy taken when the band above was taken over in the pass
+// before.
+//
+// The steps and what they wait for: the scan ahead of band b in pass p waits for pass p − 1 to
+// have taken over every row the band reads (up to the row after its last and the bytes just
+// past that one, which lie in band b + 1); the taking over of band b in pass p waits for its
+// scan ahead and for band b − 1 of pass p to be taken over. Then no step writes a row while
+// another one may read it, every pass finds its rows as the passes before left them, and the
+// passes overlap: pass p scans band b while pass p − 1 takes over the bands below.
+//
+// The sequential driver decides to run pass p only from the full results of passes p − 2 and
+// p − 1, so here pass p starts before that is known. This is safe: the driver leaves pass p out
+// only when two passes in a row before it, q − 1 and q, changed nothing. Then pass q + 1 sees
+// the raster that pass q − 1 saw and prefers the same side, so it changes nothing either, and
+// so on for every later pass up to p: running such a pass, or any part of it, gives the same
+// raster (its first rows read the rows above as the pass leaves them, as it changes none, so
+// no scan ahead adds a pixel the pass does not add), and it adds nothing to whether the call
+// changed the raster. Once such a pair is known, the steps of later passes that start stop at
+// once; a step that waits for a stopped one starts later and stops as well, so every step that
+// runs finds what it finds in sequence.
+//
+// The second rooms live as long as this object; the lists are not used after the passes.
+class HorizontalPassesAhead {
  public:
-  FirstPassAhead(MonoRaster& raster, const Widening& w, bool preferBefore, RunLists& lists,
-                 uint8_t* whiteRow)
-      : preferBefore_(preferBefore),
+  HorizontalPassesAhead(MonoRaster& raster, const Widening& w, RunLists& lists, uint8_t* whiteRow)
+      : raster_(raster),
+        w_(w),
+        lists_(lists),
+        whiteRow_(whiteRow),
         held_(1 + RowsReadBeyondNext(raster.stride())),
-        bandRows_(BandRows(raster.height())),
-        rows_(std::make_unique_for_overwrite<RowAhead[]>(raster.height())),
-        bands_((raster.height() + bandRows_ - 1) / bandRows_) {
-    const uint32_t width = raster.width();
-    const uint32_t height = raster.height();
-    const std::size_t stride = raster.stride();
-    const std::size_t copyBytes = stride + MonoRaster::kSpareBytes;
-    // The rows above the bands, as they are before the pass.
-    std::vector<uint8_t> above(bands_.size() * copyBytes, 0);
-    for (std::size_t b = 1; b < bands_.size(); ++b) {
-      std::copy_n(raster.row(static_cast<uint32_t>(b * bandRows_ - 1)), stride,
-                  above.data() + b * copyBytes);
-    }
-    ParallelFor(bands_.size(), 1, [&](std::size_t firstBand, std::size_t lastBand) {
-      ScanBuffers buffers(width);
-      const auto notes = std::make_unique_for_overwrite<uint32_t[]>(std::size_t{width} + 2);
-      std::vector<uint8_t> copies(2 * copyBytes, 0);
-      for (std::size_t b = firstBand; b < lastBand; ++b) {
-        Band& band = bands_[b];
-        const auto y0 = static_cast<uint32_t>(b * bandRows_);
-        const uint32_t y1 = std::min(height, y0 + bandRows_);
-        RowLine prev{y0 >= 1 ? above.data() + b * copyBytes : whiteRow};
-        for (uint32_t y = y0; y < y1; ++y) {
-          const bool held = y < y0 + held_;
-          const RowLine line{held ? copies.data() + (y & 1) * copyBytes : raster.row(y)};
-          if (held) std::copy_n(raster.row(y), stride, line.bytes);
-          const RowLine next{y + 1 < height ? raster.row(y + 1) : whiteRow};
-          // The row's list as the pass finds it; the scan only writes its last black position.
-          LineRuns runs = lists.Runs(y);
-          const LineBooks books{runs,
-                                nullptr,
-                                WordLine{nullptr},
-                                buffers.scratch.get(),
-                                buffers.scratchRoom,
-                                buffers.adds.get()};
-          const LineAndNeighbours<RowLine> lines{line, prev, next};
-          RowAhead& row = rows_[y];
-          row.addsAt = static_cast<uint32_t>(band.adds.size());
-          auto record = [&](uint32_t x) { band.adds.push_back(x); };
-          LineScan scan;
-          if (y == y0) {
-            LineWidener<LineKind::Row, false, RowLine, ContactNotes> widener(
-                lines, width, w, preferBefore, books, ContactNotes{notes.get()});
-            widener.ScanWhole();
-            scan = widener.Report(record);
-            band.notes.assign(notes.get(), notes.get() + widener.notes().count);
-          } else {
-            LineWidener<LineKind::Row, false, RowLine> widener(lines, width, w, preferBefore,
-                                                                books);
-            widener.ScanWhole();
-            scan = widener.Report(record);
-          }
-          row.added = static_cast<uint32_t>(band.adds.size()) - row.addsAt;
-          row.entriesAt = static_cast<uint32_t>(band.entries.size());
-          row.kept = scan.kept;
-          row.runs = scan.runs;
-          row.lastBlack = runs.lastBlack;
-          row.changed = scan.changed;
-          band.entries.insert(band.entries.end(), buffers.scratch.get(),
-                              buffers.scratch.get() + scan.kept);
-          prev = line;
-        }
-      }
-    });
-  }
+        bandRows_(BandRows(raster.height(), held_)),
+        bandCount_((raster.height() + bandRows_ - 1) / bandRows_),
+        copyBytes_(raster.stride() + MonoRaster::kSpareBytes),
+        rows_(std::make_unique<RowAhead[]>(raster.height())),
+        bands_(bandCount_),
+        above_(2 * bandCount_ * copyBytes_, 0),
+        scratch_(ThreadCount()) {}
 
-  // The rows [first, last) of the pass, downwards, as HorizontalRows would scan them.
-  bool TakeOver(MonoRaster& raster, const Widening& w, RunLists& lists, ScanBuffers& buffers,
-                uint8_t* whiteRow, uint32_t first, uint32_t last) {
-    const uint32_t height = raster.height();
+  // Runs the passes of one call; returns whether any changed the raster.
+  bool Run() {
     bool changed = false;
-    for (uint32_t y = first; y < last; ++y) {
-      Band& band = bands_[y / bandRows_];
-      const uint32_t y0 = y / bandRows_ * bandRows_;
-      if (y == y0 && y >= 1 && rows_[y - 1].changed) {
-        // The row below is a held one: as it was before the pass.
-        const RowLine above{raster.row(y - 1)};
-        const RowLine below{y + 1 < height ? raster.row(y + 1) : whiteRow};
-        band.failed = !std::all_of(band.notes.begin(), band.notes.end(), [&](uint32_t note) {
-          return NoteHolds(note, above, below);
-        });
-        if (band.failed) PutBack(raster, y0);
-      }
-      RowAhead& row = rows_[y];
-      if (band.failed) {
-        row.changed = HorizontalRows<false>(raster, w, preferBefore_, lists, buffers, whiteRow, y,
-                                            y + 1, NoNotice{});
-        changed |= row.changed;
-        continue;
-      }
-      if (y < y0 + held_) {
-        const RowLine line{raster.row(y)};
-        for (uint32_t i = 0; i < row.added; ++i) line.Set(band.adds[row.addsAt + i]);
-      }
-      lists.Runs(y).lastBlack = row.lastBlack;
-      lists.Finish(y, LineScan{row.changed, row.kept, row.runs},
-                   band.entries.data() + row.entriesAt);
-      changed |= row.changed;
+    bool quietBefore = false;  // whether the pass before this group changed nothing
+    for (uint64_t done = 0; done < w_.minWidth;) {
+      const auto passes =
+          static_cast<uint32_t>(std::min<uint64_t>(w_.minWidth - done, kPassesInFlight));
+      const Group group = RunGroup(done, passes, quietBefore);
+      changed |= group.changed;
+      if (group.settled) break;
+      for (uint32_t b = 0; b < bandCount_; ++b) AdoptBand(b);
+      quietBefore = group.lastQuiet;
+      done += passes;
     }
     return changed;
   }
 
  private:
-  // A few bands per thread, to even out the work; a band reaches well past its held rows.
-  static uint32_t BandRows(uint32_t height) {
-    constexpr std::size_t kMinBandRows = 32;
-    const std::size_t bands = 4 * ThreadCount();
-    return static_cast<uint32_t>(std::max(kMinBandRows, (height + bands - 1) / bands));
+  // The passes that one run of the chains takes at most, to bound the steps of calls with
+  // many passes.
+  static constexpr uint32_t kPassesInFlight = 32;
+
+  // About four bands per thread, to even out the work, of 16 to 64 rows: long enough that a
+  // step is worth taking apart and reaches well past its held rows, short enough that the
+  // passes follow each other closely. (On the shared board 64 rows take a third less time
+  // than 32 on fifteen threads.)
+  static uint32_t BandRows(uint32_t height, uint32_t held) {
+    constexpr uint32_t kFewest = 16;
+    constexpr uint32_t kMost = 64;
+    const auto share = static_cast<uint32_t>(height / (4 * ThreadCount()));
+    return std::min(height, std::max(held + 1, std::clamp(share, kFewest, kMost)));
   }
 
   // Where a row's records lie in its band, and what its scan found. `changed`, once the row is
-  // taken over: whether the pass added pixels to it.
+  // taken over: whether the pass added pixels to it. `written`: the room the scan wrote its
+  // entries to, or none when they lie in the band; `other`: the row's room that its list does
+  // not use, or none.
   struct RowAhead {
     uint32_t addsAt;
     uint32_t entriesAt;
@@ -927,87 +919,85 @@ class FirstPassAhead {
     uint32_t kept;
     uint32_t runs;
     uint32_t lastBlack;
+    RunEntry* written;
+    RunEntry* other;
+    bool pending;
     bool changed;
   };
+  // What the scan ahead of a band leaves for its taking over; every pass uses it anew.
   struct Band {
     std::vector<uint32_t> adds;  // of every row, to put the band back
     std::vector<RunEntry> entries;
     std::vector<uint32_t> notes;  // of the first row
-    bool failed = false;
+    // The two rooms of each row that the band's first scan placed; they never move.
+    std::unique_ptr<RunEntry[]> rooms;
+    bool changed = false;
+    bool toAdopt = false;  // whether the rows' lists still wait for the scan's entries
+  };
+  // What one thread scans in.
+  struct Scratch {
+    explicit Scratch(uint32_t width, std::size_t copyBytes)
+        : buffers(width),
+          notes(std::make_unique_for_overwrite<uint32_t[]>(std::size_t{width} + 2)),
+          copies(2 * copyBytes, 0) {}
+    ScanBuffers buffers;
+    std::unique_ptr<uint32_t[]> notes;
+    std::vector<uint8_t> copies;  // of the held rows
+  };
+  struct Group {
+    bool changed;
+    bool settled;    // whether two passes in a row changed nothing
+    bool lastQuiet;  // whether the group's last pass changed nothing
   };
 
-  // Takes the pixels out that the rows of the band after the held ones added in place: they
-  // were white before the pass.
-  void PutBack(MonoRaster& raster, uint32_t y0) {
-    const Band& band = bands_[y0 / bandRows_];
-    const uint32_t y1 = std::min(raster.height(), y0 + bandRows_);
-    for (uint32_t y = y0 + held_; y < y1; ++y) {
-      const RowAhead& row = rows_[y];
-      for (uint32_t i = 0; i < row.added; ++i) ClearPixel(raster.row(y), band.adds[row.addsAt + i]);
-    }
+  enum class Step : uint8_t { ScanAhead, TakeOver };
+  static constexpr std::size_t kSteps = 2;
+
+  uint32_t BandStart(uint32_t b) const { return b * bandRows_; }
+  uint32_t BandEnd(uint32_t b) const { return std::min(raster_.height(), (b + 1) * bandRows_); }
+  // The row above band b as the pass before pass p (of the group) left it.
+  uint8_t* Above(uint32_t p, uint32_t b) {
+    return above_.data() + (std::size_t{p & 1} * bandCount_ + b) * copyBytes_;
+  }
+  Scratch& ScratchOf(std::size_t slot) {
+    if (!scratch_[slot]) scratch_[slot].emplace(raster_.width(), copyBytes_);
+    return *scratch_[slot];
   }
 
-  bool preferBefore_;
-  uint32_t held_;
-  uint32_t bandRows_;
-  std::unique_ptr<RowAhead[]> rows_;
-  std::vector<Band> bands_;
-};
-
-// Rows per block of the wavefront below, and the passes that one wavefront runs at most.
-constexpr uint32_t kWavefrontRows = 16;
-constexpr uint32_t kPassesInFlight = 32;
-
-// The passes of the alternating side mode as a wavefront, each pass a stage of it. A pass reads
-// the row above as it left it, its own row and the row below (and the bytes just past them) as
-// the pass before left them, so pass p may take row y once pass p − 1 is done with the rows up
-// to y + 1 + RowsReadBeyondNext() and pass p is done with row y − 1. Then every row reads what
-// it reads when the passes run one after the other, and no row changes while an earlier pass
-// may still read it.
-//
-// The sequential driver decides to run pass p only from the full results of passes p − 2 and
-// p − 1, so here pass p starts before that is known. This is safe: the driver leaves pass p out
-// only when two passes in a row before it, q − 1 and q, changed nothing. Then pass q + 1 sees
-// the raster that pass q − 1 saw and prefers the same side, so it changes nothing either, and
-// so on for every later pass up to p: running such a pass, or any part of it, gives the same
-// raster, and it adds nothing to whether the call changed the raster. Once such a pair is
-// known, the later passes stop at their next block; a block that runs after a stopped block of
-// the pass before it stops as well, so every block that runs still reads what it reads in
-// sequence.
-// More than kPassesInFlight passes run as several wavefronts, one after the other.
-bool WavefrontHorizontalPasses(MonoRaster& raster, const Widening& w, RunLists& lists,
-                               uint8_t* whiteRow) {
-  const uint32_t height = raster.height();
-  if (w.minGap >= raster.width()) return false;  // no pass can change anything
-  const uint32_t blockRows = std::max(kWavefrontRows, 1 + RowsReadBeyondNext(raster.stride()));
-  bool changed = false;
-  bool quietBefore = false;  // whether the pass before the wavefront changed nothing
-  for (uint64_t done = 0; done < w.minWidth;) {
-    const auto passes =
-        static_cast<uint32_t>(std::min<uint64_t>(w.minWidth - done, kPassesInFlight));
-    std::vector<std::optional<ScanBuffers>> buffers(passes);
+  Group RunGroup(uint64_t done, uint32_t passes, bool quietBefore) {
+    for (uint32_t b = 1; b < bandCount_; ++b) {
+      std::copy_n(raster_.row(BandStart(b) - 1), raster_.stride(), Above(0, b));
+    }
+    const std::size_t bands = bandCount_;
+    const std::size_t last = bands - 1;
     std::vector<uint8_t> passChanged(passes, 0);
-    // The first pass of the call scans every row whole and in order: it is scanned ahead.
-    std::optional<FirstPassAhead> ahead;
-    if (done == 0) ahead.emplace(raster, w, true, lists, whiteRow);
-    // The first pass of this wavefront after which no pass changes anything, or `passes`.
+    // The first pass of this group after which no pass changes anything, or `passes`.
     std::atomic<uint32_t> settled{passes};
-    RunWavefront(
-        passes, height, blockRows, [&](std::size_t stage, std::size_t first, std::size_t last) {
-          const auto p = static_cast<uint32_t>(stage);
+    // Each band is a chain of steps: its scan ahead and its taking over in every pass.
+    RunChains(
+        bands, std::size_t{passes} * kSteps,
+        [&](std::size_t b, std::size_t step) -> ChainWait {
+          const std::size_t p = step / kSteps;
+          if (static_cast<Step>(step % kSteps) == Step::ScanAhead) {
+            // The band below taken over by the pass before.
+            return p == 0 ? ChainWait{b, 0} : ChainWait{std::min(b + 1, last), p * kSteps};
+          }
+          // The band above taken over by this pass.
+          return b == 0 ? ChainWait{b, 0} : ChainWait{b - 1, (p + 1) * kSteps};
+        },
+        [&](std::size_t chain, std::size_t step, std::size_t slot) {
+          const auto p = static_cast<uint32_t>(step / kSteps);
+          const auto b = static_cast<uint32_t>(chain);
           if (settled.load(std::memory_order_acquire) < p) return;
-          if (!buffers[p]) buffers[p].emplace(raster.width());
           const bool preferBefore = (done + p) % 2 == 0;
-          const auto from = static_cast<uint32_t>(first);
-          const auto to = static_cast<uint32_t>(last);
-          const bool blockChanged =
-              p == 0 && ahead
-                  ? ahead->TakeOver(raster, w, lists, *buffers[p], whiteRow, from, to)
-                  : HorizontalRows<false>(raster, w, preferBefore, lists, *buffers[p], whiteRow,
-                                          from, to, NoNotice{});
-          if (blockChanged) passChanged[p] = 1;
-          if (last < height) return;
-          // The pass before finished its last block before this one started.
+          Scratch& scratch = ScratchOf(slot);
+          if (static_cast<Step>(step % kSteps) == Step::ScanAhead) {
+            ScanAhead(p, b, preferBefore, scratch);
+            return;
+          }
+          if (TakeOver(p, b, preferBefore, scratch.buffers)) passChanged[p] = 1;
+          if (b != last) return;
+          // The pass before took over its last band before this pass scanned its own.
           const bool pairQuiet =
               passChanged[p] == 0 && (p == 0 ? quietBefore : passChanged[p - 1] == 0);
           if (!pairQuiet) return;
@@ -1015,21 +1005,202 @@ bool WavefrontHorizontalPasses(MonoRaster& raster, const Widening& w, RunLists& 
           while (p < known && !settled.compare_exchange_weak(known, p, std::memory_order_acq_rel)) {
           }
         });
-    for (const uint8_t c : passChanged) changed |= c != 0;
-    if (settled.load() < passes) break;
-    quietBefore = passChanged[passes - 1] == 0;
-    done += passes;
+    Group group{false, settled.load() < passes, passChanged[passes - 1] == 0};
+    for (const uint8_t c : passChanged) group.changed |= c != 0;
+    return group;
   }
-  return changed;
-}
 
-// Whether the passes of a call are worth a wavefront: with more than one thread, and more
-// rows than a few blocks.
-bool WavefrontPays(const MonoRaster& raster, WideningSide side) {
-  return side == WideningSide::Alternating && raster.height() >= 4 * kWavefrontRows &&
-         ThreadCount() > 1;
-}
+  void ScanAhead(uint32_t p, uint32_t b, bool preferBefore, Scratch& scratch) {
+    const uint32_t width = raster_.width();
+    const uint32_t height = raster_.height();
+    const std::size_t stride = raster_.stride();
+    Band& band = bands_[b];
+    AdoptBand(b);
+    band.adds.clear();
+    band.entries.clear();
+    band.notes.clear();
+    band.changed = false;
+    const uint32_t y0 = BandStart(b);
+    const uint32_t y1 = BandEnd(b);
+    ScanBuffers& buffers = scratch.buffers;
+    std::size_t roomsWanted = 0;  // for the rows scanned for the first time
+    RowLine prev{y0 >= 1 ? Above(p, b) : whiteRow_};
+    for (uint32_t y = y0; y < y1; ++y) {
+      RowAhead& row = rows_[y];
+      row.pending = lists_.Pending(y);
+      row.changed = false;
+      if (!row.pending) {
+        // It gains nothing, and nobody writes it before this pass takes it over.
+        prev = RowLine{raster_.row(y)};
+        continue;
+      }
+      const bool held = y < y0 + held_;
+      const RowLine line{held ? scratch.copies.data() + (y & 1) * copyBytes_ : raster_.row(y)};
+      if (held) std::copy_n(raster_.row(y), stride, line.bytes);
+      const RowLine next{y + 1 < height ? raster_.row(y + 1) : whiteRow_};
+      // The row's list as the pass finds it; the scan only writes its last black position.
+      LineRuns runs = lists_.Runs(y);
+      row.written = runs.placed ? row.other : nullptr;
+      const LineBooks books{runs,
+                            lists_.Listed(y),
+                            WordLine{nullptr},
+                            row.written != nullptr ? row.written : buffers.scratch.get(),
+                            row.written != nullptr ? runs.capacity : buffers.scratchRoom,
+                            buffers.adds.get()};
+      const LineAndNeighbours<RowLine> lines{line, prev, next};
+      row.addsAt = static_cast<uint32_t>(band.adds.size());
+      auto record = [&](uint32_t x) { band.adds.push_back(x); };
+      LineScan scan;
+      if (y == y0) {
+        LineWidener<LineKind::Row, false, RowLine, ContactNotes> widener(
+            lines, width, w_, preferBefore, books, ContactNotes{scratch.notes.get()});
+        Scan(widener, runs);
+        scan = widener.Report(record);
+        band.notes.assign(scratch.notes.get(), scratch.notes.get() + widener.notes().count);
+      } else {
+        LineWidener<LineKind::Row, false, RowLine> widener(lines, width, w_, preferBefore, books);
+        Scan(widener, runs);
+        scan = widener.Report(record);
+      }
+      row.added = static_cast<uint32_t>(band.adds.size()) - row.addsAt;
+      row.entriesAt = static_cast<uint32_t>(band.entries.size());
+      row.kept = scan.kept;
+      row.runs = scan.runs;
+      row.lastBlack = runs.lastBlack;
+      row.changed = scan.changed;
+      band.changed |= scan.changed;
+      if (row.written == nullptr) {
+        band.entries.insert(band.entries.end(), buffers.scratch.get(),
+                            buffers.scratch.get() + scan.kept);
+        if (!runs.placed) roomsWanted += 2 * (std::size_t{scan.runs} + 1);
+      }
+      prev = line;
+    }
+    if (roomsWanted != 0) PlaceRooms(b, roomsWanted);
+    band.toAdopt = true;
+  }
 
+  // Two rooms for every row of band b that its scan placed first: one that takes the entries
+  // of the scan, and one for the next pass to write to.
+  void PlaceRooms(uint32_t b, std::size_t entries) {
+    Band& band = bands_[b];
+    band.rooms = std::make_unique_for_overwrite<RunEntry[]>(entries);
+    RunEntry* next = band.rooms.get();
+    for (uint32_t y = BandStart(b); y < BandEnd(b); ++y) {
+      RowAhead& row = rows_[y];
+      if (!row.pending || row.written != nullptr || lists_.Runs(y).placed) continue;
+      const std::size_t room = std::size_t{row.runs} + 1;
+      std::copy_n(band.entries.data() + row.entriesAt, row.kept, next);
+      row.written = next;
+      row.other = next + room;
+      next += 2 * room;
+    }
+  }
+
+  // Hands the entries of the last scan ahead of band b to the rows' lists.
+  void AdoptBand(uint32_t b) {
+    Band& band = bands_[b];
+    if (!band.toAdopt) return;
+    band.toAdopt = false;
+    for (uint32_t y = BandStart(b); y < BandEnd(b); ++y) {
+      RowAhead& row = rows_[y];
+      if (!row.pending) continue;
+      LineRuns& runs = lists_.Runs(y);
+      runs.lastBlack = row.lastBlack;
+      const LineScan scan{row.changed, row.kept, row.runs};
+      if (row.written == nullptr) {
+        lists_.FinishApart(y, scan, band.entries.data() + row.entriesAt);
+        continue;
+      }
+      RunEntry* const before = runs.entries;
+      lists_.Adopt(y, scan, row.written);
+      if (before != nullptr) row.other = before;
+      row.written = nullptr;
+    }
+  }
+
+  template <class Widener>
+  static void Scan(Widener& widener, const LineRuns& runs) {
+    if (runs.state == LineRuns::kWhole) {
+      widener.ScanWhole();
+    } else {
+      widener.ScanListed();
+    }
+  }
+
+  // The rows of band b in pass p, downwards, as HorizontalRows would scan them.
+  bool TakeOver(uint32_t p, uint32_t b, bool preferBefore, ScanBuffers& buffers) {
+    const uint32_t height = raster_.height();
+    const uint32_t y0 = BandStart(b);
+    const uint32_t y1 = BandEnd(b);
+    Band& band = bands_[b];
+    bool failed = false;
+    if (y0 >= 1 && rows_[y0 - 1].changed) {
+      // The row below is a held one: as it was before the pass.
+      const RowLine above{raster_.row(y0 - 1)};
+      const RowLine below{y0 + 1 < height ? raster_.row(y0 + 1) : whiteRow_};
+      failed = !std::all_of(band.notes.begin(), band.notes.end(),
+                            [&](uint32_t note) { return NoteHolds(note, above, below); });
+    }
+    if (failed) {
+      PutBack(b);
+      band.toAdopt = false;
+      band.changed = false;
+      for (uint32_t y = y0; y < y1; ++y) {
+        RowAhead& row = rows_[y];
+        // A room placed by the scan ahead may be too small for the row's first scan.
+        if (!lists_.Runs(y).placed) row.other = nullptr;
+        row.written = nullptr;
+        row.changed = HorizontalRows<false>(raster_, w_, preferBefore, lists_, buffers, whiteRow_,
+                                            y, y + 1, NoNotice{});
+        band.changed |= row.changed;
+      }
+    } else {
+      for (uint32_t y = y0; y < std::min(y1, y0 + held_); ++y) {
+        const RowAhead& row = rows_[y];
+        if (!row.pending) continue;
+        const RowLine line{raster_.row(y)};
+        for (uint32_t i = 0; i < row.added; ++i) line.Set(band.adds[row.addsAt + i]);
+      }
+    }
+    // The row above the next band, for the next pass.
+    if (b + 1 < bandCount_) std::copy_n(raster_.row(y1 - 1), raster_.stride(), Above(p + 1, b + 1));
+    return band.changed;
+  }
+
+  // Takes the pixels out that the rows of band b after the held ones added in place: they
+  // were white before the pass.
+  void PutBack(uint32_t b) {
+    const Band& band = bands_[b];
+    for (uint32_t y = BandStart(b) + held_; y < BandEnd(b); ++y) {
+      const RowAhead& row = rows_[y];
+      if (!row.pending) continue;
+      for (uint32_t i = 0; i < row.added; ++i) {
+        ClearPixel(raster_.row(y), band.adds[row.addsAt + i]);
+      }
+    }
+  }
+
+  MonoRaster& raster_;
+  const Widening w_;
+  RunLists& lists_;
+  uint8_t* whiteRow_;
+  uint32_t held_;
+  uint32_t bandRows_;
+  uint32_t bandCount_;
+  std::size_t copyBytes_;
+  std::unique_ptr<RowAhead[]> rows_;
+  std::vector<Band> bands_;
+  std::vector<uint8_t> above_;  // the rows above the bands, by the parity of the pass
+  std::vector<std::optional<Scratch>> scratch_;  // by thread slot
+};
+
+// Whether the passes of a call are worth running ahead: with more than one thread, and more
+// rows than a few bands.
+bool PassesAheadPay(const MonoRaster& raster, WideningSide side) {
+  constexpr uint32_t kFewestRows = 64;
+  return side == WideningSide::Alternating && raster.height() >= kFewestRows && ThreadCount() > 1;
+}
 }  // namespace
 
 bool WidenBlackHorizontal(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, bool exact,
@@ -1039,8 +1210,9 @@ bool WidenBlackHorizontal(MonoRaster& raster, uint32_t minWidth, uint32_t minGap
   const Widening w{minWidth, minGap, exact};
   RunLists lists = RowLists(raster, false);
   std::vector<uint8_t> whiteRow(raster.stride() + MonoRaster::kSpareBytes, 0);
-  if (WavefrontPays(raster, side)) {
-    return WavefrontHorizontalPasses(raster, w, lists, whiteRow.data());
+  if (PassesAheadPay(raster, side)) {
+    if (w.minGap >= raster.width()) return false;  // no pass can change anything
+    return HorizontalPassesAhead(raster, w, lists, whiteRow.data()).Run();
   }
   return RunPasses(minWidth, side, [&](bool preferBefore) {
     return HorizontalPass<false>(raster, w, preferBefore, lists, whiteRow.data(), NoNotice{});

@@ -14,8 +14,11 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace pcb {
@@ -142,6 +145,105 @@ void RunWavefront(
                            // stage: the first stages are the slowest.
                            if (b < last) done(unit + 1);
                          });
+}
+
+void RunChains(std::size_t chains, std::size_t steps,
+               const std::function<ChainWait(std::size_t chain, std::size_t step)>& waitFor,
+               const std::function<void(std::size_t chain, std::size_t step, std::size_t slot)>&
+                   body) {
+  if (chains == 0 || steps == 0) return;
+  // Steps done per chain, and whether a thread has taken the chain's next step.
+  std::vector<std::atomic<std::size_t>> done(chains);
+  std::vector<std::atomic<bool>> taken(chains);
+  for (std::size_t c = 0; c < chains; ++c) {
+    done[c].store(0, std::memory_order_relaxed);
+    taken[c].store(false, std::memory_order_relaxed);
+  }
+  auto ready = [&](std::size_t c, std::size_t s) {
+    const ChainWait wait = waitFor(c, s);
+    return wait.steps == 0 || done[wait.chain].load(std::memory_order_acquire) >= wait.steps;
+  };
+  const std::size_t workers = std::min(ThreadCount(), chains);
+  if (workers == 1) {
+    for (std::size_t left = chains * steps; left != 0;) {
+      for (std::size_t c = 0; c < chains; ++c) {
+        for (std::size_t s = done[c].load(); s < steps && ready(c, s); ++s) {
+          body(c, s, 0);
+          done[c].store(s + 1);
+          --left;
+        }
+      }
+    }
+    return;
+  }
+  std::atomic<std::size_t> finishedChains = 0;
+  std::atomic<bool> stop = false;
+  std::mutex failureLock;
+  std::exception_ptr failure;
+  // Takes the next step of chain c if it is free and ready; returns whether it did.
+  auto tryStep = [&](std::size_t c, std::size_t slot) {
+    const std::size_t s = done[c].load(std::memory_order_acquire);
+    if (s == steps || taken[c].load(std::memory_order_relaxed) || !ready(c, s)) return false;
+    if (taken[c].exchange(true, std::memory_order_acquire)) return false;
+    // Another thread may have taken and finished the step meanwhile.
+    const std::size_t now = done[c].load(std::memory_order_acquire);
+    if (now != s || !ready(c, now)) {
+      taken[c].store(false, std::memory_order_release);
+      return false;
+    }
+    try {
+      body(c, s, slot);
+    } catch (...) {
+      // The other threads would wait for this chain for ever: all stop, and the caller hears
+      // of the first failure.
+      std::lock_guard<std::mutex> lock(failureLock);
+      if (!failure) failure = std::current_exception();
+      stop.store(true, std::memory_order_relaxed);
+      return false;
+    }
+    done[c].store(s + 1, std::memory_order_release);
+    taken[c].store(false, std::memory_order_release);
+    if (s + 1 == steps) finishedChains.fetch_add(1, std::memory_order_relaxed);
+    return true;
+  };
+  // Takes a step as tryStep does, and then the steps of the following chains that waited for
+  // just that step: waits that run down the chains (each chain waiting for the one before it)
+  // then pass on at once, instead of when the threads of those chains next look.
+  auto takeStep = [&](std::size_t c, std::size_t slot) {
+    if (!tryStep(c, slot)) return false;
+    for (std::size_t next = c + 1; next < chains; c = next++) {
+      const std::size_t s = done[next].load(std::memory_order_acquire);
+      if (s == steps) break;
+      const ChainWait wait = waitFor(next, s);
+      if (wait.chain != c || wait.steps != done[c].load(std::memory_order_acquire) ||
+          !tryStep(next, slot)) {
+        break;
+      }
+    }
+    return true;
+  };
+  ParallelForEachPinned(workers, [&](std::size_t worker) {
+    const std::size_t first = worker * chains / workers;
+    const std::size_t last = (worker + 1) * chains / workers;
+    uint32_t idle = 0;
+    while (finishedChains.load(std::memory_order_relaxed) < chains &&
+           !stop.load(std::memory_order_relaxed)) {
+      bool ran = false;
+      for (std::size_t c = first; c < last; ++c) {
+        while (takeStep(c, worker)) ran = true;
+      }
+      // Nothing at home: one step elsewhere, from the chains after this range on.
+      for (std::size_t i = 0; !ran && i < chains - (last - first); ++i) {
+        ran = takeStep((last + i) % chains, worker);
+      }
+      if (ran) {
+        idle = 0;
+      } else if (++idle % 64 == 0) {
+        std::this_thread::yield();
+      }
+    }
+  });
+  if (failure) std::rethrow_exception(failure);
 }
 
 void RunOnOneThread(const std::function<void()>& work) {

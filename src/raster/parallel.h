@@ -39,6 +39,30 @@ void RunWavefront(
     std::size_t stages, std::size_t count, std::size_t block,
     const std::function<void(std::size_t stage, std::size_t begin, std::size_t end)>& body);
 
+// What a step of RunChains waits for besides the step before it in its own chain: that chain
+// `chain` has finished `steps` of its steps (0 for nothing).
+struct ChainWait {
+  std::size_t chain;
+  std::size_t steps;
+};
+
+// Calls `body(chain, step, slot)` for every step in [0, steps) of every chain in [0, chains).
+// A chain takes its steps in order, and step s of chain c starts only once the wait
+// `waitFor(c, s)` is met; the waits must form no cycle. Each thread keeps to a range of
+// neighbouring chains of its own as long as it finds a step to take there, so that what a
+// chain works on tends to stay in one core's caches from step to step, and takes steps of
+// other chains when its own wait; a thread that finishes a step goes on at once with the next
+// step of the following chain when that one waited for just this step. A thread with nothing
+// to take waits for the others, so the steps should be of some microseconds at least.
+// `slot` names the running thread, below ThreadCount(): bodies with the same slot never run
+// at the same time, so they may share scratch memory by it. On one thread the chains are
+// swept in order, each taking the steps it can. A step that throws stops the steps not yet
+// started; the first exception is thrown on once the running ones have returned.
+void RunChains(std::size_t chains, std::size_t steps,
+               const std::function<ChainWait(std::size_t chain, std::size_t step)>& waitFor,
+               const std::function<void(std::size_t chain, std::size_t step, std::size_t slot)>&
+                   body);
+
 // Runs `work` as PCBPRINT_THREADS=1 would, without changing the limit of the rest of the
 // process: how results of one thread are compared with those of many.
 void RunOnOneThread(const std::function<void()>& work);
