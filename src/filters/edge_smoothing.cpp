@@ -629,8 +629,7 @@ class BandedCloser {
       std::copy(Row(First(b)), Row(Last(b)), Found(First(b)));
     });
     JoinSureFills();
-    ParallelForEachPinned(bands_,
-                          [this](std::size_t b) { GuessAndRun(static_cast<uint32_t>(b)); });
+    ParallelForEachPinned(bands_, [this](std::size_t b) { GuessAndRun(static_cast<uint32_t>(b)); });
     Settle();
     return std::any_of(filled_.begin(), filled_.end(), [](uint8_t f) { return f != 0; });
   }
@@ -678,7 +677,8 @@ class BandedCloser {
   }
 
   // Rows from to to − 1 in scan order, work.rows[0] holding the final row from − 1 and
-  // `fetch(y, row)` giving row y as found, padded. The rows are written when `write`. Leaves the final row to − 1 in work.rows[0]; true when a row filled.
+  // `fetch(y, row)` giving row y as found, padded. The rows are written when `write`. Leaves
+  // the final row to − 1 in work.rows[0]; true when a row filled.
   template <class Fetch>
   bool RunRows(RowWork& work, uint32_t from, uint32_t to, Fetch&& fetch, bool write) {
     bool filled = false;
@@ -723,8 +723,8 @@ class BandedCloser {
     Load(from, work.rows[1].data());
     for (uint32_t y = from; y < to; ++y) {
       Load(int64_t{y} + 1, work.rows[2].data());
-      FollowSureFills(work.rows[1].data(), work.rows[2].data(), words_, rules_,
-                           reachRow.data(), passRow.data());
+      FollowSureFills(work.rows[1].data(), work.rows[2].data(), words_, rules_, reachRow.data(),
+                      passRow.data());
       std::swap(work.rows[1], work.rows[2]);
     }
     Keep(reachRow, reach);
@@ -747,10 +747,8 @@ class BandedCloser {
     const uint32_t from = GuessFrom(b);
     Hold(from == 0 ? nullptr : &reach_[std::size_t{b - 1} * words_], work.rows[0]);
     if (b > 0) {
-      RunRows(
-          work, from, First(b),
-          [this](uint32_t y, uint64_t* out) { Load(found_.data(), y, out); },
-          false);
+      auto found = [this](uint32_t y, uint64_t* out) { Load(found_.data(), y, out); };
+      RunRows(work, from, First(b), found, false);
       Keep(work.rows[0], &guess_[std::size_t{b} * words_]);
     }
     filled_[b] = RunRows(work, First(b), Last(b), OwnRows(b), true) ? 1 : 0;
@@ -788,7 +786,7 @@ class BandedCloser {
   std::vector<uint64_t> pass_;
   std::vector<uint64_t> guess_;
   std::vector<uint64_t> lastRow_;
-  MonoRaster found_;  // the picture as the pass found it
+  MonoRaster found_;             // the picture as the pass found it
   std::vector<uint8_t> filled_;  // per band: a row of it filled
   std::vector<RowWork> work_;    // per band
   RowWork settle_;

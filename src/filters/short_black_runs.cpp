@@ -67,7 +67,7 @@ PCB_ROW_KERNEL void KeepRow(uint8_t* __restrict row, const uint8_t* __restrict a
   ForEachByte(n, [=](std::size_t i) { row[i] &= (suffix[i] & prefix[i]) | above[i]; });
 }
 
-// The rows of the column step, `count` bytes each: every row of the raster,
+// The rows the column step works on, `count` bytes each: every row of the raster.
 struct RasterRows {
   MonoRaster& raster;
   std::size_t count;
@@ -75,8 +75,8 @@ struct RasterRows {
   uint8_t* row(uint32_t y) const { return raster.row(y); }
 };
 
-// or rows where a table points: a band of the raster's rows between copies of the rows
-// around it.
+// The same for rows where a table points: a band of the raster's rows between copies of the
+// rows around it.
 struct StackedRows {
   std::span<uint8_t* const> rows;
   std::size_t count;
@@ -175,8 +175,9 @@ void KeepCoveredDots(const Rows& rows, uint32_t limit) {
 void KeepCoveredDotsInBands(MonoRaster& raster, uint32_t limit) {
   const uint32_t height = raster.height();
   const std::size_t n = raster.stride();
-  const uint32_t threads = static_cast<uint32_t>(std::min<std::size_t>(ThreadCount(), height));
-  const uint32_t bandRows = std::max((height + threads - 1) / threads, kMinRowsPerBand * (limit + 1));
+  const auto threads = static_cast<uint32_t>(std::min<std::size_t>(ThreadCount(), height));
+  const uint32_t bandRows =
+      std::max((height + threads - 1) / threads, kMinRowsPerBand * (limit + 1));
   const uint32_t bands = (height + bandRows - 1) / bandRows;
   if (bands < 2) {
     KeepCoveredDots(RasterRows{raster, n, height}, limit);
