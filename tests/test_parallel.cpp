@@ -51,43 +51,6 @@ TEST(ParallelForEachPinned, CallsEveryIndexOnce) {
   }
 }
 
-TEST(RunWavefront, RunsEveryBlockOnceBehindTheStageBefore) {
-  struct Case {
-    std::size_t stages, count, block;
-  };
-  for (const bool oneThread : {false, true}) {
-    for (const Case c : {Case{0, 10, 2}, Case{3, 0, 2}, Case{1, 10, 3}, Case{5, 1, 4},
-                         Case{4, 16, 16}, Case{7, 17, 16}, Case{24, 4338, 16}, Case{3, 100, 0}}) {
-      const std::size_t block = c.block == 0 ? 1 : c.block;
-      const std::size_t blocks = (c.count + block - 1) / block;
-      // How far each stage got: the end of its last finished block.
-      std::vector<std::atomic<std::size_t>> reached(c.stages);
-      std::atomic<std::size_t> faults = 0;
-      std::atomic<std::size_t> calls = 0;
-      auto run = [&] {
-        RunWavefront(
-            c.stages, c.count, c.block, [&](std::size_t s, std::size_t begin, std::size_t end) {
-              ++calls;
-              const bool inOrder = reached[s].load() == begin && begin < end && end <= c.count &&
-                                   (end - begin == block || end == c.count);
-              const std::size_t needed = std::min(c.count, end + block);
-              const bool behind = s == 0 || reached[s - 1].load() >= needed;
-              if (!inOrder || !behind) ++faults;
-              reached[s].store(end);
-            });
-      };
-      if (oneThread) {
-        RunOnOneThread(run);
-      } else {
-        run();
-      }
-      EXPECT_EQ(faults.load(), 0u) << c.stages << " " << c.count << " " << c.block;
-      EXPECT_EQ(calls.load(), c.stages * blocks) << c.stages << " " << c.count;
-      for (std::size_t s = 0; s < c.stages; ++s) EXPECT_EQ(reached[s].load(), c.count);
-    }
-  }
-}
-
 // Every step of every chain runs once, in its chain's order, only once its wait is met, and
 // never at the same time as another step of the same slot; on all threads and on one.
 TEST(RunChains, RunsEveryStepOnceAfterWhatItWaitsFor) {

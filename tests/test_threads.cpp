@@ -43,7 +43,7 @@ const std::vector<Stage>& Stages() {
        [](MonoRaster& r) {
          WidenBlackHorizontal(r, 24, 13, false, false, WideningSide::Alternating);
        }},
-      // Exact, a distance that lets many runs grow, and more passes than one wavefront
+      // Exact, a distance that lets many runs grow, and more passes than one run of chains
       // holds; the last runs until two passes in a row change nothing.
       {"WidenBlackHorizontal_9_2_exact",
        [](MonoRaster& r) {

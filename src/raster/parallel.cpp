@@ -4,12 +4,10 @@
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_for_each.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <charconv>
 #include <cstdint>
@@ -97,54 +95,6 @@ void ParallelForEachPinned(std::size_t count,
         for (std::size_t i = r.begin(); i < r.end(); ++i) body(i);
       },
       tbb::static_partitioner());
-}
-
-void RunWavefront(
-    std::size_t stages, std::size_t count, std::size_t block,
-    const std::function<void(std::size_t stage, std::size_t begin, std::size_t end)>& body) {
-  if (stages == 0 || count == 0) return;
-  if (block == 0) block = 1;
-  const std::size_t blocks = (count + block - 1) / block;
-  auto run = [&](std::size_t unit) {
-    const std::size_t b = unit % blocks;
-    body(unit / blocks, b * block, std::min(count, (b + 1) * block));
-  };
-  if (ThreadCount() == 1 || stages == 1) {
-    for (std::size_t unit = 0; unit < stages * blocks; ++unit) run(unit);
-    return;
-  }
-  // A unit (stage s, block b) waits for (s, b - 1) and (s - 1, min(b + 1, last)); the unit
-  // that ends the last wait hands it to the threads.
-  const std::size_t last = blocks - 1;
-  std::vector<std::atomic<uint8_t>> waits(stages * blocks);
-  for (std::size_t s = 0; s < stages; ++s) {
-    for (std::size_t b = 0; b < blocks; ++b) {
-      const bool sameStage = b > 0;
-      const bool stageBefore = s > 0;
-      waits[s * blocks + b].store(static_cast<uint8_t>(int{sameStage} + int{stageBefore}),
-                                  std::memory_order_relaxed);
-    }
-  }
-  const std::array<std::size_t, 1> first{0};
-  tbb::parallel_for_each(first.begin(), first.end(),
-                         [&](std::size_t unit, tbb::feeder<std::size_t>& feeder) {
-                           run(unit);
-                           const std::size_t s = unit / blocks;
-                           const std::size_t b = unit % blocks;
-                           auto done = [&](std::size_t next) {
-                             if (waits[next].fetch_sub(1, std::memory_order_acq_rel) == 1) {
-                               feeder.add(next);
-                             }
-                           };
-                           if (s + 1 < stages) {
-                             // The units of the next stage that wait for this block.
-                             if (b >= 1) done(unit + blocks - 1);
-                             if (b == last) done(unit + blocks);
-                           }
-                           // Handed over last, so that this thread goes on with its own
-                           // stage: the first stages are the slowest.
-                           if (b < last) done(unit + 1);
-                         });
 }
 
 void RunChains(std::size_t chains, std::size_t steps,

@@ -29,16 +29,6 @@ void ParallelFor(std::size_t count, std::size_t grain,
 // much of it in the caches where the earlier one left it. For a few large items each.
 void ParallelForEachPinned(std::size_t count, const std::function<void(std::size_t index)>& body);
 
-// Calls `body(stage, begin, end)` for every stage in [0, stages) and every block of [0, count)
-// (`block` items each, the last perhaps fewer). A stage takes its blocks in order. It takes a
-// block only once the stage before it has finished the following block (for its last block:
-// that stage's last block), so that a stage sees the items just ahead of its own block as the
-// stage before left them. Several stages run at once, each trailing the one before by at least
-// a block. On one thread the stages run one after the other.
-void RunWavefront(
-    std::size_t stages, std::size_t count, std::size_t block,
-    const std::function<void(std::size_t stage, std::size_t begin, std::size_t end)>& body);
-
 // What a step of RunChains waits for besides the step before it in its own chain: that chain
 // `chain` has finished `steps` of its steps (0 for nothing).
 struct ChainWait {
