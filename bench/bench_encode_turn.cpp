@@ -68,34 +68,34 @@ void BM_QuarterTurn(benchmark::State& state) {
 }
 BENCHMARK(BM_QuarterTurn)->Unit(benchmark::kMillisecond);
 
-void BM_EncodeToMemory(benchmark::State& state) {
+// One result block per iteration, made by `make` from the board-like raster.
+template <class Make>
+void MakeBlocks(benchmark::State& state, Make make) {
   const pcb::MonoRaster raster = BoardLikeRaster();
   for (auto _ : state) {
-    pcb::ByteBlock block = pcb::EncodeResultBitmapToMemory(raster, 900);
+    pcb::ByteBlock block = make(raster);
     benchmark::DoNotOptimize(block.data());
   }
   SetDotRate(state);
+}
+
+void BM_EncodeToMemory(benchmark::State& state) {
+  MakeBlocks(state,
+             [](const pcb::MonoRaster& r) { return pcb::EncodeResultBitmapToMemory(r, 900); });
 }
 BENCHMARK(BM_EncodeToMemory)->Unit(benchmark::kMillisecond);
 
 // The handover of a turned pass: turned and then encoded, or encoded turned in one step.
 void BM_TurnThenEncodeToMemory(benchmark::State& state) {
-  const pcb::MonoRaster raster = BoardLikeRaster();
-  for (auto _ : state) {
-    pcb::ByteBlock block = pcb::EncodeResultBitmapToMemory(pcb::QuarterTurn(raster), 900);
-    benchmark::DoNotOptimize(block.data());
-  }
-  SetDotRate(state);
+  MakeBlocks(state, [](const pcb::MonoRaster& r) {
+    return pcb::EncodeResultBitmapToMemory(pcb::QuarterTurn(r), 900);
+  });
 }
 BENCHMARK(BM_TurnThenEncodeToMemory)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeQuarterTurned(benchmark::State& state) {
-  const pcb::MonoRaster raster = BoardLikeRaster();
-  for (auto _ : state) {
-    pcb::ByteBlock block = pcb::EncodeQuarterTurnedResult(raster, 900);
-    benchmark::DoNotOptimize(block.data());
-  }
-  SetDotRate(state);
+  MakeBlocks(state,
+             [](const pcb::MonoRaster& r) { return pcb::EncodeQuarterTurnedResult(r, 900); });
 }
 BENCHMARK(BM_EncodeQuarterTurned)->Unit(benchmark::kMillisecond);
 

@@ -10,10 +10,10 @@
 #include "filters/bitmap_font.h"
 #include "filters/drawing.h"
 #include "filters/mirror_turn.h"
+#include "form/job_settings.h"
 #include "form/number_text.h"
 #include "job/print_system.h"
 #include "job/printing.h"
-#include "form/job_settings.h"
 
 namespace pcb {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "form/number_text.h"
 #include "form/job_settings.h"
+#include "form/number_text.h"
 
 namespace pcb {
 
@@ -40,7 +40,8 @@ std::string NarrowMarkText(const NarrowMark& mark, uint32_t dotsPerInch) {
   std::string text(NarrowKindName(mark.kind));
   text += ": " + CountText(mark.place.width, "Punkt", "Punkte");
   if (dotsPerInch != 0) {
-    text += " = " + DecimalCommaText(mark.place.width * kMillimetresPerInch / dotsPerInch, 3) + " mm";
+    const double millimetres = mark.place.width * kMillimetresPerInch / dotsPerInch;
+    text += " = " + DecimalCommaText(millimetres, 3) + " mm";
   }
   return text + " bei x " + std::to_string(mark.place.x) + ", y " + std::to_string(mark.place.y);
 }

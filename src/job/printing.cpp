@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "filters/mirror_turn.h"
+#include "form/job_settings.h"
 #include "form/number_text.h"
 #include "raster/byte_order.h"
 #include "raster/result_bitmap.h"
-#include "form/job_settings.h"
 
 namespace pcb {
 namespace {
@@ -31,7 +31,6 @@ int64_t DrawLength(int32_t devicePixelsPerInch, uint32_t dots, uint32_t dotsPerI
 int32_t CentredStart(int32_t area, int64_t length) {
   return static_cast<int32_t>(area / 2 - length / 2);
 }
-
 
 // One decimal, with a decimal comma as the messages are German. The picture is rounded up and
 // the area down, so that a picture that does not fit never shows the same number as the area.

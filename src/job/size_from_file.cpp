@@ -4,11 +4,11 @@
 #include <cmath>
 #include <optional>
 
+#include "form/job_settings.h"
 #include "form/number_text.h"
 #include "filters/white_border.h"
 #include "job/conversion_pass.h"
 #include "job/source_input.h"
-#include "form/job_settings.h"
 
 namespace pcb {
 namespace {

@@ -23,12 +23,12 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "form/job_settings.h"
 #include "form/number_text.h"
 #include "filters/view_drawing.h"
 #include "form/field_hints.h"
 #include "qt/command_worker.h"
 #include "qt/main_window.h"
-#include "form/job_settings.h"
 
 namespace pcb::qt {
 namespace {

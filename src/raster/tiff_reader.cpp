@@ -200,7 +200,6 @@ PictureStatus ReadAsRgba(TIFF* tif, OneBitSourceBuilder& builder) {
 
 }  // namespace
 
-
 PictureRead ReadTiff(std::span<const uint8_t> bytes, BlackRule rule) {
   PictureRead result;
   result.status = PictureStatus::Damaged;

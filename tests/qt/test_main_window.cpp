@@ -154,7 +154,8 @@ void MainWindowTest::placesEveryControlAsDesigned() {
   QCOMPARE(find<QPushButton>("LoadParameter")->text(), QStringLiteral("DatenLoad"));
   QCOMPARE(find<QLabel>("HoeheT")->text(), QStringLiteral("BildHöhe"));
   QVERIFY(find<QLabel>("X_Dot")->autoFillBackground());
-  QVERIFY(find<QLabel>("X_Dot")->palette().color(QPalette::Window) != rig_->window->palette().color(QPalette::Window));
+  QVERIFY(find<QLabel>("X_Dot")->palette().color(QPalette::Window) !=
+          rig_->window->palette().color(QPalette::Window));
 }
 
 void MainWindowTest::tabOrderFollowsTheDesign() {

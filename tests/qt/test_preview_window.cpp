@@ -330,7 +330,9 @@ void PreviewWindowTest::fieldReadInPartIsMarked() {
 
 void PreviewWindowTest::missingStartFileIsSaid() {
   rig_->window->setStartSource(path("fehlt.bmp").toStdString());
-  QVERIFY(find<QLabel>(rig_->window.get(), "Meldung1")->text().contains(QStringLiteral("nicht gefunden")));
+  QVERIFY(find<QLabel>(rig_->window.get(), "Meldung1")
+              ->text()
+              .contains(QStringLiteral("nicht gefunden")));
   QCOMPARE(rig_->window->currentSource(), std::string());
   const std::string board = writeBoard();
   rig_->window->setStartSource(board);
@@ -345,7 +347,8 @@ void PreviewWindowTest::cancelStopsThePrintCommand() {
   rig_->dialogs.whileOpen = [this] { rig_->window->cancelCommand(); };
   QTest::mouseClick(find<QPushButton>(rig_->window.get(), "BMPDrucken"), Qt::LeftButton);
   QTRY_VERIFY(!rig_->window->commandRunning());
-  QCOMPARE(find<QLabel>(rig_->window.get(), "Meldung1")->text(), QString::fromUtf8(kCancelledMessage));
+  QCOMPARE(find<QLabel>(rig_->window.get(), "Meldung1")->text(),
+           QString::fromUtf8(kCancelledMessage));
   QVERIFY(rig_->dialogs.saveSetups.empty());
   QVERIFY(!QFileInfo::exists(path("out.bmp")));
   QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
