@@ -794,10 +794,8 @@ class BandedCloser {
 
 // Rows per band for a closing pass on many threads; 0 when one thread is better.
 uint32_t BandRowsForClosing(const MonoRaster& raster) {
-  const std::size_t threads = ThreadCount();
-  if (threads < 2 || raster.height() < 2 * kMinBandRows) return 0;
-  const auto rows = static_cast<uint32_t>((raster.height() + threads - 1) / threads);
-  return std::max(rows, kMinBandRows);
+  if (ThreadCount() < 2 || raster.height() < 2 * kMinBandRows) return 0;
+  return RowsPerThread(raster.height(), kMinBandRows);
 }
 
 }  // namespace

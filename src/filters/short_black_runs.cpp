@@ -175,9 +175,7 @@ void KeepCoveredDots(const Rows& rows, uint32_t limit) {
 void KeepCoveredDotsInBands(MonoRaster& raster, uint32_t limit) {
   const uint32_t height = raster.height();
   const std::size_t n = raster.stride();
-  const auto threads = static_cast<uint32_t>(std::min<std::size_t>(ThreadCount(), height));
-  const uint32_t bandRows =
-      std::max((height + threads - 1) / threads, kMinRowsPerBand * (limit + 1));
+  const uint32_t bandRows = RowsPerThread(height, kMinRowsPerBand * (limit + 1));
   const uint32_t bands = (height + bandRows - 1) / bandRows;
   if (bands < 2) {
     KeepCoveredDots(RasterRows{raster, n, height}, limit);

@@ -100,8 +100,7 @@ void SeparateSpikes(MonoRaster& raster) {
   const uint32_t lastCount = width - 1 - 8 * static_cast<uint32_t>(stride - 1);
   const auto lastChangeable = static_cast<uint8_t>(lastCount == 0 ? 0 : 0xFFu << (8 - lastCount));
 
-  const auto threads = static_cast<uint32_t>(std::min<std::size_t>(ThreadCount(), height));
-  const uint32_t bandRows = std::max((height + threads - 1) / threads, kMinBandRows);
+  const uint32_t bandRows = RowsPerThread(height, kMinBandRows);
   const uint32_t bands = (height + bandRows - 1) / bandRows;
   // Rows y0 − 2 and y0 − 1 of every band but the first, as they came.
   std::vector<uint8_t> edges(std::size_t{bands - 1} * 2 * stride);

@@ -61,6 +61,11 @@ std::size_t ThreadCount() {
   return std::max<std::size_t>(1, std::min(Limit().threads, here));
 }
 
+uint32_t RowsPerThread(uint32_t rows, uint32_t fewest) {
+  const auto threads = static_cast<uint32_t>(std::min<std::size_t>(ThreadCount(), UINT32_MAX));
+  return std::max({rows / threads + (rows % threads != 0 ? 1u : 0u), fewest, 1u});
+}
+
 void StartThreads() {
   if (ThreadCount() == 1) return;
   // A task that nobody waits for makes the arena ask for its workers at once.

@@ -5,12 +5,17 @@
 // PCBPRINT_THREADS=1 runs everything on the calling thread.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace pcb {
 
 // The number of threads the ranges below may use (at least 1; 1 inside RunOnOneThread).
 std::size_t ThreadCount();
+
+// Rows per band when `rows` rows are shared out as one band per thread, but at least `fewest`
+// (and at least 1): how the row-wise stages cut a raster into bands.
+uint32_t RowsPerThread(uint32_t rows, uint32_t fewest);
 
 // Asks for the worker threads without waiting for them, so that they are up by the time the
 // first range comes: on some machines a worker takes milliseconds to start. Does nothing when
