@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "bmp_fixture.h"
 #include "board_fixture.h"
@@ -230,6 +233,52 @@ TEST_F(CommandLine, TheRealBoardConvertsWithTheDefaultsAsItAlwaysHas) {
 
 // ---------------------------------------------------------------------------------------------
 // calibrate: factors from the measured frame
+
+// The address sanitizer reserves terabytes of address space, far beyond any limit below.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// A worker thread that cannot start would end the process: in a small address space the program
+// starts only the workers that fit and gives the bytes it gives on one thread.
+TEST_F(CommandLine, ALimitedAddressSpaceGivesTheResultOfOneThread) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space";
+  std::vector<std::string> rows = test::Blank(320, 240);
+  for (int y = 20; y < 220; ++y) rows[y].replace(40, 8, std::string(8, '1'));
+  for (int y = 100; y < 106; ++y) rows[y].replace(40, 240, std::string(240, '1'));
+  for (int t = 0; t < 150; ++t) rows[30 + t].replace(120 + t, 6, std::string(6, '1'));
+  for (const auto& [cx, cy] : {std::pair{44, 20}, std::pair{44, 219}, std::pair{280, 103}}) {
+    for (int y = cy - 12; y <= cy + 12; ++y) {
+      for (int x = cx - 12; x <= cx + 12; ++x) {
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= 144) rows[y][x] = '1';
+      }
+    }
+  }
+  WriteFileBytes(input, MakeBmp(rows));
+  std::vector<std::string> args = plain({"--yes"});
+  args.insert(args.begin(), {"PCBPRINT_THREADS=1", PCBPRINT_EXECUTABLE});
+  auto r = test::RunProgram("/usr/bin/env", args, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto alone = ReadFileBytes(output);
+  for (const int mebibytes : {48, 100, 400}) {
+    std::filesystem::remove(output);
+    args = plain();
+    args.insert(args.begin(), {"-c", "ulimit -v " + std::to_string(mebibytes * 1024) +
+                                         " && exec \"$0\" \"$@\"",
+                               PCBPRINT_EXECUTABLE});
+    r = test::RunProgram("/bin/sh", args, dir);
+    ASSERT_EQ(r.status, 0) << mebibytes << " MiB: " << r.err;
+    EXPECT_EQ(ReadFileBytes(output), alone) << mebibytes << " MiB";
+  }
+}
 
 TEST_F(CommandLine, CalibrateComputesFactorsForBothOrientations) {
   struct Case {

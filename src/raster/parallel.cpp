@@ -1,13 +1,17 @@
 #include "raster/parallel.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <tbb/blocked_range.h>
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cstdint>
@@ -32,6 +36,46 @@ std::size_t ThreadLimitFromEnvironment() {
   return n;
 }
 
+// The number of tasks on the whole system (which bounds those of one user), from the kernel's
+// load figures ("0.93 2.06 4.00 1/160 27246": 160 tasks); 0 when it cannot be read.
+uint64_t TasksOnTheSystem() {
+  const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::array<char, 128> text{};
+  const ssize_t n = ::read(fd, text.data(), text.size() - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  const std::string_view s(text.data(), static_cast<std::size_t>(n));
+  const std::size_t slash = s.find('/');
+  if (slash == std::string_view::npos) return 0;
+  uint64_t tasks = 0;
+  const auto [end, error] = std::from_chars(s.data() + slash + 1, s.data() + s.size(), tasks);
+  return error == std::errc() ? tasks : 0;
+}
+
+// How many threads, the calling one included, the process's resource limits leave room for.
+// oneTBB ends the process when it cannot start a worker, so the workers must fit before they
+// are asked for. Each takes a stack (4 MiB with oneTBB) and, with its first allocation, a heap
+// of its own that reserves 64 MiB of address space (twice that while the heap is placed): in a
+// limited address space the workers may take half of it, the rest staying for the pictures. A
+// user limited in processes keeps half of the room that the system's tasks leave.
+std::size_t ThreadsTheLimitsAllow(std::size_t wanted) {
+  constexpr uint64_t kAddressSpacePerWorker = uint64_t{132} << 20;
+  uint64_t allowed = wanted;
+  rlimit limit{};
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      allowed = std::min<uint64_t>(allowed, 1 + limit.rlim_cur / 2 / kAddressSpacePerWorker);
+    }
+  }
+  if (::getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    const uint64_t tasks = TasksOnTheSystem();
+    const uint64_t room = tasks != 0 && tasks < limit.rlim_cur ? limit.rlim_cur - tasks : 0;
+    allowed = std::min<uint64_t>(allowed, 1 + room / 2);
+  }
+  return static_cast<std::size_t>(std::max<uint64_t>(allowed, 1));
+}
+
 // The limit applies for the whole process, from the first parallel range on.
 struct ThreadLimit {
   std::size_t threads;
@@ -41,8 +85,8 @@ struct ThreadLimit {
     const auto available = static_cast<std::size_t>(tbb::info::default_concurrency());
     const std::size_t wanted = ThreadLimitFromEnvironment();
     threads = wanted == 0 || wanted > available ? available : wanted;
-    if (threads < 1) threads = 1;
-    if (wanted != 0) {
+    threads = ThreadsTheLimitsAllow(std::max<std::size_t>(threads, 1));
+    if (threads < available) {
       control = std::make_unique<tbb::global_control>(
           tbb::global_control::max_allowed_parallelism, threads);
     }
