@@ -1,5 +1,7 @@
 // `pcbprint convert` as a user runs it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -247,37 +249,76 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-// A worker thread that cannot start would end the process: in a small address space the program
-// starts only the workers that fit and gives the bytes it gives on one thread.
-TEST_F(CommandLine, ALimitedAddressSpaceGivesTheResultOfOneThread) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space";
-  std::vector<std::string> rows = test::Blank(320, 240);
-  for (int y = 20; y < 220; ++y) rows[y].replace(40, 8, std::string(8, '1'));
-  for (int y = 100; y < 106; ++y) rows[y].replace(40, 240, std::string(240, '1'));
-  for (int t = 0; t < 150; ++t) rows[30 + t].replace(120 + t, 6, std::string(6, '1'));
-  for (const auto& [cx, cy] : {std::pair{44, 20}, std::pair{44, 219}, std::pair{280, 103}}) {
-    for (int y = cy - 12; y <= cy + 12; ++y) {
-      for (int x = cx - 12; x <= cx + 12; ++x) {
-        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= 144) rows[y][x] = '1';
+// A worker thread that cannot start would end the process: under resource limits the program
+// starts only the workers that fit and gives the bytes it gives on one thread. The board has
+// tracks, a diagonal and pads, for every stage to find work.
+struct LimitedRuns : CommandLine {
+  void SetUp() override {
+    std::vector<std::string> rows = test::Blank(320, 240);
+    for (int y = 20; y < 220; ++y) rows[y].replace(40, 8, std::string(8, '1'));
+    for (int y = 100; y < 106; ++y) rows[y].replace(40, 240, std::string(240, '1'));
+    for (int t = 0; t < 150; ++t) rows[30 + t].replace(120 + t, 6, std::string(6, '1'));
+    for (const auto& [cx, cy] : {std::pair{44, 20}, std::pair{44, 219}, std::pair{280, 103}}) {
+      for (int y = cy - 12; y <= cy + 12; ++y) {
+        for (int x = cx - 12; x <= cx + 12; ++x) {
+          if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= 144) rows[y][x] = '1';
+        }
       }
     }
-  }
-  WriteFileBytes(input, MakeBmp(rows));
-  std::vector<std::string> args = plain({"--yes"});
-  args.insert(args.begin(), {"PCBPRINT_THREADS=1", PCBPRINT_EXECUTABLE});
-  auto r = test::RunProgram("/usr/bin/env", args, dir);
-  ASSERT_EQ(r.status, 0) << r.err;
-  const auto alone = ReadFileBytes(output);
-  for (const int mebibytes : {48, 100, 400}) {
+    WriteFileBytes(input, MakeBmp(rows));
+    std::vector<std::string> args = plain();
+    args.insert(args.begin(), {"PCBPRINT_THREADS=1", PCBPRINT_EXECUTABLE});
+    const auto r = test::RunProgram("/usr/bin/env", args, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    alone = ReadFileBytes(output);
     std::filesystem::remove(output);
-    args = plain();
-    args.insert(args.begin(), {"-c", "ulimit -v " + std::to_string(mebibytes * 1024) +
-                                         " && exec \"$0\" \"$@\"",
-                               PCBPRINT_EXECUTABLE});
-    r = test::RunProgram("/bin/sh", args, dir);
+  }
+  // The plain conversion, started by the shell after `setup`.
+  test::CommandResult RunAfter(const std::string& setup) {
+    std::filesystem::remove(output);
+    std::vector<std::string> args = plain();
+    args.insert(args.begin(), {"-c", setup + " && exec \"$0\" \"$@\"", PCBPRINT_EXECUTABLE});
+    return test::RunProgram("/bin/sh", args, dir);
+  }
+  std::vector<uint8_t> alone;
+};
+
+TEST_F(LimitedRuns, ALimitedAddressSpaceGivesTheResultOfOneThread) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space";
+  for (const int mebibytes : {48, 100, 400}) {
+    const auto r = RunAfter("ulimit -v " + std::to_string(mebibytes * 1024));
     ASSERT_EQ(r.status, 0) << mebibytes << " MiB: " << r.err;
     EXPECT_EQ(ReadFileBytes(output), alone) << mebibytes << " MiB";
   }
+}
+
+// A control group of its own that allows `tasks` tasks, where the system lets the test make one
+// (as root, with the pids controller of version 1 or 2 mounted as usual); removed at the end.
+struct TaskLimitedGroup {
+  std::string path;
+  explicit TaskLimitedGroup(int tasks) {
+    for (const std::string base : {"/sys/fs/cgroup/pids", "/sys/fs/cgroup"}) {
+      const std::string group = base + "/pcbprint-test-" + std::to_string(::getpid());
+      if (::mkdir(group.c_str(), 0755) != 0) continue;
+      std::ofstream limit(group + "/pids.max");
+      if (limit << tasks << std::flush) {
+        path = group;
+        return;
+      }
+      ::rmdir(group.c_str());
+    }
+  }
+  ~TaskLimitedGroup() {
+    if (!path.empty()) ::rmdir(path.c_str());
+  }
+};
+
+TEST_F(LimitedRuns, AControlGroupOfFewTasksGivesTheResultOfOneThread) {
+  const TaskLimitedGroup group(4);
+  if (group.path.empty()) GTEST_SKIP() << "no control group with a task limit can be made here";
+  const auto r = RunAfter("echo $$ > " + group.path + "/cgroup.procs");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(output), alone);
 }
 
 TEST_F(CommandLine, CalibrateComputesFactorsForBothOrientations) {

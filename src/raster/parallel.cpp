@@ -19,6 +19,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -36,29 +38,93 @@ std::size_t ThreadLimitFromEnvironment() {
   return n;
 }
 
-// The number of tasks on the whole system (which bounds those of one user), from the kernel's
-// load figures ("0.93 2.06 4.00 1/160 27246": 160 tasks); 0 when it cannot be read.
-uint64_t TasksOnTheSystem() {
-  const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  std::array<char, 128> text{};
-  const ssize_t n = ::read(fd, text.data(), text.size() - 1);
+// The start of a small file of the kernel's, in `buffer`; empty when it cannot be read.
+template <std::size_t kSize>
+std::string_view ReadSmallFile(const std::string& path, std::array<char, kSize>& buffer) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  const ssize_t n = ::read(fd, buffer.data(), buffer.size());
   ::close(fd);
-  if (n <= 0) return 0;
-  const std::string_view s(text.data(), static_cast<std::size_t>(n));
-  const std::size_t slash = s.find('/');
-  if (slash == std::string_view::npos) return 0;
-  uint64_t tasks = 0;
-  const auto [end, error] = std::from_chars(s.data() + slash + 1, s.data() + s.size(), tasks);
-  return error == std::errc() ? tasks : 0;
+  return n > 0 ? std::string_view(buffer.data(), static_cast<std::size_t>(n)) : std::string_view();
+}
+
+// The number at the start of `text`, if there is one.
+std::optional<uint64_t> LeadingNumber(std::string_view text) {
+  uint64_t n = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (error != std::errc() || end == text.data()) return std::nullopt;
+  return n;
+}
+
+// The number of tasks on the whole system (which bounds those of one user), from the kernel's
+// load figures ("0.93 2.06 4.00 1/160 27246": 160 tasks).
+std::optional<uint64_t> TasksOnTheSystem() {
+  std::array<char, 128> buffer;
+  const std::string_view text = ReadSmallFile("/proc/loadavg", buffer);
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  return LeadingNumber(text.substr(slash + 1));
+}
+
+// Whether the comma-separated `list` holds `name`.
+bool NamesController(std::string_view list, std::string_view name) {
+  while (!list.empty()) {
+    const std::size_t comma = std::min(list.find(','), list.size());
+    if (list.substr(0, comma) == name) return true;
+    list.remove_prefix(std::min(comma + 1, list.size()));
+  }
+  return false;
+}
+
+// The room for new tasks that the control groups of the process leave: pids.max less
+// pids.current of each group it is in that limits its tasks, and of each group above; the
+// least of them, or nothing when no group limits. The groups are looked for where they are
+// usually mounted: version 1 under /sys/fs/cgroup/pids, version 2 under /sys/fs/cgroup.
+std::optional<uint64_t> TaskRoomInControlGroups() {
+  std::array<char, 4096> buffer;
+  std::string_view lines = ReadSmallFile("/proc/self/cgroup", buffer);
+  std::optional<uint64_t> room;
+  while (!lines.empty()) {
+    const std::size_t end = std::min(lines.find('\n'), lines.size());
+    const std::string_view line = lines.substr(0, end);
+    lines.remove_prefix(std::min(end + 1, lines.size()));
+    // "hierarchy:controllers:path"; version 2 names no controllers.
+    const std::size_t first = line.find(':');
+    const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
+    if (second == std::string_view::npos) continue;
+    const std::string_view controllers = line.substr(first + 1, second - first - 1);
+    std::string base;
+    if (controllers.empty()) {
+      base = "/sys/fs/cgroup";
+    } else if (NamesController(controllers, "pids")) {
+      base = "/sys/fs/cgroup/pids";
+    } else {
+      continue;
+    }
+    std::string group = base + std::string(line.substr(second + 1));
+    while (group.size() > 1 && group.back() == '/') group.pop_back();
+    for (;;) {
+      std::array<char, 64> text;
+      const std::optional<uint64_t> most = LeadingNumber(ReadSmallFile(group + "/pids.max", text));
+      if (most) {
+        const uint64_t now =
+            LeadingNumber(ReadSmallFile(group + "/pids.current", text)).value_or(*most);
+        room = std::min(room.value_or(UINT64_MAX), *most > now ? *most - now : 0);
+      }
+      if (group.size() <= base.size()) break;
+      group.resize(group.rfind('/'));
+    }
+  }
+  return room;
 }
 
 // How many threads, the calling one included, the process's resource limits leave room for.
 // oneTBB ends the process when it cannot start a worker, so the workers must fit before they
 // are asked for. Each takes a stack (4 MiB with oneTBB) and, with its first allocation, a heap
 // of its own that reserves 64 MiB of address space (twice that while the heap is placed): in a
-// limited address space the workers may take half of it, the rest staying for the pictures. A
-// user limited in processes keeps half of the room that the system's tasks leave.
+// limited address space the workers may take half of it, the rest staying for the pictures. Of
+// the room for new tasks that a limit on the user's processes or a control group leaves, the
+// workers take at most half.
 std::size_t ThreadsTheLimitsAllow(std::size_t wanted) {
   constexpr uint64_t kAddressSpacePerWorker = uint64_t{132} << 20;
   uint64_t allowed = wanted;
@@ -69,9 +135,12 @@ std::size_t ThreadsTheLimitsAllow(std::size_t wanted) {
     }
   }
   if (::getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-    const uint64_t tasks = TasksOnTheSystem();
-    const uint64_t room = tasks != 0 && tasks < limit.rlim_cur ? limit.rlim_cur - tasks : 0;
+    const uint64_t tasks = TasksOnTheSystem().value_or(limit.rlim_cur);
+    const uint64_t room = tasks < limit.rlim_cur ? limit.rlim_cur - tasks : 0;
     allowed = std::min<uint64_t>(allowed, 1 + room / 2);
+  }
+  if (const std::optional<uint64_t> room = TaskRoomInControlGroups()) {
+    allowed = std::min<uint64_t>(allowed, 1 + *room / 2);
   }
   return static_cast<std::size_t>(std::max<uint64_t>(allowed, 1));
 }
