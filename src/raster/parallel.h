@@ -1,8 +1,10 @@
 #pragma once
 // Work spread over the cores, for stages whose rows, columns or blocks are independent.
-// The calling thread always takes part, so a machine where no worker thread can start still
-// finishes every range, on one thread. PCBPRINT_THREADS=N (read once) limits the threads;
-// PCBPRINT_THREADS=1 runs everything on the calling thread.
+// The calling thread always takes part, and no more workers are asked for than the process's
+// limits (address space, processes, the tasks of its control groups) leave room for, so a
+// process that may start no worker still finishes every range, on one thread.
+// PCBPRINT_THREADS=N (read once) limits the threads; PCBPRINT_THREADS=1 runs everything on the
+// calling thread.
 
 #include <cstddef>
 #include <cstdint>
