@@ -233,9 +233,6 @@ TEST_F(CommandLine, TheRealBoardConvertsWithTheDefaultsAsItAlwaysHas) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
-// calibrate: factors from the measured frame
-
 // The address sanitizer reserves terabytes of address space, far beyond any limit below.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
@@ -320,6 +317,9 @@ TEST_F(LimitedRuns, AControlGroupOfFewTasksGivesTheResultOfOneThread) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFileBytes(output), alone);
 }
+
+// ---------------------------------------------------------------------------------------------
+// calibrate: factors from the measured frame
 
 TEST_F(CommandLine, CalibrateComputesFactorsForBothOrientations) {
   struct Case {
