@@ -15,6 +15,7 @@
 #include "command_runner.h"
 #include "form/window_model.h"
 #include "picture_writers.h"
+#include "raster/sanitizers.h"
 #include "settings/settings_file.h"
 
 namespace pcb {
@@ -232,19 +233,6 @@ TEST_F(CommandLine, TheRealBoardConvertsWithTheDefaultsAsItAlwaysHas) {
     EXPECT_EQ(Fingerprint(bmp), c.fingerprint) << c.loops;
   }
 }
-
-// The address sanitizer reserves terabytes of address space, far beyond any limit below.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // A worker thread that cannot start would end the process: under resource limits the program
 // starts only the workers that fit and gives the bytes it gives on one thread. The board has

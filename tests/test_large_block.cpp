@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "raster/large_block.h"
+#include "raster/sanitizers.h"
 
 namespace pcb {
 namespace {
@@ -68,13 +69,9 @@ TEST(LargeBlock, EveryBlockIsWhiteWholeAndItsOwn) {
 }
 
 TEST(LargeBlock, AnImpossibleSizeThrowsBadAlloc) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer ends the program on a request this large";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address sanitizer ends the program on a request this large";
-#endif
-#endif
+  if (kAddressSanitizer) {
+    GTEST_SKIP() << "the address sanitizer ends the program on a request this large";
+  }
   EXPECT_THROW(ByteBlock(std::size_t{1} << 62), std::bad_alloc);
 }
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <mutex>
 
+#include "raster/sanitizers.h"
+
 namespace pcb {
 namespace {
 
@@ -13,17 +15,7 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kLargeFrom = kHugePage / 2;
 
 // The address sanitizer watches only the heap: under it every block comes from there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMapLargeBlocks = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMapLargeBlocks = false;
-#else
-constexpr bool kMapLargeBlocks = true;
-#endif
-#else
-constexpr bool kMapLargeBlocks = true;
-#endif
+constexpr bool kMapLargeBlocks = !kAddressSanitizer;
 
 bool Mapped(std::size_t bytes) { return kMapLargeBlocks && bytes >= kLargeFrom; }
 
