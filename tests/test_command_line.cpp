@@ -299,7 +299,8 @@ struct TaskLimitedGroup {
 };
 
 TEST_F(LimitedRuns, AControlGroupOfFewTasksGivesTheResultOfOneThread) {
-  const TaskLimitedGroup group(4);
+  // Six tasks: the program may take three; the leak sanitizer needs one more at the exit.
+  const TaskLimitedGroup group(6);
   if (group.path.empty()) GTEST_SKIP() << "no control group with a task limit can be made here";
   const auto r = RunAfter("echo $$ > " + group.path + "/cgroup.procs");
   ASSERT_EQ(r.status, 0) << r.err;
