@@ -6,11 +6,16 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "raster/bit_words.h"
+#include "raster/large_block.h"
 #include "raster/parallel.h"
 
 namespace pcb {
@@ -818,6 +823,94 @@ struct NoNotice {
 // to 7 bytes beyond its end.
 uint32_t RowsReadBeyondNext(uint32_t stride) { return (stride + 6) / stride; }
 
+// Memory for the records of passes run ahead, handed out in pieces that go back only with the
+// whole. A fresh page costs a fault when it is first touched (several microseconds on a
+// virtual machine), and the first pass fills hundreds of pages with run lists and recorded
+// pixels. Taken in blocks of a huge page, they reuse what an earlier stage of the pass has
+// touched and given back already (the source file's memory), or come in whole huge pages.
+class PassMemory {
+ public:
+  // Room for `count` objects of T, which need no construction or destruction.
+  template <class T>
+  T* Take(std::size_t count) {
+    static_assert(std::is_trivially_default_constructible_v<T> &&
+                  std::is_trivially_destructible_v<T> && alignof(T) <= alignof(std::max_align_t));
+    if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+      throw std::bad_array_new_length();
+    }
+    T* const piece = static_cast<T*>(count > kBlock / sizeof(T) ? Apart(count * sizeof(T))
+                                                                : InBlock(count * sizeof(T)));
+    std::uninitialized_default_construct_n(piece, count);
+    return piece;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{2} << 20;
+  // Pieces start on cache lines of their own, so that threads filling neighbouring pieces do
+  // not share a line.
+  static constexpr std::size_t kPiece = 64;
+
+  struct Block {
+    ByteBlock bytes = ByteBlock(kBlock);
+    std::atomic<std::size_t> used{0};
+  };
+
+  // `size` bytes (at most a block) from the current block, or from a new one.
+  void* InBlock(std::size_t size) {
+    const std::size_t bytes = (size + kPiece - 1) / kPiece * kPiece;
+    for (;;) {
+      Block* block = current_.load(std::memory_order_acquire);
+      if (block != nullptr) {
+        const std::size_t at = block->used.fetch_add(bytes, std::memory_order_relaxed);
+        if (at <= kBlock - bytes) return block->bytes.data() + at;
+      }
+      StartBlock(block);
+    }
+  }
+
+  // A new block, unless another thread replaced the full one already.
+  void StartBlock(const Block* full) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (current_.load(std::memory_order_relaxed) != full) return;
+    blocks_.push_back(std::make_unique<Block>());
+    current_.store(blocks_.back().get(), std::memory_order_release);
+  }
+
+  // A piece larger than a block, from the heap.
+  void* Apart(std::size_t bytes) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    apart_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
+    return apart_.back().get();
+  }
+
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Block>> blocks_;
+  std::vector<std::unique_ptr<std::byte[]>> apart_;
+  std::atomic<Block*> current_{nullptr};
+};
+
+// Hands a container its memory from a PassMemory; what it gives back is reused only with
+// the whole.
+template <class T>
+struct PassAllocator {
+  using value_type = T;
+
+  explicit PassAllocator(PassMemory& memory) noexcept : memory(&memory) {}
+  template <class U>
+  explicit(false) PassAllocator(const PassAllocator<U>& other) noexcept : memory(other.memory) {}
+
+  T* allocate(std::size_t n) { return memory->Take<T>(n); }
+  // The memory goes back with the whole PassMemory.
+  void deallocate(T*, std::size_t) noexcept {}
+
+  template <class U>
+  friend bool operator==(const PassAllocator& a, const PassAllocator<U>& b) noexcept {
+    return a.memory == b.memory;
+  }
+
+  PassMemory* memory;
+};
+
 // The passes of the alternating side mode on all cores, each pass by bands of rows that are
 // scanned ahead and then taken over in row order. In a pass a row reads its own pixels and the
 // row below as the pass before left them (besides the pixels it adds itself), and the row above
@@ -870,10 +963,13 @@ class HorizontalPassesAhead {
         bandRows_(BandRows(raster.height(), held_)),
         bandCount_((raster.height() + bandRows_ - 1) / bandRows_),
         copyBytes_(raster.stride() + MonoRaster::kSpareBytes),
-        rows_(std::make_unique<RowAhead[]>(raster.height())),
-        bands_(bandCount_),
+        rows_(memory_.Take<RowAhead>(raster.height())),
         above_(2 * bandCount_ * copyBytes_, 0),
-        scratch_(ThreadCount()) {}
+        scratch_(ThreadCount()) {
+    std::uninitialized_fill_n(rows_, raster.height(), RowAhead{});
+    bands_.reserve(bandCount_);
+    for (uint32_t b = 0; b < bandCount_; ++b) bands_.emplace_back(memory_);
+  }
 
   // Runs the passes of one call; returns whether any changed the raster.
   bool Run() {
@@ -925,12 +1021,18 @@ class HorizontalPassesAhead {
     bool changed;
   };
   // What the scan ahead of a band leaves for its taking over; every pass uses it anew.
+  template <class T>
+  using PassVector = std::vector<T, PassAllocator<T>>;
   struct Band {
-    std::vector<uint32_t> adds;  // of every row, to put the band back
-    std::vector<RunEntry> entries;
-    std::vector<uint32_t> notes;  // of the first row
+    explicit Band(PassMemory& memory)
+        : adds(PassAllocator<uint32_t>(memory)),
+          entries(PassAllocator<RunEntry>(memory)),
+          notes(PassAllocator<uint32_t>(memory)) {}
+    PassVector<uint32_t> adds;  // of every row, to put the band back
+    PassVector<RunEntry> entries;
+    PassVector<uint32_t> notes;  // of the first row
     // The two rooms of each row that the band's first scan placed; they never move.
-    std::unique_ptr<RunEntry[]> rooms;
+    RunEntry* rooms = nullptr;
     bool changed = false;
     bool toAdopt = false;  // whether the rows' lists still wait for the scan's entries
   };
@@ -1084,8 +1186,8 @@ class HorizontalPassesAhead {
   // of the scan, and one for the next pass to write to.
   void PlaceRooms(uint32_t b, std::size_t entries) {
     Band& band = bands_[b];
-    band.rooms = std::make_unique_for_overwrite<RunEntry[]>(entries);
-    RunEntry* next = band.rooms.get();
+    band.rooms = memory_.Take<RunEntry>(entries);
+    RunEntry* next = band.rooms;
     for (uint32_t y = BandStart(b); y < BandEnd(b); ++y) {
       RowAhead& row = rows_[y];
       if (!row.pending || row.written != nullptr || lists_.Runs(y).placed) continue;
@@ -1189,7 +1291,8 @@ class HorizontalPassesAhead {
   uint32_t bandRows_;
   uint32_t bandCount_;
   std::size_t copyBytes_;
-  std::unique_ptr<RowAhead[]> rows_;
+  PassMemory memory_;
+  RowAhead* rows_;
   std::vector<Band> bands_;
   std::vector<uint8_t> above_;  // the rows above the bands, by the parity of the pass
   std::vector<std::optional<Scratch>> scratch_;  // by thread slot
