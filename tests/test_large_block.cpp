@@ -68,6 +68,29 @@ TEST(LargeBlock, EveryBlockIsWhiteWholeAndItsOwn) {
   }
 }
 
+// A kept block that served smaller ones in pieces is whole again once they are back, so that
+// the next block of its size needs no new mapping (which a fresh huge page costs to clear).
+TEST(LargeBlock, PiecesGivenBackMakeTheKeptBlockWholeAgain) {
+  if (kAddressSanitizer) GTEST_SKIP() << "under the address sanitizer every block is heap memory";
+  // Sizes above what the other tests keep, so that only this block can serve them; the bytes
+  // are never touched.
+  constexpr std::size_t kWhole = 64 * kMiB;
+  const uint8_t* whole = nullptr;
+  {
+    const ByteBlock block(kWhole);
+    whole = block.data();
+  }
+  {
+    const ByteBlock front(kWhole / 2);
+    const ByteBlock back(kWhole / 2);
+    if (front.data() != whole || back.data() != whole + kWhole / 2) {
+      GTEST_SKIP() << "other kept blocks served the pieces";
+    }
+  }
+  const ByteBlock again(kWhole);
+  EXPECT_EQ(again.data(), whole);
+}
+
 TEST(LargeBlock, AnImpossibleSizeThrowsBadAlloc) {
   if (kAddressSanitizer) {
     GTEST_SKIP() << "the address sanitizer ends the program on a request this large";

@@ -50,13 +50,30 @@ class KeptBlocks {
     return start;
   }
 
-  // Keeps the block when a slot is free; else the caller gives it back.
+  // Keeps the block: joined to a kept block it adjoins, so that the pieces of a block split for
+  // smaller requests come back to one, or in a free slot. Else the caller gives it back.
   bool keep(std::uintptr_t start, std::size_t length) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (length > kKeptAtMost - kept_) return false;
+    Span joined{start, length};
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (Span& s : slots_) {
+        if (s.length == 0) continue;
+        if (s.start + s.length == joined.start) {
+          joined = Span{s.start, s.length + joined.length};
+        } else if (joined.start + joined.length == s.start) {
+          joined.length += s.length;
+        } else {
+          continue;
+        }
+        s = Span{};
+        grew = true;
+      }
+    }
     for (Span& s : slots_) {
       if (s.length == 0) {
-        s = Span{start, length};
+        s = joined;
         kept_ += length;
         return true;
       }
@@ -67,7 +84,8 @@ class KeptBlocks {
  private:
   static constexpr std::size_t kKeptAtMost = std::size_t{128} << 20;
   std::mutex mutex_;
-  std::array<Span, 4> slots_{};
+  // A pass holds a few rasters and the records of its stages at a time.
+  std::array<Span, 8> slots_{};
   std::size_t kept_ = 0;
 };
 
