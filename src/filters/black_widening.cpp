@@ -11,6 +11,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -306,6 +307,9 @@ class LineWidener {
     for (uint32_t i = 0; i < added_; ++i) onAdd(books_.adds[i]);
     return LineScan{added_ != 0, kept_, seen_};
   }
+
+  // The pixels added, in order, in the buffer the books gave.
+  std::span<const uint32_t> added() const { return {books_.adds, added_}; }
 
   const Notes& notes() const { return notes_; }
 
@@ -1151,18 +1155,23 @@ class HorizontalPassesAhead {
                             buffers.adds.get()};
       const LineAndNeighbours<RowLine> lines{line, prev, next};
       row.addsAt = static_cast<uint32_t>(band.adds.size());
-      auto record = [&](uint32_t x) { band.adds.push_back(x); };
+      // The pixels added go to the band's record in one piece.
+      auto record = [&](const auto& widener) {
+        const std::span<const uint32_t> added = widener.added();
+        band.adds.insert(band.adds.end(), added.begin(), added.end());
+        return widener.Report([](uint32_t) {});
+      };
       LineScan scan;
       if (y == y0) {
         LineWidener<LineKind::Row, false, RowLine, ContactNotes> widener(
             lines, width, w_, preferBefore, books, ContactNotes{scratch.notes.get()});
         Scan(widener, runs);
-        scan = widener.Report(record);
+        scan = record(widener);
         band.notes.assign(scratch.notes.get(), scratch.notes.get() + widener.notes().count);
       } else {
         LineWidener<LineKind::Row, false, RowLine> widener(lines, width, w_, preferBefore, books);
         Scan(widener, runs);
-        scan = widener.Report(record);
+        scan = record(widener);
       }
       row.added = static_cast<uint32_t>(band.adds.size()) - row.addsAt;
       row.entriesAt = static_cast<uint32_t>(band.entries.size());
