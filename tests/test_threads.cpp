@@ -112,6 +112,9 @@ TEST_P(EveryStage, OneThreadAsManyOnRandomBoards) {
   // Noise touches every edge between ranges and bands.
   OnBoth(stage, test::RandomRaster(rng, 777, 333, 45));
   OnBoth(stage, test::RandomRaster(rng, 40001, 23, 45));
+  // So many rows that the records the widening keeps of them take more than the blocks its
+  // threads share, and come from the heap.
+  OnBoth(stage, test::RandomRaster(rng, 40, 50001, 45));
 }
 
 TEST_P(EveryStage, OneThreadAsManyOnTheRealBoard) {
