@@ -747,6 +747,39 @@ TEST(BlackWidening, FastMatchesPlainWithWideGaps) {
   }
 }
 
+// A short row run and both its gaps are read from one window of the row where they fit in
+// it: widths and distances around the largest that fit, so that runs and gaps end on the
+// window's last dots and just past them.
+TEST(BlackWidening, FastMatchesPlainWhereRunAndGapsJustFitInAWindow) {
+  struct Limits {
+    uint32_t minWidth;
+    uint32_t minGap;
+  };
+  // 2 D + W + 3 is 56, 57 and 58: the window holds 57 dots.
+  constexpr Limits kCases[] = {{27, 13}, {28, 13}, {29, 13}, {49, 2}, {50, 2},
+                               {51, 2},  {2, 26},  {3, 26},  {4, 26}};
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<double> density(0.01, 0.08);
+  for (const Limits& c : kCases) {
+    for (int round = 0; round < 4; ++round) {
+      const MonoRaster start =
+          round % 2 == 0 ? StrokeRaster(rng, 260, 90) : RandomRaster(rng, 260, 90, density(rng));
+      for (bool exact : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "W " << c.minWidth << " D " << c.minGap << " round "
+                                        << round << " exact " << exact);
+        MonoRaster fast = start, plain = start;
+        FastCall(fast, Along::Rows, c.minWidth, c.minGap, exact, false, kAlt);
+        PlainCall(plain, Along::Rows, c.minWidth, c.minGap, exact, false, kAlt);
+        ASSERT_EQ(fast, plain);
+      }
+      MonoRaster fast = start, plain = start;
+      WidenBlackHV(fast, c.minWidth, c.minGap, false, false);
+      PlainHV(plain, c.minWidth, c.minGap, false, false);
+      ASSERT_EQ(fast, plain) << "W " << c.minWidth << " D " << c.minGap;
+    }
+  }
+}
+
 MonoRaster Crop(const MonoRaster& from, uint32_t x0, uint32_t y0, uint32_t width,
                 uint32_t height) {
   MonoRaster part(width, height);

@@ -249,6 +249,7 @@ class LineWidener {
         preferBefore_(preferBefore),
         books_(books),
         notes_(notes),
+        windowed_(uint64_t{w.minGap} * 2 + w.minWidth + 3 <= kWindow),
         lastAfter_(-int64_t{w.minGap} - 2) {}
 
   // Every run of the line, found from its start.
@@ -290,6 +291,13 @@ class LineWidener {
         break;
       }
       if (int64_t{c} < scanned) continue;  // inside the run just dealt with
+      if constexpr (kKind == LineKind::Row) {
+        uint32_t g;
+        if (windowed_ && c >= d_ + 2 && VisitInWindow(c, known, g)) {
+          scanned = g;
+          continue;
+        }
+      }
       // An entry mostly holds its run as it is; it can only have grown by merging.
       const uint32_t s =
           c == 0 || (line_.Bits(c - 1) >> 63) == 0
@@ -325,6 +333,34 @@ class LineWidener {
     } else {
       WidenInnerRun(s, g, beforeGap);
     }
+  }
+
+  // A listed row run whose start has white before it and whose gaps reach no further than
+  // one window of the line: one load of the line and one of each neighbour line answer every
+  // test that VisitRun makes. False, with nothing done, where the window does not hold them
+  // (the run may have merged, or is long, or the line ends near it); c ≥ d + 2.
+  [[gnu::always_inline]] bool VisitInWindow(uint32_t c, uint32_t known, uint32_t& g) {
+    const uint32_t base = c - d_ - 2;
+    const uint64_t bits = line_.Bits(base);  // position base in the top bit
+    if (((bits << (d_ + 1)) >> 63) != 0) return false;
+    const uint32_t k = known - base;
+    if (k >= kWindow) return false;
+    const uint32_t stop = k + static_cast<uint32_t>(std::countl_zero(~(bits << k)));
+    if (stop + d_ + 1 > kWindow || base + stop + d_ + 1 >= end_) return false;
+    g = base + stop;
+    const uint32_t s = c;
+    if (g - s >= w_.minWidth) return true;
+    // The d + 1 positions before s, and the d after g (see the two gap tests).
+    const bool beforeGap = int64_t{s - d_ - 1} > lastAfter_ && ((bits << 1) >> (63 - d_)) == 0;
+    const bool afterGap = (((bits << (stop + 1)) >> 1) >> (63 - d_)) == 0;
+    // The pairs at s − 2 and at g of both neighbours (see the two contact tests).
+    const uint64_t prev = prev_.Bits(s - 2);
+    const uint64_t next = next_.Bits(s - 2);
+    const uint32_t at = g - s + 2;
+    const bool canBefore = beforeGap && (prev >> 62) != 2 && (next >> 62) != 2;
+    const bool canAfter = afterGap && ((prev << at) >> 62) != 1 && ((next << at) >> 62) != 1;
+    ChooseInner(s, g, beforeGap, afterGap, canBefore, canAfter);
+    return true;
   }
 
   // None of the d + 1 positions before s is black, nor was an after pixel added there in
@@ -390,8 +426,13 @@ class LineWidener {
   // the widening is not exact.
   [[gnu::always_inline]] void WidenInnerRun(uint32_t s, uint32_t g, bool beforeGap) {
     const bool afterGap = GapAfterIsWide(g);
-    const bool canBefore = beforeGap && BeforeMakesNoCornerContact(s);
-    const bool canAfter = afterGap && AfterMakesNoCornerContact(g);
+    ChooseInner(s, g, beforeGap, afterGap, beforeGap && BeforeMakesNoCornerContact(s),
+                afterGap && AfterMakesNoCornerContact(g));
+  }
+
+  // What an inner run takes, its gaps and contact tests known.
+  [[gnu::always_inline]] void ChooseInner(uint32_t s, uint32_t g, bool beforeGap, bool afterGap,
+                                          bool canBefore, bool canAfter) {
     bool before;
     bool after;
     if (preferBefore_) {
@@ -439,7 +480,8 @@ class LineWidener {
   const bool preferBefore_;
   const LineBooks books_;
   [[no_unique_address]] Notes notes_;
-  int64_t lastAfter_;  // the last after pixel added in this scan
+  const bool windowed_;  // whether a short run and both its gaps fit in one window
+  int64_t lastAfter_;    // the last after pixel added in this scan
   uint32_t kept_ = 0;
   uint32_t added_ = 0;
   uint32_t seen_ = 0;
@@ -504,7 +546,7 @@ class RunLists {
   ScanBuffers& Buffers() { return buffers_; }
   LineBooks Books(uint32_t k) { return Books(k, buffers_); }
   LineBooks Books(uint32_t k, ScanBuffers& buffers) {
-    return LineBooks{Runs(k),          Listed(k),          Cross(k), Entries(k, buffers),
+    return LineBooks{Runs(k),          Listed(k),         Cross(k), Entries(k, buffers),
                      Room(k, buffers), buffers.adds.get()};
   }
 
@@ -770,13 +812,13 @@ bool VerticalPass(ColumnCopy& columns, uint32_t width, uint32_t height, const Wi
     // The right neighbour counts only inside the picture, never a spare column.
     const WordLine right = x + 2 <= width ? columns.Line(x + 1) : white;
     LineRuns& runs = lists.Runs(x);
-    const LineScan scan = WidenLine<LineKind::Column, kCrossing>(
-        LineAndNeighbours<WordLine>{line, left, right}, end, w, preferBefore, lists.Books(x),
-        [&](uint32_t y) {
-          columns.MarkHere(x, y >> 6);
-          runs.lastBlack = std::max(runs.lastBlack, y);
-          onSet(x, y);
-        });
+    const LineScan scan =
+        WidenLine<LineKind::Column, kCrossing>(LineAndNeighbours<WordLine>{line, left, right}, end,
+                                               w, preferBefore, lists.Books(x), [&](uint32_t y) {
+                                                 columns.MarkHere(x, y >> 6);
+                                                 runs.lastBlack = std::max(runs.lastBlack, y);
+                                                 onSet(x, y);
+                                               });
     lists.Finish(x, scan);
     changed |= scan.changed;
   }
