@@ -220,6 +220,42 @@ std::vector<GatherPiece> GatherPieces(const std::vector<uint32_t>& columns) {
   return pieces;
 }
 
+// A stretch of one word of result dots whose source columns, all different, lie in one
+// source word: the columns as a mask over that word, and the place of the stretch's last dot
+// (its bit in the result word).
+struct DistinctPiece {
+  uint32_t sourceWord;
+  uint32_t word;
+  uint64_t columns;
+  uint32_t shift;
+  bool endsWord;  // the word's last piece
+};
+
+// The column pattern where every dot has a column of its own, as where a picture is made
+// smaller: each word of result dots cut where a source word ends. Empty when two dots share a
+// column.
+std::vector<DistinctPiece> DistinctPieces(const std::vector<uint32_t>& columns) {
+  const auto count = static_cast<uint32_t>(columns.size());
+  for (uint32_t x = 1; x < count; ++x) {
+    if (columns[x] <= columns[x - 1]) return {};
+  }
+  std::vector<DistinctPiece> pieces;
+  for (uint32_t x = 0; x < count;) {
+    const uint32_t word = x / 64;
+    const uint32_t wordEnd = std::min(count, 64 * word + 64);
+    DistinctPiece piece{columns[x] / 64, word, 0, 0, false};
+    uint32_t t = x;
+    for (; t < wordEnd && columns[t] / 64 == piece.sourceWord; ++t) {
+      piece.columns |= uint64_t{1} << (63 - columns[t] % 64);
+    }
+    piece.shift = 63 - (t - 1) % 64;
+    piece.endsWord = t == wordEnd;
+    pieces.push_back(piece);
+    x = t;
+  }
+  return pieces;
+}
+
 #if defined(__x86_64__)
 #define PCB_HAS_BMI2_GATHER 1
 
@@ -256,6 +292,23 @@ __attribute__((target("bmi2"))) void GatherPiecesBmi2(const std::vector<uint64_t
     dots |= (atFirsts << 1) - atLasts;
   }
   o[word] = dots;
+}
+
+// Each piece takes its columns out of its source word (pext) and puts them in its stretch of
+// dots, the pieces of a word in turn. Every piece writes the word so far: the last one leaves
+// it whole.
+__attribute__((target("bmi2"))) void GatherDistinctBmi2(const std::vector<uint64_t>& black,
+                                                        const std::vector<DistinctPiece>& pieces,
+                                                        std::vector<uint64_t>& out) {
+  std::fill(out.begin(), out.end(), uint64_t{0});
+  const uint64_t* b = black.data();
+  uint64_t* o = out.data();
+  uint64_t dots = 0;
+  for (const DistinctPiece& p : pieces) {
+    dots |= __builtin_ia32_pext_di(b[p.sourceWord], p.columns) << p.shift;
+    o[p.word] = dots;
+    dots = p.endsWord ? 0 : dots;
+  }
 }
 
 bool HasBmi2() {
@@ -310,8 +363,10 @@ void ResampleToRaster(const SourceBitmap& source, MonoRaster& raster,
   }
 
   const bool fast = !identity && kernel == GatherKernel::Best && FastGatherAvailable();
+  const std::vector<DistinctPiece> distinct =
+      fast ? DistinctPieces(columns) : std::vector<DistinctPiece>{};
   const std::vector<GatherPiece> pieces =
-      fast ? GatherPieces(columns) : std::vector<GatherPiece>{};
+      fast && distinct.empty() ? GatherPieces(columns) : std::vector<GatherPiece>{};
 
   // Every raster row is made from its own source rows alone, so bands of rows go to the
   // threads; each band has its own buffers.
@@ -329,7 +384,9 @@ void ResampleToRaster(const SourceBitmap& source, MonoRaster& raster,
           dots = &black;
         } else {
 #ifdef PCB_HAS_BMI2_GATHER
-          if (fast) {
+          if (!distinct.empty()) {
+            GatherDistinctBmi2(black, distinct, gathered);
+          } else if (fast) {
             GatherPiecesBmi2(black, pieces, gathered);
           } else {
             GatherColumns(black, columns, gathered);
