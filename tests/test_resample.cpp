@@ -347,6 +347,40 @@ TEST(ResampleToRaster, MatchesReferenceOnRandomSources) {
   EXPECT_EQ(runs, 180);
 }
 
+// Trimming leaves a source whose first column may lie inside a byte; its rows resample as
+// the same columns would in a source of their own.
+TEST(ResampleToRaster, SourceFromAColumnInsideAByte) {
+  std::mt19937 rng(90210);
+  std::bernoulli_distribution black(0.4);
+  for (uint32_t first : {1u, 3u, 7u, 8u, 13u, 63u, 66u}) {
+    for (uint32_t width : {1u, 9u, 64u, 71u, 130u, 200u}) {
+      const uint32_t height = 1 + rng() % 9;
+      std::vector<std::string> whole(height), part(height);
+      for (uint32_t v = 0; v < height; ++v) {
+        for (uint32_t x = 0; x < first + width + rng() % 3; ++x) {
+          whole[v] += black(rng) ? 'X' : '.';
+        }
+        part[v] = whole[v].substr(first, width);
+      }
+      SourceBitmap trimmed = PackedSource(whole);
+      trimmed.setFirstColumn(first);
+      trimmed.setWidth(static_cast<int32_t>(width));
+      const SourceBitmap own = PackedSource(part);
+      for (const uint32_t target : {1 + width / 3, (width + 1) / 2, width, 2 * width + 1}) {
+        // Without neighbours, and with neighbour rows or columns joining.
+        for (const auto& [rows, columns] : {std::pair<uint8_t, uint8_t>{0, 0}, {3, 0}, {0, 3}}) {
+          const ResampleSettings st{
+              .invert = rng() % 2 == 0, .rowCheckMode = rows, .columnCheckMode = columns};
+          EXPECT_EQ(Resampled(trimmed, target, height + 1, st),
+                    Resampled(own, target, height + 1, st))
+              << "first " << first << " width " << width << " -> " << target << " modes "
+              << int{rows} << "/" << int{columns};
+        }
+      }
+    }
+  }
+}
+
 TEST(ResampleToRaster, EveryModeOnOneSource) {
   std::mt19937 rng(99);
   for (uint16_t depth : {1, 24}) {

@@ -54,6 +54,12 @@ class BlackRowBuilder {
         combined_(WordsForBits(width_) + 1, 0),
         scratch_(combined_.size(), 0) {}
 
+  // Whether a neighbour row or column joins the sampled one.
+  static bool JoinsNeighbours(const ResampleSettings& settings) {
+    return (settings.rowCheckMode >= 1 && settings.rowCheckMode <= 3) ||
+           (settings.columnCheckMode >= 1 && settings.columnCheckMode <= 3);
+  }
+
   // Builds the row for source row v and its neighbour rows.
   const std::vector<uint64_t>& Build(uint32_t v) {
     LoadBlack(v, combined_);
@@ -232,9 +238,9 @@ struct DistinctPiece {
 };
 
 // The column pattern where every dot has a column of its own, as where a picture is made
-// smaller: each word of result dots cut where a source word ends. Empty when two dots share a
-// column.
-std::vector<DistinctPiece> DistinctPieces(const std::vector<uint32_t>& columns) {
+// smaller: each word of result dots cut where a source word ends. The source words start
+// `offset` bits before column 0. Empty when two dots share a column.
+std::vector<DistinctPiece> DistinctPieces(const std::vector<uint32_t>& columns, uint32_t offset) {
   const auto count = static_cast<uint32_t>(columns.size());
   for (uint32_t x = 1; x < count; ++x) {
     if (columns[x] <= columns[x - 1]) return {};
@@ -243,10 +249,10 @@ std::vector<DistinctPiece> DistinctPieces(const std::vector<uint32_t>& columns) 
   for (uint32_t x = 0; x < count;) {
     const uint32_t word = x / 64;
     const uint32_t wordEnd = std::min(count, 64 * word + 64);
-    DistinctPiece piece{columns[x] / 64, word, 0, 0, false};
+    DistinctPiece piece{(columns[x] + offset) / 64, word, 0, 0, false};
     uint32_t t = x;
-    for (; t < wordEnd && columns[t] / 64 == piece.sourceWord; ++t) {
-      piece.columns |= uint64_t{1} << (63 - columns[t] % 64);
+    for (; t < wordEnd && (columns[t] + offset) / 64 == piece.sourceWord; ++t) {
+      piece.columns |= uint64_t{1} << (63 - (columns[t] + offset) % 64);
     }
     piece.shift = 63 - (t - 1) % 64;
     piece.endsWord = t == wordEnd;
@@ -311,6 +317,31 @@ __attribute__((target("bmi2"))) void GatherDistinctBmi2(const std::vector<uint64
   }
 }
 
+// The same straight from a 1-bit source row that no neighbour row or column joins: `row`
+// starts at the byte of the first column and holds `bytes` bytes of it; black is a 0 bit
+// unless `flip` is 0. A word that would reach past the row's bytes is put together from
+// those bytes.
+__attribute__((target("bmi2"))) void GatherDirectBmi2(const uint8_t* row, std::size_t bytes,
+                                                      uint64_t flip,
+                                                      const std::vector<DistinctPiece>& pieces,
+                                                      std::vector<uint64_t>& out) {
+  std::fill(out.begin(), out.end(), uint64_t{0});
+  uint64_t* o = out.data();
+  uint64_t dots = 0;
+  for (const DistinctPiece& p : pieces) {
+    const std::size_t at = std::size_t{8} * p.sourceWord;
+    uint64_t w = 0;
+    if (at + 8 <= bytes) {
+      w = LoadWordBE(row + at);
+    } else {
+      for (std::size_t b = at; b < bytes; ++b) w |= uint64_t{row[b]} << (56 - 8 * (b - at));
+    }
+    dots |= __builtin_ia32_pext_di(w ^ flip, p.columns) << p.shift;
+    o[p.word] = dots;
+    dots = p.endsWord ? 0 : dots;
+  }
+}
+
 bool HasBmi2() {
   static const bool has = [] {
     __builtin_cpu_init();
@@ -363,8 +394,14 @@ void ResampleToRaster(const SourceBitmap& source, MonoRaster& raster,
   }
 
   const bool fast = !identity && kernel == GatherKernel::Best && FastGatherAvailable();
+  // A 1-bit source that no neighbour row or column joins is gathered from straight away.
+  const bool oneBit = source.bitsPerPixel() == 1;
+  const bool direct = fast && oneBit && !BlackRowBuilder::JoinsNeighbours(settings);
+  const uint32_t firstColumn = source.firstColumn();
   const std::vector<DistinctPiece> distinct =
-      fast ? DistinctPieces(columns) : std::vector<DistinctPiece>{};
+      fast ? DistinctPieces(columns, direct ? firstColumn % 8 : 0) : std::vector<DistinctPiece>{};
+  const std::size_t directBytes = BytesForPixels(sourceWidth + firstColumn % 8, 1);
+  const uint64_t flip = settings.invert ? 0 : ~uint64_t{0};
   const std::vector<GatherPiece> pieces =
       fast && distinct.empty() ? GatherPieces(columns) : std::vector<GatherPiece>{};
 
@@ -379,23 +416,31 @@ void ResampleToRaster(const SourceBitmap& source, MonoRaster& raster,
       const uint32_t v = rows[j];
       // The sampled rows depend on v alone, so a repeated v repeats the dots of the row.
       if (dots == nullptr || v != cachedRow) {
-        const std::vector<uint64_t>& black = builder.Build(v);
-        if (identity) {
-          dots = &black;
-        } else {
+        dots = &gathered;
 #ifdef PCB_HAS_BMI2_GATHER
-          if (!distinct.empty()) {
+        if (direct && !distinct.empty()) {
+          GatherDirectBmi2(source.pixelRow(v) + firstColumn / 8, directBytes, flip, distinct,
+                           gathered);
+        } else {
+          const std::vector<uint64_t>& black = builder.Build(v);
+          if (identity) {
+            dots = &black;
+          } else if (!distinct.empty()) {
             GatherDistinctBmi2(black, distinct, gathered);
           } else if (fast) {
             GatherPiecesBmi2(black, pieces, gathered);
           } else {
             GatherColumns(black, columns, gathered);
           }
-#else
-          GatherColumns(black, columns, gathered);
-#endif
-          dots = &gathered;
         }
+#else
+        const std::vector<uint64_t>& black = builder.Build(v);
+        if (identity) {
+          dots = &black;
+        } else {
+          GatherColumns(black, columns, gathered);
+        }
+#endif
         cachedRow = v;
       }
       uint8_t* row = raster.row(j);
