@@ -546,7 +546,7 @@ class RunLists {
   ScanBuffers& Buffers() { return buffers_; }
   LineBooks Books(uint32_t k) { return Books(k, buffers_); }
   LineBooks Books(uint32_t k, ScanBuffers& buffers) {
-    return LineBooks{Runs(k),          Listed(k),         Cross(k), Entries(k, buffers),
+    return LineBooks{Runs(k),          Listed(k),          Cross(k), Entries(k, buffers),
                      Room(k, buffers), buffers.adds.get()};
   }
 
@@ -812,13 +812,13 @@ bool VerticalPass(ColumnCopy& columns, uint32_t width, uint32_t height, const Wi
     // The right neighbour counts only inside the picture, never a spare column.
     const WordLine right = x + 2 <= width ? columns.Line(x + 1) : white;
     LineRuns& runs = lists.Runs(x);
-    const LineScan scan =
-        WidenLine<LineKind::Column, kCrossing>(LineAndNeighbours<WordLine>{line, left, right}, end,
-                                               w, preferBefore, lists.Books(x), [&](uint32_t y) {
-                                                 columns.MarkHere(x, y >> 6);
-                                                 runs.lastBlack = std::max(runs.lastBlack, y);
-                                                 onSet(x, y);
-                                               });
+    const LineScan scan = WidenLine<LineKind::Column, kCrossing>(
+        LineAndNeighbours<WordLine>{line, left, right}, end, w, preferBefore, lists.Books(x),
+        [&](uint32_t y) {
+          columns.MarkHere(x, y >> 6);
+          runs.lastBlack = std::max(runs.lastBlack, y);
+          onSet(x, y);
+        });
     lists.Finish(x, scan);
     changed |= scan.changed;
   }
