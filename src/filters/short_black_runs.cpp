@@ -10,6 +10,7 @@
 #include "raster/row_kernel.h"
 
 #include "raster/bit_words.h"
+#include "raster/large_block.h"
 #include "raster/parallel.h"
 
 namespace pcb {
@@ -183,7 +184,7 @@ void KeepCoveredDotsInBands(MonoRaster& raster, uint32_t limit) {
   }
   // Per band: the rows above it, then the rows below it, `limit` rows of room each.
   const std::size_t haloBytes = 2 * std::size_t{limit} * n;
-  std::vector<uint8_t> halos(std::size_t{bands} * haloBytes);
+  ByteBlock halos = ScratchBlock(std::size_t{bands} * haloBytes);
   auto first = [&](uint32_t b) { return b * bandRows; };
   auto last = [&](uint32_t b) { return std::min(height, first(b) + bandRows); };
   auto above = [&](uint32_t b) { return first(b) - std::min(first(b), limit); };

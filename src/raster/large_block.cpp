@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 
@@ -120,6 +121,8 @@ void* AllocateLargeBlock(std::size_t bytes) {
   if (start == 0) start = MapFresh(length);
   return reinterpret_cast<void*>(start);
 }
+
+ByteBlock ScratchBlock(std::size_t bytes) { return ByteBlock(std::max(bytes, kLargeFrom)); }
 
 void ReleaseLargeBlock(void* block, std::size_t bytes) noexcept {
   if (block == nullptr) return;

@@ -56,4 +56,10 @@ struct LargeBlockAllocator {
 // bytes unset; ByteBlock(n, 0) and resize(n, 0) clear them.
 using ByteBlock = std::vector<uint8_t, LargeBlockAllocator<uint8_t>>;
 
+// Room of at least `bytes` for work that a stage makes and drops again, taken as a large block
+// whatever its size: it then mostly comes from memory that an earlier stage gave back, which
+// costs no faults any more, where a fresh heap block of a few hundred kilobytes costs one for
+// every page. Its bytes are unset.
+ByteBlock ScratchBlock(std::size_t bytes);
+
 }  // namespace pcb
