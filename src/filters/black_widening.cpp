@@ -509,13 +509,27 @@ LineScan WidenLine(const LineAndNeighbours<Line>& lines, uint32_t end, const Wid
 // Every slot is written before it is read: the buffers are not cleared, so that a scan touches
 // only the memory it uses.
 struct ScanBuffers {
+  // The entries a scan keeps apart from the list, and the pixels it adds, for lines of
+  // `length` positions.
+  static uint32_t ScratchRoom(uint32_t length) { return length / 2 + 1; }
+  static std::size_t ScratchSlots(uint32_t length) { return std::size_t{ScratchRoom(length)} + 1; }
+  static std::size_t AddSlots(uint32_t length) { return std::size_t{length} + 2; }
+
   explicit ScanBuffers(uint32_t length)
-      : scratchRoom(length / 2 + 1),
-        scratch(std::make_unique_for_overwrite<RunEntry[]>(std::size_t{scratchRoom} + 1)),
-        adds(std::make_unique_for_overwrite<uint32_t[]>(std::size_t{length} + 2)) {}
+      : scratchRoom(ScratchRoom(length)),
+        ownScratch(std::make_unique_for_overwrite<RunEntry[]>(ScratchSlots(length))),
+        ownAdds(std::make_unique_for_overwrite<uint32_t[]>(AddSlots(length))),
+        scratch(ownScratch.get()),
+        adds(ownAdds.get()) {}
+  // In rooms that live elsewhere, of ScratchSlots and AddSlots.
+  ScanBuffers(uint32_t length, RunEntry* scratchRoomGiven, uint32_t* addsGiven)
+      : scratchRoom(ScratchRoom(length)), scratch(scratchRoomGiven), adds(addsGiven) {}
+
   uint32_t scratchRoom;  // entries, besides the spare slot
-  std::unique_ptr<RunEntry[]> scratch;
-  std::unique_ptr<uint32_t[]> adds;
+  std::unique_ptr<RunEntry[]> ownScratch;
+  std::unique_ptr<uint32_t[]> ownAdds;
+  RunEntry* scratch;
+  uint32_t* adds;
 };
 
 // The run lists of all lines of the raster (or of its turned copy), in one pool. A line gets
@@ -547,20 +561,20 @@ class RunLists {
   LineBooks Books(uint32_t k) { return Books(k, buffers_); }
   LineBooks Books(uint32_t k, ScanBuffers& buffers) {
     return LineBooks{Runs(k),          Listed(k),          Cross(k), Entries(k, buffers),
-                     Room(k, buffers), buffers.adds.get()};
+                     Room(k, buffers), buffers.adds};
   }
 
   // Where a scan of line k writes its entries, and how many fit.
   RunEntry* Entries(uint32_t k, ScanBuffers& buffers) {
-    return Apart(k) ? buffers.scratch.get() : runs_[k].entries;
+    return Apart(k) ? buffers.scratch : runs_[k].entries;
   }
   uint32_t Room(uint32_t k, const ScanBuffers& buffers) const {
     return Apart(k) ? buffers.scratchRoom : runs_[k].capacity;
   }
 
-  void Finish(uint32_t k, const LineScan& scan) { Finish(k, scan, buffers_.scratch.get()); }
+  void Finish(uint32_t k, const LineScan& scan) { Finish(k, scan, buffers_.scratch); }
   void Finish(uint32_t k, const LineScan& scan, const ScanBuffers& buffers) {
-    Finish(k, scan, buffers.scratch.get());
+    Finish(k, scan, buffers.scratch);
   }
   // `apartEntries`: the entries of a scan made apart from the list. The first scans of lines,
   // which place them, come in line order and one at a time.
@@ -1010,9 +1024,10 @@ class HorizontalPassesAhead {
         bandCount_((raster.height() + bandRows_ - 1) / bandRows_),
         copyBytes_(raster.stride() + MonoRaster::kSpareBytes),
         rows_(memory_.Take<RowAhead>(raster.height())),
-        above_(2 * bandCount_ * copyBytes_, 0),
+        above_(memory_.Take<uint8_t>(2 * bandCount_ * copyBytes_)),
         scratch_(ThreadCount()) {
     std::uninitialized_fill_n(rows_, raster.height(), RowAhead{});
+    std::fill_n(above_, 2 * bandCount_ * copyBytes_, uint8_t{0});
     bands_.reserve(bandCount_);
     for (uint32_t b = 0; b < bandCount_; ++b) bands_.emplace_back(memory_);
   }
@@ -1082,15 +1097,19 @@ class HorizontalPassesAhead {
     bool changed = false;
     bool toAdopt = false;  // whether the rows' lists still wait for the scan's entries
   };
-  // What one thread scans in.
+  // What one thread scans in, in the pass memory (a thread's first allocations from the heap
+  // would fault in fresh pages).
   struct Scratch {
-    explicit Scratch(uint32_t width, std::size_t copyBytes)
-        : buffers(width),
-          notes(std::make_unique_for_overwrite<uint32_t[]>(std::size_t{width} + 2)),
-          copies(2 * copyBytes, 0) {}
+    Scratch(uint32_t width, std::size_t copyBytes, PassMemory& memory)
+        : buffers(width, memory.Take<RunEntry>(ScanBuffers::ScratchSlots(width)),
+                  memory.Take<uint32_t>(ScanBuffers::AddSlots(width))),
+          notes(memory.Take<uint32_t>(std::size_t{width} + 2)),
+          copies(memory.Take<uint8_t>(2 * copyBytes)) {
+      std::fill_n(copies, 2 * copyBytes, uint8_t{0});
+    }
     ScanBuffers buffers;
-    std::unique_ptr<uint32_t[]> notes;
-    std::vector<uint8_t> copies;  // of the held rows
+    uint32_t* notes;
+    uint8_t* copies;  // of the held rows
   };
   struct Group {
     bool changed;
@@ -1105,10 +1124,10 @@ class HorizontalPassesAhead {
   uint32_t BandEnd(uint32_t b) const { return std::min(raster_.height(), (b + 1) * bandRows_); }
   // The row above band b as the pass before pass p (of the group) left it.
   uint8_t* Above(uint32_t p, uint32_t b) {
-    return above_.data() + (std::size_t{p & 1} * bandCount_ + b) * copyBytes_;
+    return above_ + (std::size_t{p & 1} * bandCount_ + b) * copyBytes_;
   }
   Scratch& ScratchOf(std::size_t slot) {
-    if (!scratch_[slot]) scratch_[slot].emplace(raster_.width(), copyBytes_);
+    if (!scratch_[slot]) scratch_[slot].emplace(raster_.width(), copyBytes_, memory_);
     return *scratch_[slot];
   }
 
@@ -1183,7 +1202,7 @@ class HorizontalPassesAhead {
         continue;
       }
       const bool held = y < y0 + held_;
-      const RowLine line{held ? scratch.copies.data() + (y & 1) * copyBytes_ : raster_.row(y)};
+      const RowLine line{held ? scratch.copies + (y & 1) * copyBytes_ : raster_.row(y)};
       if (held) std::copy_n(raster_.row(y), stride, line.bytes);
       const RowLine next{y + 1 < height ? raster_.row(y + 1) : whiteRow_};
       // The row's list as the pass finds it; the scan only writes its last black position.
@@ -1192,9 +1211,9 @@ class HorizontalPassesAhead {
       const LineBooks books{runs,
                             lists_.Listed(y),
                             WordLine{nullptr},
-                            row.written != nullptr ? row.written : buffers.scratch.get(),
+                            row.written != nullptr ? row.written : buffers.scratch,
                             row.written != nullptr ? runs.capacity : buffers.scratchRoom,
-                            buffers.adds.get()};
+                            buffers.adds};
       const LineAndNeighbours<RowLine> lines{line, prev, next};
       row.addsAt = static_cast<uint32_t>(band.adds.size());
       // The pixels added go to the band's record in one piece.
@@ -1206,10 +1225,10 @@ class HorizontalPassesAhead {
       LineScan scan;
       if (y == y0) {
         LineWidener<LineKind::Row, false, RowLine, ContactNotes> widener(
-            lines, width, w_, preferBefore, books, ContactNotes{scratch.notes.get()});
+            lines, width, w_, preferBefore, books, ContactNotes{scratch.notes});
         Scan(widener, runs);
         scan = record(widener);
-        band.notes.assign(scratch.notes.get(), scratch.notes.get() + widener.notes().count);
+        band.notes.assign(scratch.notes, scratch.notes + widener.notes().count);
       } else {
         LineWidener<LineKind::Row, false, RowLine> widener(lines, width, w_, preferBefore, books);
         Scan(widener, runs);
@@ -1223,8 +1242,8 @@ class HorizontalPassesAhead {
       row.changed = scan.changed;
       band.changed |= scan.changed;
       if (row.written == nullptr) {
-        band.entries.insert(band.entries.end(), buffers.scratch.get(),
-                            buffers.scratch.get() + scan.kept);
+        band.entries.insert(band.entries.end(), buffers.scratch,
+                            buffers.scratch + scan.kept);
         if (!runs.placed) roomsWanted += 2 * (std::size_t{scan.runs} + 1);
       }
       prev = line;
@@ -1345,7 +1364,7 @@ class HorizontalPassesAhead {
   PassMemory memory_;
   RowAhead* rows_;
   std::vector<Band> bands_;
-  std::vector<uint8_t> above_;  // the rows above the bands, by the parity of the pass
+  uint8_t* above_;  // the rows above the bands, by the parity of the pass
   std::vector<std::optional<Scratch>> scratch_;  // by thread slot
 };
 
