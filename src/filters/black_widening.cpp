@@ -313,8 +313,11 @@ class LineWidener {
   template <class OnAdd>
   LineScan Report(OnAdd&& onAdd) const {
     for (uint32_t i = 0; i < added_; ++i) onAdd(books_.adds[i]);
-    return LineScan{added_ != 0, kept_, seen_};
+    return Result();
   }
+
+  // What the scan leaves for its list.
+  LineScan Result() const { return LineScan{added_ != 0, kept_, seen_}; }
 
   // The pixels added, in order, in the buffer the books gave.
   std::span<const uint32_t> added() const { return {books_.adds, added_}; }
@@ -1220,7 +1223,7 @@ class HorizontalPassesAhead {
       auto record = [&](const auto& widener) {
         const std::span<const uint32_t> added = widener.added();
         band.adds.insert(band.adds.end(), added.begin(), added.end());
-        return widener.Report([](uint32_t) {});
+        return widener.Result();
       };
       LineScan scan;
       if (y == y0) {
@@ -1242,8 +1245,7 @@ class HorizontalPassesAhead {
       row.changed = scan.changed;
       band.changed |= scan.changed;
       if (row.written == nullptr) {
-        band.entries.insert(band.entries.end(), buffers.scratch,
-                            buffers.scratch + scan.kept);
+        band.entries.insert(band.entries.end(), buffers.scratch, buffers.scratch + scan.kept);
         if (!runs.placed) roomsWanted += 2 * (std::size_t{scan.runs} + 1);
       }
       prev = line;

@@ -47,17 +47,17 @@ class BlackRowBuilder {
         packedBytes_(BytesForPixels(width_ + firstColumn_ % 8, 1)),
         trueColour_(source.bitsPerPixel() == 24),
         invert_(settings.invert),
-        rowBelow_(settings.rowCheckMode == 1 || settings.rowCheckMode == 3),
-        rowAbove_(settings.rowCheckMode == 2 || settings.rowCheckMode == 3),
-        columnRight_(settings.columnCheckMode == 1 || settings.columnCheckMode == 3),
-        columnLeft_(settings.columnCheckMode == 2 || settings.columnCheckMode == 3),
+        rowBelow_(Includes(settings.rowCheckMode, 1)),
+        rowAbove_(Includes(settings.rowCheckMode, 2)),
+        columnRight_(Includes(settings.columnCheckMode, 1)),
+        columnLeft_(Includes(settings.columnCheckMode, 2)),
         combined_(WordsForBits(width_) + 1, 0),
         scratch_(combined_.size(), 0) {}
 
   // Whether a neighbour row or column joins the sampled one.
   static bool JoinsNeighbours(const ResampleSettings& settings) {
-    return (settings.rowCheckMode >= 1 && settings.rowCheckMode <= 3) ||
-           (settings.columnCheckMode >= 1 && settings.columnCheckMode <= 3);
+    return Includes(settings.rowCheckMode, 1) || Includes(settings.rowCheckMode, 2) ||
+           Includes(settings.columnCheckMode, 1) || Includes(settings.columnCheckMode, 2);
   }
 
   // Builds the row for source row v and its neighbour rows.
@@ -70,6 +70,9 @@ class BlackRowBuilder {
   }
 
  private:
+  // Whether a check mode takes in neighbour 1 (below, right) or 2 (above, left); 3 takes both.
+  static bool Includes(uint8_t mode, uint8_t neighbour) { return mode == neighbour || mode == 3; }
+
   void OrBlack(uint32_t v) {
     LoadBlack(v, scratch_);
     for (std::size_t k = 0; k < combined_.size(); ++k) combined_[k] |= scratch_[k];
@@ -319,8 +322,7 @@ __attribute__((target("bmi2"))) void GatherDistinctBmi2(const std::vector<uint64
 
 // The same straight from a 1-bit source row that no neighbour row or column joins: `row`
 // starts at the byte of the first column and holds `bytes` bytes of it; black is a 0 bit
-// unless `flip` is 0. A word that would reach past the row's bytes is put together from
-// those bytes.
+// unless `flip` is 0. No load reaches past the row's bytes.
 __attribute__((target("bmi2"))) void GatherDirectBmi2(const uint8_t* row, std::size_t bytes,
                                                       uint64_t flip,
                                                       const std::vector<DistinctPiece>& pieces,
@@ -330,12 +332,9 @@ __attribute__((target("bmi2"))) void GatherDirectBmi2(const uint8_t* row, std::s
   uint64_t dots = 0;
   for (const DistinctPiece& p : pieces) {
     const std::size_t at = std::size_t{8} * p.sourceWord;
-    uint64_t w = 0;
-    if (at + 8 <= bytes) {
-      w = LoadWordBE(row + at);
-    } else {
-      for (std::size_t b = at; b < bytes; ++b) w |= uint64_t{row[b]} << (56 - 8 * (b - at));
-    }
+    // Only a row's last word may be short.
+    const uint64_t w =
+        at + 8 <= bytes ? LoadWordBE(row + at) : LoadWordBEWithin(row + at, bytes - at);
     dots |= __builtin_ia32_pext_di(w ^ flip, p.columns) << p.shift;
     o[p.word] = dots;
     dots = p.endsWord ? 0 : dots;
