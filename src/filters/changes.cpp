@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "raster/bit_words.h"
+
 namespace pcb {
 
 void ChangesRow(const uint8_t* resultRow, const uint8_t* referenceRow, uint32_t width,
@@ -17,14 +19,19 @@ void ChangesRow(const uint8_t* resultRow, const uint8_t* referenceRow, uint32_t 
 
 ChangeCounts CountChanges(const MonoRaster& result, const MonoRaster& reference) {
   ChangeCounts counts;
+  const uint32_t width = result.width();
   for (uint32_t y = 0; y < result.height(); ++y) {
     const uint8_t* r = result.row(y);
     const uint8_t* f = reference.row(y);
-    for (uint32_t i = 0; i < result.stride(); ++i) {
-      // Pad bits past the width are white in both.
-      const uint8_t mask = i + 1 == result.stride() ? result.lastByteMask() : uint8_t{0xFF};
-      counts.removed += static_cast<unsigned>(std::popcount(static_cast<uint8_t>(f[i] & ~r[i] & mask)));
-      counts.added += static_cast<unsigned>(std::popcount(static_cast<uint8_t>(r[i] & ~f[i] & mask)));
+    for (uint32_t x = 0; x < width; x += 64) {
+      // The last word reads on into the next row or the spare bytes: only its dots count.
+      const uint64_t valid = ValidBitsFrom(x, width);
+      const uint64_t rw = LoadWordBE(r + x / 8);
+      const uint64_t fw = LoadWordBE(f + x / 8);
+      const uint64_t changed = (rw ^ fw) & valid;
+      if (changed == 0) continue;
+      counts.removed += static_cast<unsigned>(std::popcount(changed & fw));
+      counts.added += static_cast<unsigned>(std::popcount(changed & rw));
     }
   }
   return counts;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "raster/bit_words.h"
+#include "raster/cpu_features.h"
 #include "raster/parallel.h"
 
 namespace pcb {
@@ -341,20 +342,13 @@ __attribute__((target("bmi2"))) void GatherDirectBmi2(const uint8_t* row, std::s
   }
 }
 
-bool HasBmi2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("bmi2") != 0;
-  }();
-  return has;
-}
 #endif
 
 }  // namespace
 
 bool FastGatherAvailable() {
 #ifdef PCB_HAS_BMI2_GATHER
-  return HasBmi2();
+  return CpuHasBmi2();
 #else
   return false;
 #endif

@@ -7,6 +7,7 @@
 
 #include "filters/changes.h"
 #include "raster/bit_words.h"
+#include "raster/cpu_features.h"
 #include "raster/parallel.h"
 
 namespace pcb {
@@ -38,8 +39,10 @@ struct Counts {
 };
 
 // Words are loaded at the byte of the first dot; the raster's spare bytes keep the loads of
-// the last row inside its buffer.
-void CountRow(const uint8_t* result, const uint8_t* reference, Span xs, Counts& c) {
+// the last row inside its buffer. Changed dots are counted only in words where the two
+// rasters differ, which in most words they do not.
+[[gnu::always_inline]] inline void CountRow(const uint8_t* result, const uint8_t* reference,
+                                            Span xs, Counts& c) {
   for (uint32_t x = xs.begin; x < xs.end;) {
     const uint32_t n = std::min(xs.end - x, 56u);
     const uint64_t mask = ~uint64_t{0} << (64 - n);
@@ -49,11 +52,51 @@ void CountRow(const uint8_t* result, const uint8_t* reference, Span xs, Counts& 
     c.black += static_cast<uint32_t>(std::popcount(r));
     if (reference != nullptr) {
       const uint64_t f = (LoadWordBE(reference + byte) << shift) & mask;
-      c.removed += static_cast<uint32_t>(std::popcount(f & ~r));
-      c.added += static_cast<uint32_t>(std::popcount(r & ~f));
+      const uint64_t changed = f ^ r;
+      if (changed != 0) {
+        c.removed += static_cast<uint32_t>(std::popcount(changed & f));
+        c.added += static_cast<uint32_t>(std::popcount(changed & r));
+      }
     }
     x += n;
   }
+}
+
+// The counts of one row of pixels, over every dot row its span covers. The two kernels
+// below differ only in the instructions the compiler may count bits with.
+[[gnu::always_inline]] inline void CountPixelRowBody(const MonoRaster& result,
+                                                     const MonoRaster* reference, Span ys,
+                                                     std::span<const Span> columns,
+                                                     std::span<Counts> line) {
+  for (uint32_t y = ys.begin; y < ys.end; ++y) {
+    const uint8_t* r = result.row(y);
+    const uint8_t* f = reference != nullptr ? reference->row(y) : nullptr;
+    for (std::size_t px = 0; px < columns.size(); ++px) CountRow(r, f, columns[px], line[px]);
+  }
+}
+
+using PixelRowCounter = void (*)(const MonoRaster&, const MonoRaster*, Span, std::span<const Span>,
+                                 std::span<Counts>);
+
+void CountPixelRowPortable(const MonoRaster& result, const MonoRaster* reference, Span ys,
+                           std::span<const Span> columns, std::span<Counts> line) {
+  CountPixelRowBody(result, reference, ys, columns, line);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("popcnt"))) void CountPixelRowPopcnt(const MonoRaster& result,
+                                                           const MonoRaster* reference, Span ys,
+                                                           std::span<const Span> columns,
+                                                           std::span<Counts> line) {
+  CountPixelRowBody(result, reference, ys, columns, line);
+}
+#endif
+
+PixelRowCounter ChosenCounter() {
+#if defined(__x86_64__)
+  if (CpuHasPopcnt()) return CountPixelRowPopcnt;
+#endif
+  return CountPixelRowPortable;
 }
 
 uint32_t Argb(Rgb c) {
@@ -82,6 +125,7 @@ void DrawView(const MonoRaster& result, const MonoRaster* reference, const ViewW
       PixelSpans(view.originX, view.dotsPerPixel, view.width, result.width());
   const std::vector<Span> rows =
       PixelSpans(view.originY, view.dotsPerPixel, view.height, result.height());
+  const PixelRowCounter count = ChosenCounter();
   ParallelFor(view.height, 16, [&](std::size_t begin, std::size_t end) {
     std::vector<Counts> line(view.width);
     for (std::size_t py = begin; py < end; ++py) {
@@ -92,11 +136,7 @@ void DrawView(const MonoRaster& result, const MonoRaster* reference, const ViewW
         continue;
       }
       std::fill(line.begin(), line.end(), Counts{});
-      for (uint32_t y = ys.begin; y < ys.end; ++y) {
-        const uint8_t* r = result.row(y);
-        const uint8_t* f = reference != nullptr ? reference->row(y) : nullptr;
-        for (uint32_t px = 0; px < view.width; ++px) CountRow(r, f, columns[px], line[px]);
-      }
+      count(result, reference, ys, columns, line);
       for (uint32_t px = 0; px < view.width; ++px) {
         const Span xs = columns[px];
         out[px] = xs.begin == xs.end
