@@ -9,6 +9,7 @@
 #include <numeric>
 #include <tuple>
 
+#include "raster/large_block.h"
 #include "raster/parallel.h"
 
 namespace pcb {
@@ -35,6 +36,10 @@ double FacingCosine(int64_t squaredChord) {
 constexpr uint32_t kColumnsPerStripe = 64;
 constexpr uint32_t kRowsPerChunk = 32;
 
+// A number for every dot or centre of the picture: tens of megabytes, written whole by the
+// stripes that fill it, so it is left unset and taken in huge pages (see LargeBlockAllocator).
+using Grid = std::vector<int32_t, LargeBlockAllocator<int32_t>>;
+
 bool IsColour(const MonoRaster& raster, FeatureColour colour, int64_t x, int64_t y) {
   if (x < 0 || y < 0 || x >= raster.width() || y >= raster.height()) {
     return colour == FeatureColour::White;
@@ -50,13 +55,13 @@ bool Set(const MonoRaster& bits, int64_t x, int64_t y) {
 
 // First pass, down and up each column: the nearest row of the other colour. Stripes of
 // columns are independent and each walks the rows in order, so the reads stay in cache.
-std::vector<int32_t> NearestRowsInColumns(const MonoRaster& raster, FeatureColour colour) {
+Grid NearestRowsInColumns(const MonoRaster& raster, FeatureColour colour) {
   const uint32_t width = raster.width();
   const uint32_t height = raster.height();
   const bool black = colour == FeatureColour::Black;
   const int32_t above = black ? -1 : kNoRow;
   const int32_t below = black ? static_cast<int32_t>(height) : kNoRow;
-  std::vector<int32_t> nearest(std::size_t{width} * height);
+  Grid nearest(std::size_t{width} * height);
   const std::size_t stripes = (width + kColumnsPerStripe - 1) / kColumnsPerStripe;
   ParallelFor(stripes, 1, [&](std::size_t begin, std::size_t end) {
     std::array<int32_t, kColumnsPerStripe> last{};
@@ -93,7 +98,7 @@ std::vector<int32_t> NearestRowsInColumns(const MonoRaster& raster, FeatureColou
 // rows (Meijster, Roerdink and Hesselink) gives each dot its nearest dot of the other colour.
 class RowFeatures {
  public:
-  RowFeatures(const MonoRaster& raster, FeatureColour colour, const std::vector<int32_t>& nearest)
+  RowFeatures(const MonoRaster& raster, FeatureColour colour, const Grid& nearest)
       : raster_(raster), nearest_(nearest), black_(colour == FeatureColour::Black),
         siteColumn_(raster.width() + 2), siteRow_(raster.width() + 2),
         siteHeight_(raster.width() + 2), start_(raster.width() + 2) {}
@@ -158,7 +163,7 @@ class RowFeatures {
 
  private:
   const MonoRaster& raster_;
-  const std::vector<int32_t>& nearest_;
+  const Grid& nearest_;
   bool black_;
   std::vector<int64_t> siteColumn_;
   std::vector<int64_t> siteRow_;
@@ -276,7 +281,7 @@ bool NearResidue(const MonoRaster* residue, int64_t x, int64_t y) {
 }
 
 void MeasureChunk(const MonoRaster& raster, FeatureColour colour,
-                  const std::vector<int32_t>& nearest, uint32_t diameter,
+                  const Grid& nearest, uint32_t diameter,
                   const MonoRaster* residue, uint32_t y0, uint32_t y1, ChunkResult& result) {
   const uint32_t width = raster.width();
   const uint32_t height = raster.height();
@@ -371,10 +376,10 @@ struct Lattice {
 // the nearest site of that column (kFar for none). `isSite(x, y)` tells the sites; with
 // `outsideIsSite` every point above and below the site grid is one too.
 template <typename IsSite>
-std::vector<int32_t> VerticalDistances(const Lattice& sites, const Lattice& queries,
+Grid VerticalDistances(const Lattice& sites, const Lattice& queries,
                                        bool outsideIsSite, const IsSite& isSite) {
   const uint32_t width = sites.width;
-  std::vector<int32_t> out(std::size_t{queries.height} * width);
+  Grid out(std::size_t{queries.height} * width);
   const std::size_t stripes = (width + kColumnsPerStripe - 1) / kColumnsPerStripe;
   // Outside the grid the sites lie on every second doubled row; the nearest one beyond an
   // edge is the first row past it.
@@ -476,7 +481,7 @@ class Envelope {
 // to the nearest site (none where there is no site at all), rows on every core.
 template <typename Visit>
 void RowDistances(const Lattice& sites, const Lattice& queries,
-                  const std::vector<int32_t>& vertical, bool outsideIsSite, const Visit& visit) {
+                  const Grid& vertical, bool outsideIsSite, const Visit& visit) {
   ParallelFor(queries.height, kRowsPerChunk, [&](std::size_t begin, std::size_t end) {
     Envelope envelope(sites.width);
     for (std::size_t j = begin; j < end; ++j) {
@@ -534,13 +539,13 @@ Opening OpenByDisc(const MonoRaster& raster, FeatureColour colour, uint32_t diam
   const int64_t fit = (int64_t{diameter} + 1) * (int64_t{diameter} + 1);
   MonoRaster eroded(centres.width, centres.height);
   {
-    const std::vector<int32_t> vertical = VerticalDistances(dots, centres, black, isOther);
+    const Grid vertical = VerticalDistances(dots, centres, black, isOther);
     RowDistances(dots, centres, vertical, black, [&](uint32_t i, uint32_t j, int64_t squared) {
       if (squared >= fit) SetPixel(eroded.row(j), i);
     });
   }
   Opening result{MonoRaster(width, height), MonoRaster(width, height)};
-  const std::vector<int32_t> vertical = VerticalDistances(
+  const Grid vertical = VerticalDistances(
       centres, dots, false, [&](uint32_t x, uint32_t y) { return TestPixel(eroded.row(y), x) != 0; });
   RowDistances(centres, dots, vertical, false, [&](uint32_t i, uint32_t j, int64_t squared) {
     if (isOther(i, j)) return;
@@ -746,7 +751,7 @@ std::vector<uint64_t> SquaredDistanceTransform(const MonoRaster& raster, Feature
   const uint32_t height = raster.height();
   std::vector<uint64_t> distances(std::size_t{width} * height, 0);
   if (distances.empty()) return distances;
-  const std::vector<int32_t> nearest = NearestRowsInColumns(raster, colour);
+  const Grid nearest = NearestRowsInColumns(raster, colour);
   ParallelFor(height, kRowsPerChunk, [&](std::size_t begin, std::size_t end) {
     RowFeatures features(raster, colour, nearest);
     std::vector<int32_t> fx(width);
@@ -780,7 +785,7 @@ WidthMeasure MeasureWidths(const MonoRaster& raster, FeatureColour colour, doubl
   std::optional<Opening> opening;
   if (diameter > 1) opening = OpenByDisc(raster, colour, diameter);
   const MonoRaster* residue = opening ? &opening->residue : nullptr;
-  const std::vector<int32_t> nearest = NearestRowsInColumns(raster, colour);
+  const Grid nearest = NearestRowsInColumns(raster, colour);
   const std::size_t chunks = (height + kRowsPerChunk - 1) / kRowsPerChunk;
   std::vector<ChunkResult> results(chunks);
   ParallelFor(chunks, 1, [&](std::size_t begin, std::size_t end) {
