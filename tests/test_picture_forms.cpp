@@ -492,6 +492,26 @@ TEST(DamagedFiles, AreRefusedWithAMessageAndNoResult) {
   }
 }
 
+TEST(DamagedFiles, APngWithAChangedByteInItsImageDataIsRefused) {
+  // Bytes that inflate without complaint, in the middle and near the end of the data: the
+  // chunk's CRC no longer fits, which the reader relies on instead of zlib's own sum.
+  const std::vector<uint8_t> whole =
+      test::WritePng(test::FromRows(BoardRows()), {PNG_COLOR_TYPE_RGB, 8});
+  const std::string text(whole.begin(), whole.end());
+  const std::size_t idat = text.find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  const std::size_t length = std::size_t{whole[idat - 4]} << 24 |
+                             std::size_t{whole[idat - 3]} << 16 |
+                             std::size_t{whole[idat - 2]} << 8 | whole[idat - 1];
+  for (const std::size_t into : {length / 2, length - 6}) {
+    std::vector<uint8_t> changed = whole;
+    changed[idat + 4 + into] ^= 0x01;
+    const Converted c = Convert(changed, false);
+    EXPECT_TRUE(c.result.empty()) << into;
+    EXPECT_EQ(c.message, PictureStatusMessage(PictureStatus::Damaged)) << into;
+  }
+}
+
 TEST(LargePictures, AreRefusedBeforeTheyAreDecoded) {
   // Headers that promise 70000 dots a side; the data is not there and is never looked for.
   GreyPicture small{1, 1, {0}};

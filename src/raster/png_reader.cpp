@@ -161,6 +161,12 @@ PictureRead ReadPng(std::span<const uint8_t> bytes, BlackRule rule) {
   png_set_read_fn(handle.png(), &r.input, &ReadFromMemory);
   png_set_user_limits(handle.png(), 65535, 65535);
   png_set_chunk_malloc_max(handle.png(), kMaxChunkBytes);
+#ifdef PNG_IGNORE_ADLER32
+  // The CRC of every chunk is still checked, and covers the compressed image data; zlib's
+  // own sum over the decompressed rows checks the same bytes once more. Artwork inflates so
+  // fast that the sum took a third of the decoding time.
+  png_set_option(handle.png(), PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   bool finished = false;
   try {
     finished = DecodeGuarded(r, handle.png(), handle.info());
