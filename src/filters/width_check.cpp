@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <numeric>
 #include <tuple>
 
+#include "raster/bit_words.h"
 #include "raster/large_block.h"
 #include "raster/parallel.h"
 
@@ -373,59 +375,58 @@ struct Lattice {
 };
 
 // For every row of `queries` and every column of `sites`, the doubled vertical distance to
-// the nearest site of that column (kFar for none). `isSite(x, y)` tells the sites; with
-// `outsideIsSite` every point above and below the site grid is one too.
-template <typename IsSite>
-Grid VerticalDistances(const Lattice& sites, const Lattice& queries,
-                                       bool outsideIsSite, const IsSite& isSite) {
+// the nearest site of that column (kFar for none). The sites are the dots of `bits` (the
+// site grid's size) that are set when `siteIsSet`, clear otherwise; with `outsideIsSite`
+// every point above and below the site grid is one too. A stripe is one word of `bits`.
+static_assert(kColumnsPerStripe == 64);
+Grid VerticalDistances(const Lattice& sites, const Lattice& queries, bool outsideIsSite,
+                       const MonoRaster& bits, bool siteIsSet) {
   const uint32_t width = sites.width;
   Grid out(std::size_t{queries.height} * width);
   const std::size_t stripes = (width + kColumnsPerStripe - 1) / kColumnsPerStripe;
   // Outside the grid the sites lie on every second doubled row; the nearest one beyond an
-  // edge is the first row past it.
-  const int64_t above0 = sites.at(-1);
-  const int64_t below0 = sites.at(sites.height);
+  // edge is the first row past it. Doubled coordinates stay far inside 32 bits.
+  const auto above0 = static_cast<int32_t>(sites.at(-1));
+  const auto below0 = static_cast<int32_t>(sites.at(sites.height));
+  const uint64_t flip = siteIsSet ? 0 : ~uint64_t{0};
   ParallelFor(stripes, 1, [&](std::size_t begin, std::size_t end) {
-    std::array<int64_t, kColumnsPerStripe> last{};
-    constexpr int64_t kNone = std::numeric_limits<int64_t>::min() / 4;
+    std::array<int32_t, kColumnsPerStripe> last{};
+    constexpr int32_t kNone = std::numeric_limits<int32_t>::min();
     for (std::size_t stripe = begin; stripe < end; ++stripe) {
       const uint32_t x0 = static_cast<uint32_t>(stripe) * kColumnsPerStripe;
-      const uint32_t x1 = std::min(width, x0 + kColumnsPerStripe);
+      const uint32_t n = std::min(width - x0, kColumnsPerStripe);
+      const uint64_t valid = ValidBitsFrom(x0, width);
+      // The stripe's sites in row r, column x0 + i in bit 63 - i; each is recorded at once.
+      auto note = [&](uint32_t r) {
+        uint64_t w = (LoadWordBE(bits.row(r) + x0 / 8) ^ flip) & valid;
+        if (w == 0) return;
+        const auto at = static_cast<int32_t>(sites.at(r));
+        if (w == valid) {
+          std::fill(last.begin(), last.begin() + n, at);
+          return;
+        }
+        for (; w != 0; w &= w - 1) last[63 - std::countr_zero(w)] = at;
+      };
       last.fill(outsideIsSite ? above0 : kNone);
       uint32_t r = 0;
       for (uint32_t j = 0; j < queries.height; ++j) {
         const int64_t y = queries.at(j);
-        for (; r < sites.height && sites.at(r) <= y; ++r) {
-          for (uint32_t x = x0; x < x1; ++x) {
-            if (isSite(x, r)) last[x - x0] = sites.at(r);
-          }
-        }
-        int32_t* row = out.data() + std::size_t{j} * width;
-        for (uint32_t x = x0; x < x1; ++x) {
-          const int64_t l = last[x - x0];
-          if (l == kNone) {
-            row[x] = kFar;
-          } else {
-            row[x] = static_cast<int32_t>(y - l);
-          }
-        }
+        for (; r < sites.height && sites.at(r) <= y; ++r) note(r);
+        int32_t* row = out.data() + std::size_t{j} * width + x0;
+        const auto y32 = static_cast<int32_t>(y);
+        for (uint32_t i = 0; i < n; ++i) row[i] = last[i] == kNone ? kFar : y32 - last[i];
       }
-      const int64_t kNoneBelow = std::numeric_limits<int64_t>::max() / 4;
-      last.fill(outsideIsSite ? below0 : kNoneBelow);
+      last.fill(outsideIsSite ? below0 : kNone);
       r = sites.height;
       for (uint32_t j = queries.height; j-- > 0;) {
         const int64_t y = queries.at(j);
-        for (; r > 0 && sites.at(r - 1) >= y; --r) {
-          for (uint32_t x = x0; x < x1; ++x) {
-            if (isSite(x, r - 1)) last[x - x0] = sites.at(r - 1);
-          }
-        }
-        int32_t* row = out.data() + std::size_t{j} * width;
-        for (uint32_t x = x0; x < x1; ++x) {
-          const int64_t l = last[x - x0];
-          if (l == kNoneBelow) continue;
-          const int64_t d = l >= y ? l - y : y - l;
-          if (d < row[x]) row[x] = static_cast<int32_t>(d);
+        for (; r > 0 && sites.at(r - 1) >= y; --r) note(r - 1);
+        int32_t* row = out.data() + std::size_t{j} * width + x0;
+        const auto y32 = static_cast<int32_t>(y);
+        for (uint32_t i = 0; i < n; ++i) {
+          const int32_t l = last[i];
+          const int32_t d = l >= y32 ? l - y32 : y32 - l;
+          row[i] = l != kNone && d < row[i] ? d : row[i];
         }
       }
     }
@@ -539,14 +540,14 @@ Opening OpenByDisc(const MonoRaster& raster, FeatureColour colour, uint32_t diam
   const int64_t fit = (int64_t{diameter} + 1) * (int64_t{diameter} + 1);
   MonoRaster eroded(centres.width, centres.height);
   {
-    const Grid vertical = VerticalDistances(dots, centres, black, isOther);
+    // The other colour's dots: white ones (clear bits) for black.
+    const Grid vertical = VerticalDistances(dots, centres, black, raster, !black);
     RowDistances(dots, centres, vertical, black, [&](uint32_t i, uint32_t j, int64_t squared) {
       if (squared >= fit) SetPixel(eroded.row(j), i);
     });
   }
   Opening result{MonoRaster(width, height), MonoRaster(width, height)};
-  const Grid vertical = VerticalDistances(
-      centres, dots, false, [&](uint32_t x, uint32_t y) { return TestPixel(eroded.row(y), x) != 0; });
+  const Grid vertical = VerticalDistances(centres, dots, false, eroded, true);
   RowDistances(centres, dots, vertical, false, [&](uint32_t i, uint32_t j, int64_t squared) {
     if (isOther(i, j)) return;
     SetPixel(squared < fit ? result.opened.row(j) : result.residue.row(j), i);
