@@ -425,7 +425,11 @@ Grid VerticalDistances(const Lattice& sites, const Lattice& queries, bool outsid
         const auto y32 = static_cast<int32_t>(y);
         for (uint32_t i = 0; i < n; ++i) {
           const int32_t l = last[i];
-          const int32_t d = l >= y32 ? l - y32 : y32 - l;
+          // In unsigned arithmetic, which wraps harmlessly where no site was noted; used only
+          // where one was.
+          const auto lu = static_cast<uint32_t>(l);
+          const auto yu = static_cast<uint32_t>(y32);
+          const auto d = static_cast<int32_t>(l >= y32 ? lu - yu : yu - lu);
           row[i] = l != kNone && d < row[i] ? d : row[i];
         }
       }
