@@ -482,13 +482,15 @@ class Envelope {
   std::size_t k_ = 0;
 };
 
-// Calls `visit(i, j, squared)` for every point of `queries` with the doubled squared distance
-// to the nearest site (none where there is no site at all), rows on every core.
-template <typename Visit>
-void RowDistances(const Lattice& sites, const Lattice& queries,
-                  const Grid& vertical, bool outsideIsSite, const Visit& visit) {
+// For every row j of `queries`, calls `onRow(j, near)` with the row's points whose doubled
+// squared distance to the nearest site is below `limit` as set bits of raster words (point i
+// in bit 63 - i % 64 of word i / 64; none where there is no site at all), rows on every core.
+template <typename OnRow>
+void RowsNearerThan(const Lattice& sites, const Lattice& queries, const Grid& vertical,
+                    bool outsideIsSite, int64_t limit, const OnRow& onRow) {
   ParallelFor(queries.height, kRowsPerChunk, [&](std::size_t begin, std::size_t end) {
     Envelope envelope(sites.width);
+    std::vector<uint64_t> near((queries.width + 63) / 64);
     for (std::size_t j = begin; j < end; ++j) {
       const int32_t* g = vertical.data() + j * sites.width;
       // Beyond the left and right edges every row is a site: the nearest is on the query's
@@ -500,18 +502,29 @@ void RowDistances(const Lattice& sites, const Lattice& queries,
         if (g[c] != kFar) envelope.add(sites.at(c), int64_t{g[c]} * g[c]);
       }
       if (outsideIsSite) envelope.add(sites.at(sites.width), edgeHeight);
-      if (envelope.empty()) {
+      std::fill(near.begin(), near.end(), uint64_t{0});
+      if (!envelope.empty()) {
+        envelope.rewind();
         for (uint32_t i = 0; i < queries.width; ++i) {
-          visit(i, static_cast<uint32_t>(j), std::numeric_limits<int64_t>::max());
+          const uint64_t bit = envelope.at(queries.at(i)) < limit ? 1 : 0;
+          near[i / 64] |= bit << (63 - i % 64);
         }
-        continue;
       }
-      envelope.rewind();
-      for (uint32_t i = 0; i < queries.width; ++i) {
-        visit(i, static_cast<uint32_t>(j), envelope.at(queries.at(i)));
-      }
+      onRow(static_cast<uint32_t>(j), std::span<const uint64_t>(near));
     }
   });
+}
+
+// Word k of a raster row into its bytes: the last word only as far as the row reaches.
+void StoreRowWord(uint8_t* row, uint32_t stride, std::size_t k, uint64_t word) {
+  const std::size_t at = 8 * k;
+  if (at + 8 <= stride) {
+    StoreWordBE(row + at, word);
+    return;
+  }
+  for (std::size_t b = at; b < stride; ++b) {
+    row[b] = static_cast<uint8_t>(word >> (56 - 8 * (b - at)));
+  }
 }
 
 // Which dots of the colour a disc of the limit's diameter covers while lying wholly in the
@@ -536,9 +549,6 @@ Opening OpenByDisc(const MonoRaster& raster, FeatureColour colour, uint32_t diam
   const Lattice centres{width + 2 * static_cast<uint32_t>(margin),
                         height + 2 * static_cast<uint32_t>(margin), margin,
                         static_cast<int32_t>(diameter % 2 == 0 ? 1 : 0)};
-  const auto isOther = [&](uint32_t x, uint32_t y) {
-    return (TestPixel(raster.row(y), x) != 0) != black;
-  };
   // A centre fits where no dot of the other colour lies within half the diameter plus the
   // half dot from that dot's centre to its edge.
   const int64_t fit = (int64_t{diameter} + 1) * (int64_t{diameter} + 1);
@@ -546,16 +556,27 @@ Opening OpenByDisc(const MonoRaster& raster, FeatureColour colour, uint32_t diam
   {
     // The other colour's dots: white ones (clear bits) for black.
     const Grid vertical = VerticalDistances(dots, centres, black, raster, !black);
-    RowDistances(dots, centres, vertical, black, [&](uint32_t i, uint32_t j, int64_t squared) {
-      if (squared >= fit) SetPixel(eroded.row(j), i);
-    });
+    RowsNearerThan(dots, centres, vertical, black, fit,
+                   [&](uint32_t j, std::span<const uint64_t> near) {
+                     for (std::size_t k = 0; k < near.size(); ++k) {
+                       const uint64_t valid = ValidBitsFrom(static_cast<uint32_t>(64 * k), centres.width);
+                       StoreRowWord(eroded.row(j), eroded.stride(), k, ~near[k] & valid);
+                     }
+                   });
   }
   Opening result{MonoRaster(width, height), MonoRaster(width, height)};
   const Grid vertical = VerticalDistances(centres, dots, false, eroded, true);
-  RowDistances(centres, dots, vertical, false, [&](uint32_t i, uint32_t j, int64_t squared) {
-    if (isOther(i, j)) return;
-    SetPixel(squared < fit ? result.opened.row(j) : result.residue.row(j), i);
-  });
+  // The colour's dots: set bits for black.
+  const uint64_t flip = black ? 0 : ~uint64_t{0};
+  RowsNearerThan(centres, dots, vertical, false, fit,
+                 [&](uint32_t j, std::span<const uint64_t> near) {
+                   for (std::size_t k = 0; k < near.size(); ++k) {
+                     const uint64_t valid = ValidBitsFrom(static_cast<uint32_t>(64 * k), width);
+                     const uint64_t mine = (LoadWordBE(raster.row(j) + 8 * k) ^ flip) & valid;
+                     StoreRowWord(result.opened.row(j), result.opened.stride(), k, mine & near[k]);
+                     StoreRowWord(result.residue.row(j), result.residue.stride(), k, mine & ~near[k]);
+                   }
+                 });
   return result;
 }
 
