@@ -556,27 +556,27 @@ Opening OpenByDisc(const MonoRaster& raster, FeatureColour colour, uint32_t diam
   {
     // The other colour's dots: white ones (clear bits) for black.
     const Grid vertical = VerticalDistances(dots, centres, black, raster, !black);
-    RowsNearerThan(dots, centres, vertical, black, fit,
-                   [&](uint32_t j, std::span<const uint64_t> near) {
-                     for (std::size_t k = 0; k < near.size(); ++k) {
-                       const uint64_t valid = ValidBitsFrom(static_cast<uint32_t>(64 * k), centres.width);
-                       StoreRowWord(eroded.row(j), eroded.stride(), k, ~near[k] & valid);
-                     }
-                   });
+    const auto storeFits = [&](uint32_t j, std::span<const uint64_t> near) {
+      for (std::size_t k = 0; k < near.size(); ++k) {
+        const uint64_t valid = ValidBitsFrom(static_cast<uint32_t>(64 * k), centres.width);
+        StoreRowWord(eroded.row(j), eroded.stride(), k, ~near[k] & valid);
+      }
+    };
+    RowsNearerThan(dots, centres, vertical, black, fit, storeFits);
   }
   Opening result{MonoRaster(width, height), MonoRaster(width, height)};
   const Grid vertical = VerticalDistances(centres, dots, false, eroded, true);
   // The colour's dots: set bits for black.
   const uint64_t flip = black ? 0 : ~uint64_t{0};
-  RowsNearerThan(centres, dots, vertical, false, fit,
-                 [&](uint32_t j, std::span<const uint64_t> near) {
-                   for (std::size_t k = 0; k < near.size(); ++k) {
-                     const uint64_t valid = ValidBitsFrom(static_cast<uint32_t>(64 * k), width);
-                     const uint64_t mine = (LoadWordBE(raster.row(j) + 8 * k) ^ flip) & valid;
-                     StoreRowWord(result.opened.row(j), result.opened.stride(), k, mine & near[k]);
-                     StoreRowWord(result.residue.row(j), result.residue.stride(), k, mine & ~near[k]);
-                   }
-                 });
+  const auto storeCovered = [&](uint32_t j, std::span<const uint64_t> near) {
+    for (std::size_t k = 0; k < near.size(); ++k) {
+      const uint64_t valid = ValidBitsFrom(static_cast<uint32_t>(64 * k), width);
+      const uint64_t mine = (LoadWordBE(raster.row(j) + 8 * k) ^ flip) & valid;
+      StoreRowWord(result.opened.row(j), result.opened.stride(), k, mine & near[k]);
+      StoreRowWord(result.residue.row(j), result.residue.stride(), k, mine & ~near[k]);
+    }
+  };
+  RowsNearerThan(centres, dots, vertical, false, fit, storeCovered);
   return result;
 }
 
