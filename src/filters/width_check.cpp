@@ -498,8 +498,11 @@ void RowsNearerThan(const Lattice& sites, const Lattice& queries, const Grid& ve
       const int64_t edgeHeight = (queries.at(static_cast<int64_t>(j)) - sites.at(0)) & 1;
       envelope.clear();
       if (outsideIsSite) envelope.add(sites.at(-1), edgeHeight);
+      // A column whose nearest site is the limit away or more brings no point below it, so
+      // it is left out of the envelope, which then holds the near sites only.
       for (uint32_t c = 0; c < sites.width; ++c) {
-        if (g[c] != kFar) envelope.add(sites.at(c), int64_t{g[c]} * g[c]);
+        const int64_t height = int64_t{g[c]} * g[c];
+        if (g[c] != kFar && height < limit) envelope.add(sites.at(c), height);
       }
       if (outsideIsSite) envelope.add(sites.at(sites.width), edgeHeight);
       std::fill(near.begin(), near.end(), uint64_t{0});
