@@ -40,7 +40,9 @@ constexpr uint32_t kRowsPerChunk = 32;
 
 // A number for every dot or centre of the picture: tens of megabytes, written whole by the
 // stripes that fill it, so it is left unset and taken in huge pages (see LargeBlockAllocator).
-using Grid = std::vector<int32_t, LargeBlockAllocator<int32_t>>;
+// A check takes several one after another, of different sizes: each goes back to the system
+// once used, so that the check holds no more memory than before.
+using Grid = std::vector<int32_t, LargeBlockAllocator<int32_t, OnRelease::Return>>;
 
 bool IsColour(const MonoRaster& raster, FeatureColour colour, int64_t x, int64_t y) {
   if (x < 0 || y < 0 || x >= raster.width() || y >= raster.height()) {

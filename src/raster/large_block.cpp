@@ -124,14 +124,16 @@ void* AllocateLargeBlock(std::size_t bytes) {
 
 ByteBlock ScratchBlock(std::size_t bytes) { return ByteBlock(std::max(bytes, kLargeFrom)); }
 
-void ReleaseLargeBlock(void* block, std::size_t bytes) noexcept {
+void ReleaseLargeBlock(void* block, std::size_t bytes, OnRelease then) noexcept {
   if (block == nullptr) return;
   if (!Mapped(bytes)) {
     ::operator delete(block);
     return;
   }
   const std::size_t length = MappedLength(bytes);
-  if (!Kept().keep(reinterpret_cast<std::uintptr_t>(block), length)) ::munmap(block, length);
+  if (then == OnRelease::Return || !Kept().keep(reinterpret_cast<std::uintptr_t>(block), length)) {
+    ::munmap(block, length);
+  }
 }
 
 }  // namespace pcb

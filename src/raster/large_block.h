@@ -16,23 +16,34 @@
 
 namespace pcb {
 
+// What becomes of a block given back: kept for the next requests, which then cost no faults,
+// or returned to the system at once. The latter is for blocks of tens of megabytes that a
+// long job takes one after another, which kept would hold memory past their use.
+enum class OnRelease : uint8_t { Keep, Return };
+
 // The bytes of a block taken for `bytes`, and its release; throw std::bad_alloc as new does.
 void* AllocateLargeBlock(std::size_t bytes);
-void ReleaseLargeBlock(void* block, std::size_t bytes) noexcept;
+void ReleaseLargeBlock(void* block, std::size_t bytes, OnRelease then = OnRelease::Keep) noexcept;
 
-template <class T>
+template <class T, OnRelease kThen = OnRelease::Keep>
 struct LargeBlockAllocator {
   using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = LargeBlockAllocator<U, kThen>;
+  };
 
   LargeBlockAllocator() = default;
   template <class U>
-  explicit(false) LargeBlockAllocator(const LargeBlockAllocator<U>&) noexcept {}
+  explicit(false) LargeBlockAllocator(const LargeBlockAllocator<U, kThen>&) noexcept {}
 
   T* allocate(std::size_t n) {
     if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
     return static_cast<T*>(AllocateLargeBlock(n * sizeof(T)));
   }
-  void deallocate(T* block, std::size_t n) noexcept { ReleaseLargeBlock(block, n * sizeof(T)); }
+  void deallocate(T* block, std::size_t n) noexcept {
+    ReleaseLargeBlock(block, n * sizeof(T), kThen);
+  }
 
   // Elements made without a value are left as the memory has them, as make_unique_for_overwrite
   // leaves them: a block that is written whole anyway is not filled twice. An element made with
@@ -47,7 +58,7 @@ struct LargeBlockAllocator {
   }
 
   template <class U>
-  friend bool operator==(const LargeBlockAllocator&, const LargeBlockAllocator<U>&) noexcept {
+  friend bool operator==(const LargeBlockAllocator&, const LargeBlockAllocator<U, kThen>&) noexcept {
     return true;
   }
 };
