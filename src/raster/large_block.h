@@ -58,7 +58,8 @@ struct LargeBlockAllocator {
   }
 
   template <class U>
-  friend bool operator==(const LargeBlockAllocator&, const LargeBlockAllocator<U, kThen>&) noexcept {
+  friend bool operator==(const LargeBlockAllocator&,
+                         const LargeBlockAllocator<U, kThen>&) noexcept {
     return true;
   }
 };
