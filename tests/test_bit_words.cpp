@@ -59,6 +59,22 @@ TEST(BitWords, ValidBitsCoverTheDotsLeftInTheRow) {
   }
 }
 
+// The short forms touch only the bytes they are given, and agree with the full ones there.
+TEST(BitWords, ShortLoadsAndStoresStayWithinTheirBytes) {
+  const uint64_t word = 0x0123456789ABCDEFu;
+  for (std::size_t bytes = 1; bytes <= 8; ++bytes) {
+    std::array<uint8_t, 9> buffer;
+    buffer.fill(0x5A);
+    StoreWordBEWithin(buffer.data(), word, bytes);
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+      const uint8_t expected = i < bytes ? static_cast<uint8_t>(word >> (56 - 8 * i)) : 0x5A;
+      EXPECT_EQ(buffer[i], expected) << bytes << " bytes, byte " << i;
+    }
+    const uint64_t top = bytes == 8 ? word : word & ~(~uint64_t{0} >> (8 * bytes));
+    EXPECT_EQ(LoadWordBEWithin(buffer.data(), bytes), top) << bytes << " bytes";
+  }
+}
+
 TEST(ByteOrder, FieldsAreLeastSignificantByteFirst) {
   std::array<uint8_t, 8> b{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
   EXPECT_EQ(ReadLE16(b, 1), 0x3322);

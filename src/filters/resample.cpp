@@ -156,9 +156,7 @@ class BlackRowBuilder {
 void StoreRow(const std::vector<uint64_t>& words, uint8_t* row, uint32_t stride) {
   uint32_t k = 0;
   for (; 8 * k + 8 <= stride; ++k) StoreWordBE(row + 8 * k, words[k]);
-  for (uint32_t b = 8 * k; b < stride; ++b) {
-    row[b] = static_cast<uint8_t>(words[k] >> (56 - 8 * (b - 8 * k)));
-  }
+  if (8 * k < stride) StoreWordBEWithin(row + 8 * k, words[k], stride - 8 * k);
 }
 
 // Dot by dot through the column table; the portable way, and the one for any pattern.

@@ -522,14 +522,7 @@ void RowsNearerThan(const Lattice& sites, const Lattice& queries, const Grid& ve
 
 // Word k of a raster row into its bytes: the last word only as far as the row reaches.
 void StoreRowWord(uint8_t* row, uint32_t stride, std::size_t k, uint64_t word) {
-  const std::size_t at = 8 * k;
-  if (at + 8 <= stride) {
-    StoreWordBE(row + at, word);
-    return;
-  }
-  for (std::size_t b = at; b < stride; ++b) {
-    row[b] = static_cast<uint8_t>(word >> (56 - 8 * (b - at)));
-  }
+  StoreWordBEWithin(row + 8 * k, word, stride - 8 * k);
 }
 
 // Which dots of the colour a disc of the limit's diameter covers while lying wholly in the

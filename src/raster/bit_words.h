@@ -33,6 +33,16 @@ inline uint64_t LoadWordBEWithin(const uint8_t* p, std::size_t bytes) {
   return w;
 }
 
+// The top `bytes` (1 to 8) bytes of a word to p: for a word that must not write past the end
+// of its row.
+inline void StoreWordBEWithin(uint8_t* p, uint64_t w, std::size_t bytes) {
+  if (bytes >= 8) {
+    StoreWordBE(p, w);
+    return;
+  }
+  for (std::size_t i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(w >> (56 - 8 * i));
+}
+
 // The valid dots of a word whose first dot is at column x of a row of `width` dots.
 inline uint64_t ValidBitsFrom(uint32_t x, uint32_t width) {
   if (x >= width) return 0;
