@@ -15,11 +15,13 @@
 #include "command_runner.h"
 #include "filters/width_check.h"
 #include "raster_text.h"
+#include "turned_shapes.h"
 
 namespace pcb {
 namespace {
 
 using test::RandomRaster;
+using test::DrawTurnedBox;
 using test::RasterFromRows;
 
 // Every dot whose centre lies within `halfWidth` of the line through (cx, cy) at `degrees`
@@ -234,31 +236,6 @@ TEST(WidthCheck, ASharpPointCountsWhereARightAngleDoesNot) {
   EXPECT_GT(m.narrowest->x, 80u);
   ASSERT_FALSE(m.placesBelow.empty());
   for (const NarrowPlace& p : m.placesBelow) EXPECT_GT(p.left, 80u);
-}
-
-// Dots whose centres lie strictly inside a rectangle of `length` x `width` centred at
-// (cx, cy), its length turned `degrees` from the horizontal; `round` caps its two short sides
-// with half discs (a track with round ends whose straight part is `length` long).
-void DrawTurnedBox(MonoRaster& r, double cx, double cy, double degrees, double length,
-                   double width, bool round = false, bool black = true) {
-  const double a = degrees * std::numbers::pi / 180.0;
-  const double tx = std::cos(a);
-  const double ty = std::sin(a);
-  for (uint32_t y = 0; y < r.height(); ++y) {
-    for (uint32_t x = 0; x < r.width(); ++x) {
-      const double along = std::abs((x - cx) * tx + (y - cy) * ty);
-      const double across = std::abs(-(x - cx) * ty + (y - cy) * tx);
-      const double beyond = std::max(0.0, along - length / 2);
-      const bool in = round ? beyond * beyond + across * across < width * width / 4
-                            : along < length / 2 && across < width / 2;
-      if (!in) continue;
-      if (black) {
-        SetPixel(r.row(y), x);
-      } else {
-        ClearPixel(r.row(y), x);
-      }
-    }
-  }
 }
 
 // Thin lines at any slant stay narrow.

@@ -251,7 +251,7 @@ bool Narrower(const NarrowestPoint& a, const NarrowestPoint& b) {
 
 // One chunk of rows: the narrowest width found and the axis dots below the limit, in row order.
 struct ChunkResult {
-  std::optional<NarrowestPoint> narrowest;  // at least the limit, away from every residue
+  std::vector<AxisDot> wide;  // at least the limit, away from every residue
   std::optional<NarrowestPoint> anywhere;
   std::vector<AxisDot> below;
 };
@@ -351,9 +351,8 @@ void MeasureChunk(const MonoRaster& raster, FeatureColour colour,
       if (!result.anywhere || Narrower(here, *result.anywhere)) result.anywhere = here;
       if (here.width < diameter) {
         result.below.push_back({x, y, here.width});
-      } else if ((!result.narrowest || Narrower(here, *result.narrowest)) &&
-                 !NearResidue(residue, x, y)) {
-        result.narrowest = here;
+      } else if (!NearResidue(residue, x, y)) {
+        result.wide.push_back({x, y, here.width});
       }
     }
   }
@@ -714,22 +713,160 @@ std::size_t ContactStretches(const Component& c, const MonoRaster& opened) {
 // stretch only is a corner; a band, a neck (covered dots on two sides) or a sharper point
 // (deeper) is a place.
 constexpr double kRightCornerReach = 0.41421356;
-constexpr double kCornerAllowance = 1.5;
+constexpr double kCornerAllowance = 2.0;
 
-std::vector<NarrowPlace> PlacesBelow(const Opening& opening, const std::vector<AxisDot>& below,
-                                     uint32_t diameter, uint32_t height) {
+// Which of the groups are corners, by the rule above at the disc's diameter.
+std::vector<uint8_t> CornerGroups(const std::vector<Component>& components,
+                                  const MonoRaster& opened, uint32_t diameter) {
   const double reach = kRightCornerReach * diameter / 2 + kCornerAllowance;
+  std::vector<uint8_t> corner(components.size(), 0);
+  ParallelFor(components.size(), 64, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      corner[i] = Shallow(components[i], opened, reach) &&
+                  ContactStretches(components[i], opened) == 1;
+    }
+  });
+  return corner;
+}
+
+// The dots of `raster` in the box [x0, x1) x [y0, y1), as a picture of their own.
+MonoRaster CopyBox(const MonoRaster& raster, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+  MonoRaster box(x1 - x0, y1 - y0);
+  for (uint32_t y = y0; y < y1; ++y) {
+    const uint8_t* from = raster.row(y);
+    uint8_t* to = box.row(y - y0);
+    for (uint32_t x = x0; x < x1; ++x) {
+      if (TestPixel(from, x) != 0) SetPixel(to, x - x0);
+    }
+  }
+  return box;
+}
+
+// Whether the width an axis dot measures is the width of the colour there: a disc one dot
+// wider does not fit there, and what it leaves there is no corner. The tip of a right angle
+// turned off the grid digitises to a step of one or two dots, across which the axis measures
+// a width of a dot or two; the disc one dot wider shows the step as the corner it is.
+//
+// Only a box around a dot is opened: a disc that covers a dot of its inner part lies wholly
+// within the box, so inside that part the box opens as the picture does. The box answers for
+// every dot of the same width near its middle, as the axis dots of a place come in runs.
+class OpenedBox {
+ public:
+  OpenedBox(const MonoRaster& raster, FeatureColour colour, const AxisDot& centre)
+      : width_(centre.width), centreX_(centre.x), centreY_(centre.y) {
+    const uint32_t diameter = width_ + 1;
+    const uint32_t inset = diameter + 2;  // from a cut edge to the inner part
+    const uint32_t reachOut = inset + 2 * near(diameter);
+    x0_ = centre.x > reachOut ? centre.x - reachOut : 0;
+    y0_ = centre.y > reachOut ? centre.y - reachOut : 0;
+    const uint32_t x1 = std::min(raster.width(), centre.x + reachOut + 1);
+    const uint32_t y1 = std::min(raster.height(), centre.y + reachOut + 1);
+    const MonoRaster box = CopyBox(raster, x0_, y0_, x1, y1);
+    const Opening opening = OpenByDisc(box, colour, diameter);
+    groups_ = Components(opening.residue);
+    corner_ = CornerGroups(groups_, opening.opened, diameter);
+    // The picture's own edges are no cut.
+    left_ = x0_ > 0 ? inset : 0;
+    top_ = y0_ > 0 ? inset : 0;
+    right_ = x1 < raster.width() ? box.width() - 1 - inset : box.width() - 1;
+    bottom_ = y1 < raster.height() ? box.height() - 1 - inset : box.height() - 1;
+  }
+
+  // Whether the box answers for the dot: a corner's group beside it lies within the inner part.
+  bool holds(const AxisDot& d) const {
+    const uint32_t n = near(width_ + 1);
+    return d.width == width_ && d.x + n >= centreX_ && d.x <= centreX_ + n &&
+           d.y + n >= centreY_ && d.y <= centreY_ + n;
+  }
+
+  bool measures(const AxisDot& d) const {
+    const int64_t cx = int64_t{d.x} - x0_;
+    const int64_t cy = int64_t{d.y} - y0_;
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+      const Component& c = groups_[g];
+      if (c.right + 1 < cx || c.left > cx + 1 || c.bottom + 1 < cy || c.top > cy + 1) continue;
+      const bool beside = std::any_of(c.runs.begin(), c.runs.end(), [&](const Run& r) {
+        return std::abs(int64_t{r.y} - cy) <= 1 && r.x0 <= cx + 1 && int64_t{r.x1} >= cx;
+      });
+      if (!beside) continue;
+      // A group the inner part does not hold is no corner's: corners are small.
+      const bool held = c.left >= left_ && c.right <= right_ && c.top >= top_ && c.bottom <= bottom_;
+      if (!held || corner_[g] == 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  // How far from the middle a dot may lie, and how far past it a corner's group may reach.
+  static uint32_t near(uint32_t diameter) { return diameter + 4; }
+
+  uint32_t width_;
+  uint32_t centreX_;
+  uint32_t centreY_;
+  uint32_t x0_ = 0;
+  uint32_t y0_ = 0;
+  uint32_t left_ = 0;
+  uint32_t top_ = 0;
+  uint32_t right_ = 0;
+  uint32_t bottom_ = 0;
+  std::vector<Component> groups_;
+  std::vector<uint8_t> corner_;
+};
+
+// The narrowest of the axis dots that measures its place, tried narrowest first (then top to
+// bottom, left to right) in batches whose boxes open on every core; where none does (no wider
+// disc shows any of them as a corner's), simply the narrowest.
+std::optional<NarrowestPoint> NarrowestMeasuring(const MonoRaster& raster, FeatureColour colour,
+                                                 std::vector<AxisDot> dots) {
+  if (dots.empty()) return std::nullopt;
+  const auto later = [](const AxisDot& a, const AxisDot& b) {
+    return std::tie(a.width, a.y, a.x) > std::tie(b.width, b.y, b.x);
+  };
+  std::make_heap(dots.begin(), dots.end(), later);
+  const AxisDot first = dots.front();
+  constexpr std::size_t kBatch = 64;
+  std::vector<AxisDot> batch;
+  std::vector<std::optional<OpenedBox>> boxes;  // the last batch's, then this one's
+  while (!dots.empty()) {
+    batch.clear();
+    while (!dots.empty() && batch.size() < kBatch) {
+      std::pop_heap(dots.begin(), dots.end(), later);
+      batch.push_back(dots.back());
+      dots.pop_back();
+    }
+    const std::size_t kept = boxes.size();
+    std::vector<AxisDot> centres;
+    for (const AxisDot& d : batch) {
+      const auto held = [&](const auto& b) { return b->holds(d); };
+      const bool known = std::any_of(boxes.begin(), boxes.end(), held) ||
+                         std::any_of(centres.begin(), centres.end(), [&](const AxisDot& c) {
+                           return c.width == d.width && std::max(c.x, d.x) - std::min(c.x, d.x) <= d.width + 5 &&
+                                  std::max(c.y, d.y) - std::min(c.y, d.y) <= d.width + 5;
+                         });
+      if (!known) centres.push_back(d);
+    }
+    boxes.resize(kept + centres.size());
+    ParallelFor(centres.size(), 1, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) boxes[kept + i].emplace(raster, colour, centres[i]);
+    });
+    for (const AxisDot& d : batch) {
+      const auto box = std::find_if(boxes.begin(), boxes.end(), [&](const auto& b) { return b->holds(d); });
+      if ((*box)->measures(d)) return NarrowestPoint{d.width, d.x, d.y};
+    }
+    boxes.erase(boxes.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(kept));
+  }
+  return NarrowestPoint{first.width, first.x, first.y};
+}
+
+std::vector<NarrowPlace> PlacesBelow(const MonoRaster& raster, FeatureColour colour,
+                                     const Opening& opening, const std::vector<AxisDot>& below,
+                                     uint32_t diameter) {
+  const uint32_t height = raster.height();
   std::vector<NarrowPlace> places;
   // Runs of the places' dots by row, to find which place an axis dot lies in or beside.
   std::vector<std::vector<std::pair<Run, std::size_t>>> rows(height);
   const std::vector<Component> components = Components(opening.residue);
-  std::vector<uint8_t> corner(components.size(), 0);
-  ParallelFor(components.size(), 64, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      corner[i] = Shallow(components[i], opening.opened, reach) &&
-                  ContactStretches(components[i], opening.opened) == 1;
-    }
-  });
+  const std::vector<uint8_t> corner = CornerGroups(components, opening.opened, diameter);
   for (std::size_t i = 0; i < components.size(); ++i) {
     if (corner[i] != 0) continue;
     const Component& c = components[i];
@@ -743,7 +880,7 @@ std::vector<NarrowPlace> PlacesBelow(const Opening& opening, const std::vector<A
     std::sort(row.begin(), row.end(),
               [](const auto& a, const auto& b) { return a.first.x0 < b.first.x0; });
   }
-  std::vector<bool> measured(places.size(), false);
+  std::vector<std::vector<AxisDot>> inPlace(places.size());
   for (const AxisDot& d : below) {
     for (int64_t y = int64_t{d.y} - 1; y <= int64_t{d.y} + 1; ++y) {
       if (y < 0 || y >= height) continue;
@@ -753,15 +890,18 @@ std::vector<NarrowPlace> PlacesBelow(const Opening& opening, const std::vector<A
       if (it == row.begin()) continue;
       --it;
       if (it->first.x1 + 1 <= d.x) continue;  // ends more than a dot left of it
-      NarrowPlace& p = places[it->second];
-      if (!measured[it->second] || std::tie(d.width, d.y, d.x) < std::tie(p.width, p.y, p.x)) {
-        p.width = d.width;
-        p.x = d.x;
-        p.y = d.y;
-        measured[it->second] = true;
-      }
+      inPlace[it->second].push_back(d);
     }
   }
+  ParallelFor(places.size(), 1, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      if (const auto n = NarrowestMeasuring(raster, colour, std::move(inPlace[i]))) {
+        places[i].width = n->width;
+        places[i].x = n->x;
+        places[i].y = n->y;
+      }
+    }
+  });
   std::sort(places.begin(), places.end(), [](const NarrowPlace& a, const NarrowPlace& b) {
     return std::tie(a.width, a.y, a.x) < std::tie(b.width, b.y, b.x);
   });
@@ -821,15 +961,15 @@ WidthMeasure MeasureWidths(const MonoRaster& raster, FeatureColour colour, doubl
   });
   std::optional<NarrowestPoint> anywhere;
   std::vector<AxisDot> below;
+  std::vector<AxisDot> wide;
   for (ChunkResult& r : results) {
-    if (r.narrowest && (!measure.narrowest || Narrower(*r.narrowest, *measure.narrowest))) {
-      measure.narrowest = r.narrowest;
-    }
+    wide.insert(wide.end(), r.wide.begin(), r.wide.end());
     if (r.anywhere && (!anywhere || Narrower(*r.anywhere, *anywhere))) anywhere = r.anywhere;
     below.insert(below.end(), r.below.begin(), r.below.end());
   }
+  measure.narrowest = NarrowestMeasuring(raster, colour, std::move(wide));
   if (!measure.narrowest) measure.narrowest = anywhere;
-  if (opening) measure.placesBelow = PlacesBelow(*opening, below, diameter, height);
+  if (opening) measure.placesBelow = PlacesBelow(raster, colour, *opening, below, diameter);
   if (!measure.placesBelow.empty()) {
     const NarrowPlace& p = measure.placesBelow.front();
     measure.narrowest = NarrowestPoint{p.width, p.x, p.y};
