@@ -197,7 +197,7 @@ std::vector<std::vector<std::pair<int64_t, int64_t>>> Parts(const MonoRaster& r,
 
 // An ohmmeter across the two pads of one arm finds it whole; across the arms it finds no short:
 // the spiral with its pads is two separate pieces of black, each reaching from the centre to
-// the outside.
+// the outside. The letters of the inner pads stand apart between them.
 TEST(CalibrationPage, DoubleSpiralIsTwoSeparateArms) {
   for (const uint32_t dpi : {600u, 1200u}) {
     const MonoRaster page = *DrawCalibrationPage({Settings(dpi, 1, 1, false), false, false, ""});
@@ -205,15 +205,22 @@ TEST(CalibrationPage, DoubleSpiralIsTwoSeparateArms) {
     const auto at = [&](double mm) { return static_cast<int64_t>(std::lround(mm * dotsPerMm)); };
     const int64_t size = at(30);
     const int64_t x0 = at(90) - size / 2, y0 = at(130) - size / 2;
-    const auto parts = Parts(page, x0, y0, size);
-    ASSERT_EQ(parts.size(), 2u) << dpi;
-    for (const auto& part : parts) {
+    auto parts = Parts(page, x0, y0, size);
+    ASSERT_EQ(parts.size(), 4u) << dpi;
+    std::sort(parts.begin(), parts.end(),
+              [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const auto& part = parts[i];
       double nearest = 1e9, farthest = 0;
       for (const auto& [x, y] : part) {
         const double r = std::hypot(static_cast<double>(x) - size / 2.0,
                                     static_cast<double>(y) - size / 2.0) / dotsPerMm;
         nearest = std::min(nearest, r);
         farthest = std::max(farthest, r);
+      }
+      if (i >= 2) {
+        EXPECT_LT(farthest, 2.0) << dpi;  // a letter, inside the first turn
+        continue;
       }
       EXPECT_LT(nearest, 1.6) << dpi;   // the inner pad
       EXPECT_GT(farthest, 14.0) << dpi;  // the outer pad
@@ -283,14 +290,40 @@ TEST(BitmapFont, DigitsAndUmlautsAsGlyphs) {
   EXPECT_EQ(TextWidth("1ö", 1), 11);
   EXPECT_EQ(TextWidth("10", 3), 33);
   EXPECT_EQ(TextWidth("", 3), 0);
-  // Small letters are capitals; a sign the font lacks is a question mark.
-  MonoRaster small(5, 7), capital(5, 7), unknown(5, 7), question(5, 7);
-  DrawText(small, 0, 0, 1, "k");
-  DrawText(capital, 0, 0, 1, "K");
+  // A sign the font lacks is a question mark.
+  MonoRaster unknown(5, 7), question(5, 7);
   DrawText(unknown, 0, 0, 1, "\xE2\x82\xAC");
   DrawText(question, 0, 0, 1, "?");
-  EXPECT_EQ(small, capital);
   EXPECT_EQ(unknown, question);
+}
+
+// A command on the page reads as it is typed, and a capital umlaut is as tall as the capital
+// beside it, its dots above the line.
+TEST(BitmapFont, SmallLettersAndCapitalUmlauts) {
+  MonoRaster small(11, 7);
+  DrawText(small, 0, 0, 1, "kK");
+  EXPECT_EQ(test::RowsOf(small), (std::vector<std::string>{
+                                     "10000010001",
+                                     "10000010010",
+                                     "10010010100",
+                                     "10100011000",
+                                     "11000010100",
+                                     "10100010010",
+                                     "10010010001",
+                                 }));
+  MonoRaster capitals(11, 9);
+  DrawText(capitals, 0, 2, 1, "HÖ");
+  EXPECT_EQ(test::RowsOf(capitals), (std::vector<std::string>{
+                                        "00000001010",
+                                        "00000000000",
+                                        "10001001110",
+                                        "10001010001",
+                                        "10001010001",
+                                        "11111010001",
+                                        "10001010001",
+                                        "10001010001",
+                                        "10001001110",
+                                    }));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,7 +11,14 @@ namespace {
 struct Glyph {
   char32_t code;
   std::array<uint8_t, kGlyphHeight> rows;  // bit 4 is the leftmost font pixel
+  // The dots of a capital umlaut, kUmlautRise font pixels above the top, so that the letter
+  // keeps the full height of the others.
+  uint8_t above = 0;
+  // The descender of g, j, p, q and y, below the bottom row.
+  std::array<uint8_t, 2> below{};
 };
+
+constexpr int kUmlautRise = 2;
 
 // clang-format off
 constexpr std::array kGlyphs{
@@ -52,9 +59,39 @@ constexpr std::array kGlyphs{
     Glyph{U'X', {0b10001, 0b10001, 0b01010, 0b00100, 0b01010, 0b10001, 0b10001}},
     Glyph{U'Y', {0b10001, 0b10001, 0b10001, 0b01010, 0b00100, 0b00100, 0b00100}},
     Glyph{U'Z', {0b11111, 0b00001, 0b00010, 0b00100, 0b01000, 0b10000, 0b11111}},
-    Glyph{U'Ä', {0b01010, 0b00000, 0b01110, 0b10001, 0b11111, 0b10001, 0b10001}},
-    Glyph{U'Ö', {0b01010, 0b00000, 0b01110, 0b10001, 0b10001, 0b10001, 0b01110}},
-    Glyph{U'Ü', {0b01010, 0b00000, 0b10001, 0b10001, 0b10001, 0b10001, 0b01110}},
+    Glyph{U'Ä', {0b01110, 0b10001, 0b10001, 0b11111, 0b10001, 0b10001, 0b10001}, 0b01010},
+    Glyph{U'Ö', {0b01110, 0b10001, 0b10001, 0b10001, 0b10001, 0b10001, 0b01110}, 0b01010},
+    Glyph{U'Ü', {0b10001, 0b10001, 0b10001, 0b10001, 0b10001, 0b10001, 0b01110}, 0b01010},
+    Glyph{U'a', {0b00000, 0b00000, 0b01110, 0b00001, 0b01111, 0b10001, 0b01111}},
+    Glyph{U'b', {0b10000, 0b10000, 0b10110, 0b11001, 0b10001, 0b10001, 0b11110}},
+    Glyph{U'c', {0b00000, 0b00000, 0b01110, 0b10000, 0b10000, 0b10001, 0b01110}},
+    Glyph{U'd', {0b00001, 0b00001, 0b01101, 0b10011, 0b10001, 0b10001, 0b01111}},
+    Glyph{U'e', {0b00000, 0b00000, 0b01110, 0b10001, 0b11111, 0b10000, 0b01110}},
+    Glyph{U'f', {0b00110, 0b01001, 0b01000, 0b11100, 0b01000, 0b01000, 0b01000}},
+    Glyph{U'g', {0b00000, 0b00000, 0b01111, 0b10001, 0b10001, 0b10001, 0b01111}, 0, {0b00001, 0b01110}},
+    Glyph{U'h', {0b10000, 0b10000, 0b10110, 0b11001, 0b10001, 0b10001, 0b10001}},
+    Glyph{U'i', {0b00100, 0b00000, 0b01100, 0b00100, 0b00100, 0b00100, 0b01110}},
+    Glyph{U'j', {0b00010, 0b00000, 0b00110, 0b00010, 0b00010, 0b00010, 0b00010}, 0, {0b10010, 0b01100}},
+    Glyph{U'k', {0b10000, 0b10000, 0b10010, 0b10100, 0b11000, 0b10100, 0b10010}},
+    Glyph{U'l', {0b01100, 0b00100, 0b00100, 0b00100, 0b00100, 0b00100, 0b01110}},
+    Glyph{U'm', {0b00000, 0b00000, 0b11010, 0b10101, 0b10101, 0b10001, 0b10001}},
+    Glyph{U'n', {0b00000, 0b00000, 0b10110, 0b11001, 0b10001, 0b10001, 0b10001}},
+    Glyph{U'o', {0b00000, 0b00000, 0b01110, 0b10001, 0b10001, 0b10001, 0b01110}},
+    Glyph{U'p', {0b00000, 0b00000, 0b11110, 0b10001, 0b10001, 0b10001, 0b11110}, 0, {0b10000, 0b10000}},
+    Glyph{U'q', {0b00000, 0b00000, 0b01111, 0b10001, 0b10001, 0b10001, 0b01111}, 0, {0b00001, 0b00001}},
+    Glyph{U'r', {0b00000, 0b00000, 0b10110, 0b11001, 0b10000, 0b10000, 0b10000}},
+    Glyph{U's', {0b00000, 0b00000, 0b01110, 0b10000, 0b01110, 0b00001, 0b11110}},
+    Glyph{U't', {0b01000, 0b01000, 0b11100, 0b01000, 0b01000, 0b01001, 0b00110}},
+    Glyph{U'u', {0b00000, 0b00000, 0b10001, 0b10001, 0b10001, 0b10011, 0b01101}},
+    Glyph{U'v', {0b00000, 0b00000, 0b10001, 0b10001, 0b10001, 0b01010, 0b00100}},
+    Glyph{U'w', {0b00000, 0b00000, 0b10001, 0b10001, 0b10101, 0b10101, 0b01010}},
+    Glyph{U'x', {0b00000, 0b00000, 0b10001, 0b01010, 0b00100, 0b01010, 0b10001}},
+    Glyph{U'y', {0b00000, 0b00000, 0b10001, 0b10001, 0b10001, 0b10011, 0b01101}, 0, {0b00001, 0b01110}},
+    Glyph{U'z', {0b00000, 0b00000, 0b11111, 0b00010, 0b00100, 0b01000, 0b11111}},
+    Glyph{U'ä', {0b01010, 0b00000, 0b01110, 0b00001, 0b01111, 0b10001, 0b01111}},
+    Glyph{U'ö', {0b01010, 0b00000, 0b01110, 0b10001, 0b10001, 0b10001, 0b01110}},
+    Glyph{U'ü', {0b01010, 0b00000, 0b10001, 0b10001, 0b10001, 0b10011, 0b01101}},
+    Glyph{U'ß', {0b01110, 0b10001, 0b10001, 0b10110, 0b10001, 0b10001, 0b10110}},
     Glyph{U'.', {0b00000, 0b00000, 0b00000, 0b00000, 0b00000, 0b01100, 0b01100}},
     Glyph{U',', {0b00000, 0b00000, 0b00000, 0b00000, 0b01100, 0b00100, 0b01000}},
     Glyph{U':', {0b00000, 0b01100, 0b01100, 0b00000, 0b01100, 0b01100, 0b00000}},
@@ -71,18 +108,9 @@ constexpr std::array kGlyphs{
 };
 // clang-format on
 
-constexpr char32_t Capital(char32_t c) {
-  if (c >= U'a' && c <= U'z') return c - U'a' + U'A';
-  if (c == U'ä') return U'Ä';
-  if (c == U'ö') return U'Ö';
-  if (c == U'ü') return U'Ü';
-  return c;
-}
-
 const Glyph& GlyphOf(char32_t c) {
-  const char32_t capital = Capital(c);
   for (const Glyph& g : kGlyphs) {
-    if (g.code == capital) return g;
+    if (g.code == c) return g;
   }
   return kGlyphs.back();
 }
@@ -125,16 +153,20 @@ void DrawText(MonoRaster& raster, int64_t left, int64_t top, uint32_t scale,
   int64_t x = left;
   ForEachCharacter(text, [&](char32_t c) {
     const Glyph& glyph = GlyphOf(c);
-    for (int row = 0; row < kGlyphHeight; ++row) {
+    const auto drawRow = [&](uint8_t bits, int row) {
       for (int column = 0; column < kGlyphWidth; ++column) {
-        if ((glyph.rows[static_cast<std::size_t>(row)] >> (kGlyphWidth - 1 - column) & 1u) == 0) {
-          continue;
-        }
+        if ((bits >> (kGlyphWidth - 1 - column) & 1u) == 0) continue;
         const int64_t dotX = x + column * s;
         const int64_t dotY = top + row * s;
         FillRect(raster, {dotX, dotY, dotX + s, dotY + s});
       }
+    };
+    drawRow(glyph.above, -kUmlautRise);
+    for (int row = 0; row < kGlyphHeight; ++row) {
+      drawRow(glyph.rows[static_cast<std::size_t>(row)], row);
     }
+    drawRow(glyph.below[0], kGlyphHeight);
+    drawRow(glyph.below[1], kGlyphHeight + 1);
     x += kGlyphAdvance * s;
   });
 }

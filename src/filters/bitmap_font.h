@@ -1,7 +1,9 @@
 #pragma once
-// A small built-in 5 × 7 font for the labels of a printed test page: digits, capital letters
-// (small letters are drawn as capitals), the German umlauts and a few signs. Each font pixel
-// becomes a square of `scale` × `scale` dots; characters stand 6 font pixels apart.
+// A small built-in 5 × 7 font for the labels of a printed test page: digits, capital and small
+// letters, the German umlauts and ß, and a few signs, so that a command on the page reads as it
+// is typed. The dots of a capital umlaut stand 2 font pixels above the top, as capitals keep
+// their full height, and g, j, p, q and y reach 2 font pixels below the bottom. Each font pixel becomes a square of `scale` × `scale` dots; characters
+// stand 6 font pixels apart.
 
 #include <cstdint>
 #include <string_view>
@@ -17,7 +19,8 @@ inline constexpr int kGlyphAdvance = 6;
 // The width in dots of `text` (UTF-8) at `scale`, without the space after the last character.
 int64_t TextWidth(std::string_view text, uint32_t scale);
 
-// Draws `text` (UTF-8) black with its top-left corner at (left, top), clipped to the raster.
+// Draws `text` (UTF-8) black with its top-left corner at (left, top), clipped to the raster
+// (the dots of Ä, Ö and Ü above that, the descenders below the 7 rows).
 // A character the font lacks is drawn as "?".
 void DrawText(MonoRaster& raster, int64_t left, int64_t top, uint32_t scale,
               std::string_view text);

@@ -44,6 +44,10 @@ constexpr double kSpiralTrack = 0.2;
 constexpr double kSpiralTurns = 12;
 constexpr double kInnerPad = 0.75;
 constexpr double kOuterPad = 1.0;
+// The inner pads' letters: 1 x 1.4 mm, centred 0.8 mm beside the centre, clear of the pads
+// (which begin 1.5 mm from it).
+constexpr double kInnerLabelPixel = 0.2;
+constexpr double kInnerLabelOffset = 0.8;
 
 constexpr std::array<double, 6> kPatchMillimetres{0.10, 0.15, 0.20, 0.25, 0.30, 0.40};
 constexpr std::array<int, 4> kPatchDots{1, 2, 3, 4};
@@ -195,6 +199,13 @@ void DrawSpiral(MonoRaster& page, const PageScale& at) {
   const double labelOffset = at.exact(outer + 2 * kOuterPad + 1.5);
   DrawCentredText(page, cx + labelOffset, static_cast<int64_t>(cy) - labelHeight / 2, font, "A");
   DrawCentredText(page, cx - labelOffset, static_cast<int64_t>(cy) - labelHeight / 2, font, "B");
+  // The inner pads too, between them inside the first turn: which two pads an ohmmeter joins
+  // is read off the page, not worked out along the turns.
+  const uint32_t inner = at.fontScale(kInnerLabelPixel);
+  const double innerLabel = at.exact(kInnerLabelOffset);
+  const int64_t innerTop = static_cast<int64_t>(cy) - kGlyphHeight * int64_t{inner} / 2;
+  DrawCentredText(page, cx + innerLabel, innerTop, inner, "A");
+  DrawCentredText(page, cx - innerLabel, innerTop, inner, "B");
   const uint32_t small = at.fontScale(0.25);
   DrawCentredText(page, cx, static_cast<int64_t>(cy + at.exact(outer + 4)), small,
                   "Doppelspirale 0,2 mm: A-A und B-B Durchgang, A-B kein Kurzschluss");
@@ -209,7 +220,7 @@ void DrawTextLines(MonoRaster& page, const PageScale& at, const CalibrationPageS
           (s.Dreh90Grad ? ", Drehen 90 Grad" : ""),
       "BrKorrekturT " + FactorText(s.BrKorrekturT) + ", HoKorrekturT " +
           FactorText(s.HoKorrekturT),
-      "Rahmen aussen messen: Breite (gedruckt " +
+      "Rahmen außen messen: Breite (gedruckt " +
           DecimalCommaText(kFrameWidthMm * f.alongWidth, 2) + " mm), Höhe (gedruckt " +
           DecimalCommaText(kFrameHeightMm * f.alongHeight, 2) + " mm)",
       "Dann: pcbprint calibrate --measured-width B --measured-height H",
