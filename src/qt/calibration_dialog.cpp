@@ -40,6 +40,21 @@ CalibrationDialog::CalibrationDialog(WindowModel& model, CalibrationDialogSetup 
   print->setObjectName(QStringLiteral("SeiteDrucken"));
   print->setAutoDefault(false);
   print->setEnabled(static_cast<bool>(setup_.printPage));
+  auto* pdf = new QPushButton(QStringLiteral("Als PDF speichern…"), this);
+  pdf->setObjectName(QStringLiteral("AlsPdfSpeichern"));
+  pdf->setAutoDefault(false);
+  pdf->setEnabled(static_cast<bool>(setup_.savePdf));
+
+  pageStatus_ = new QLabel(this);
+  pageStatus_->setObjectName(QStringLiteral("Seitenstatus"));
+  pageStatus_->setTextFormat(Qt::PlainText);
+  pageStatus_->setWordWrap(true);
+  if (setup_.printers.isEmpty()) {
+    pageStatus_->setText(QStringLiteral(
+        "Kein Drucker eingerichtet: einen Drucker im System einrichten (Druckereinstellungen "
+        "des Desktops oder CUPS unter http://localhost:631) und den Dialog neu öffnen, oder "
+        "die Seite als PDF speichern und in exakter Größe drucken (ohne „An Seite anpassen“)."));
+  }
 
   width_ = new QLineEdit(this);
   width_->setObjectName(QStringLiteral("GemesseneBreite"));
@@ -61,7 +76,12 @@ CalibrationDialog::CalibrationDialog(WindowModel& model, CalibrationDialogSetup 
 
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Drucker:"), printers_);
-  form->addRow(QString(), print);
+  auto* pageButtons = new QHBoxLayout;
+  pageButtons->addWidget(print);
+  pageButtons->addWidget(pdf);
+  pageButtons->addStretch();
+  form->addRow(QString(), pageButtons);
+  form->addRow(QString(), pageStatus_);
   form->addRow(QStringLiteral("Rahmen außen gemessen, Breite (mm):"), width_);
   form->addRow(QStringLiteral("Rahmen außen gemessen, Höhe (mm):"), height_);
   auto* buttons = new QHBoxLayout;
@@ -81,6 +101,7 @@ CalibrationDialog::CalibrationDialog(WindowModel& model, CalibrationDialogSetup 
   connect(width_, &QLineEdit::textChanged, this, &CalibrationDialog::measurementChanged);
   connect(height_, &QLineEdit::textChanged, this, &CalibrationDialog::measurementChanged);
   connect(print, &QPushButton::clicked, this, &CalibrationDialog::printPage);
+  connect(pdf, &QPushButton::clicked, this, &CalibrationDialog::savePdf);
   connect(apply_, &QPushButton::clicked, this, &CalibrationDialog::apply);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   printerChosen();
@@ -92,7 +113,7 @@ void CalibrationDialog::offer(const std::string& br, const std::string& ho, cons
                               bool measured) {
   offered_ = PrinterFactors{br, ho};
   offeredFromMeasurement_ = measured;
-  result_->setText(text);
+  result_->setText(text + QLatin1Char('\n') + FactorFieldsText(model_.checked(Control::Dreh90Grad)));
   apply_->setEnabled(true);
 }
 
@@ -136,11 +157,62 @@ void CalibrationDialog::measurementChanged() {
   }
 }
 
+QString PagePrintedText(const PagePrinted& printed) {
+  switch (printed.print.outcome) {
+    case CalibrationOutcome::Sent:
+      if (!printed.pdfPath.empty()) {
+        return QStringLiteral("Die Seite ist als PDF gespeichert: %1. In exakter Größe drucken "
+                              "(ohne „An Seite anpassen“), dann den Rahmen außen messen.")
+            .arg(FromUtf8(printed.pdfPath));
+      }
+      return QStringLiteral("Die Seite ging an den Drucker %1. Den Rahmen außen messen und die "
+                            "Maße unten eingeben.")
+          .arg(printed.print.printerName.empty() ? QStringLiteral("des Druckdialogs")
+                                                 : FromUtf8(printed.print.printerName));
+    case CalibrationOutcome::FrameOutOfRange:
+      return QStringLiteral("Nicht gedruckt: der Rahmen hätte je Richtung nicht 1 bis 65535 "
+                            "Punkte. DOT/INCH und die Felder „* Korr.“ prüfen.");
+    case CalibrationOutcome::NoMemory:
+      return QStringLiteral("Nicht gedruckt: zu wenig Speicher für die Seite bei diesem "
+                            "DOT/INCH.");
+    case CalibrationOutcome::NoPrinter:
+      return QStringLiteral("Nicht gedruckt: der Standarddrucker lässt sich nicht öffnen. Einen "
+                            "Drucker einrichten oder die Seite als PDF speichern.");
+    case CalibrationOutcome::Cancelled:
+      return QStringLiteral("Nicht gedruckt: im Druckdialog abgebrochen.");
+    case CalibrationOutcome::DoesNotFit:
+      return QStringLiteral("Nicht gedruckt: die Seite ist größer als der bedruckbare Bereich "
+                            "des Papiers (A4 hochkant, kleinere Ränder?).");
+  }
+  return {};
+}
+
+QString FactorFieldsText(bool turned) {
+  QString text = QStringLiteral("BrKorrekturT ist „* Korr.“ bei BildBreite, HoKorrekturT "
+                                "„* Korr.“ bei BildHöhe.");
+  if (turned) {
+    text += QStringLiteral(" „Drehen 90 Grad“ ist angekreuzt: eine Platine wird gedreht "
+                           "gedruckt, BildBreite entlang der Höhe der Seite. Darum gilt die "
+                           "gemessene Breite der Seite für HoKorrekturT und die gemessene Höhe "
+                           "für BrKorrekturT.");
+  }
+  return text;
+}
+
 void CalibrationDialog::printPage() {
-  const std::optional<std::string> printedOn = setup_.printPage();
-  if (!printedOn || printedOn->empty()) return;
+  if (const std::optional<PagePrinted> printed = setup_.printPage()) pagePrinted(*printed);
+}
+
+void CalibrationDialog::savePdf() {
+  if (const std::optional<PagePrinted> printed = setup_.savePdf()) pagePrinted(*printed);
+}
+
+void CalibrationDialog::pagePrinted(const PagePrinted& printed) {
+  pageStatus_->setText(PagePrintedText(printed));
+  const std::string& printedOn = printed.print.printerName;
+  if (printed.print.outcome != CalibrationOutcome::Sent || printedOn.empty()) return;
   // The page went to the queue chosen in the print dialog: its factors are the ones measured.
-  const QString name = FromUtf8(*printedOn);
+  const QString name = FromUtf8(printedOn);
   if (printers_->findText(name) < 0) printers_->addItem(name);
   printers_->setCurrentText(name);
 }

@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDate>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QComboBox>
 #include <QFont>
@@ -33,6 +35,7 @@
 #include "qt/preview_window.h"
 #include "job/calibration.h"
 #include "qt/calibration_dialog.h"
+#include "qt/command_line_printing.h"
 #include "qt/corner_pictures.h"
 #include "qt/window_layout.h"
 #include "job/settings_commands.h"
@@ -395,14 +398,29 @@ void MainWindow::openCalibrationDialog() {
   setup.defaultPrinter = QPrinterInfo::defaultPrinterName();
   setup.factorsPath = CalibrationDialog::UserFactorsPath();
   // The page prints on this thread, as the settings buttons work: drawing it takes a moment.
-  setup.printPage = [this]() -> std::optional<std::string> {
-    std::optional<std::string> printedOn;
-    runCommand([&printedOn](Session& session) {
-      const CalibrationPrint printed = PrintCalibrationPage(
-          session, QDate::currentDate().toString(Qt::ISODate).toStdString());
-      if (printed.outcome == CalibrationOutcome::Sent) printedOn = printed.printerName;
+  const auto today = [] { return QDate::currentDate().toString(Qt::ISODate).toStdString(); };
+  setup.printPage = [this, today]() -> std::optional<PagePrinted> {
+    std::optional<PagePrinted> printed;
+    runCommand([&](Session& session) { printed = PagePrinted{PrintCalibrationPage(session, today()), {}}; });
+    return printed;
+  };
+  // The page as PDF goes the way of `calibrate --pdf`: through a printer that writes the file.
+  setup.savePdf = [this, today]() -> std::optional<PagePrinted> {
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Kalibrierseite als PDF speichern"),
+        QDir::home().filePath(QStringLiteral("kalibrierseite.pdf")),
+        QStringLiteral("PDF-Dateien (*.pdf)"));
+    if (path.isEmpty()) return std::nullopt;
+    const std::string file = path.toStdString();
+    const std::unique_ptr<PrintSystem> pdf = MakeCommandLinePrintSystem(PrintTarget{{}, file});
+    std::optional<PagePrinted> printed;
+    runCommand([&](Session& session) {
+      Session toFile{UserInterface{session.ui.window, session.ui.dialogs, session.ui.question,
+                                   session.ui.pump, *pdf},
+                     session.lastOutputFile, false};
+      printed = PagePrinted{PrintCalibrationPage(toFile, today()), file};
     });
-    return printedOn;
+    return printed;
   };
   CalibrationDialog dialog(model_, std::move(setup), this);
   dialog.exec();

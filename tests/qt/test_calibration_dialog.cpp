@@ -1,5 +1,5 @@
 // The calibration dialog with a scripted printer list: new factors from the measured frame,
-// "Übernehmen", and the factors remembered per printer.
+// "Übernehmen", the factors remembered per printer, and what it says of the page.
 
 #include <memory>
 #include <optional>
@@ -33,9 +33,14 @@ class CalibrationDialogTest : public QObject {
   void badMeasurementsCannotBeApplied();
   void rememberedFactorsAreOfferedForTheirPrinter();
   void printingChoosesThePrinterThePageWentTo();
+  void thePageStatusSaysWhatHappened();
+  void withoutAPrinterItSaysSoAndOffersAPdf();
 
  private:
-  std::unique_ptr<CalibrationDialog> open(QString defaultPrinter);
+  std::unique_ptr<CalibrationDialog> open(QString defaultPrinter,
+                                          QStringList printers = {QStringLiteral("Laser"),
+                                                                  QStringLiteral("Tinte")});
+  QString pageStatus() const { return find<QLabel>("Seitenstatus")->text(); }
   template <typename W>
   W* find(const char* name) const {
     W* widget = dialog_->findChild<W*>(QString::fromLatin1(name));
@@ -53,7 +58,9 @@ class CalibrationDialogTest : public QObject {
   WindowModel model_;
   std::unique_ptr<CalibrationDialog> dialog_;
   int printed_ = 0;
-  std::optional<std::string> printAnswer_;
+  int savedPdf_ = 0;
+  std::optional<PagePrinted> printAnswer_;
+  std::optional<PagePrinted> pdfAnswer_;
 };
 
 void CalibrationDialogTest::init() {
@@ -61,7 +68,9 @@ void CalibrationDialogTest::init() {
   QVERIFY(dir_->isValid());
   PutStartValues(model_);
   printed_ = 0;
+  savedPdf_ = 0;
   printAnswer_.reset();
+  pdfAnswer_.reset();
 }
 
 void CalibrationDialogTest::cleanup() {
@@ -69,14 +78,19 @@ void CalibrationDialogTest::cleanup() {
   dir_.reset();
 }
 
-std::unique_ptr<CalibrationDialog> CalibrationDialogTest::open(QString defaultPrinter) {
+std::unique_ptr<CalibrationDialog> CalibrationDialogTest::open(QString defaultPrinter,
+                                                               QStringList printers) {
   CalibrationDialogSetup setup;
-  setup.printers = {QStringLiteral("Laser"), QStringLiteral("Tinte")};
+  setup.printers = std::move(printers);
   setup.defaultPrinter = std::move(defaultPrinter);
   setup.factorsPath = factorsFile();
   setup.printPage = [this] {
     ++printed_;
     return printAnswer_;
+  };
+  setup.savePdf = [this] {
+    ++savedPdf_;
+    return pdfAnswer_;
   };
   auto dialog = std::make_unique<CalibrationDialog>(model_, std::move(setup));
   dialog->show();
@@ -93,7 +107,9 @@ void CalibrationDialogTest::applyPutsTheMeasuredFactorsIntoTheFields() {
   type("GemesseneHoehe", QStringLiteral("248.75"));
   QCOMPARE(find<QLabel>("Ergebnis")->text(),
            QStringLiteral("BrKorrekturT: 1.0 -> 0.99009901 (-0,99 %)\n"
-                          "HoKorrekturT: 1.0 -> 1.00502513 (+0,50 %)"));
+                          "HoKorrekturT: 1.0 -> 1.00502513 (+0,50 %)\n"
+                          "BrKorrekturT ist „* Korr.“ bei BildBreite, HoKorrekturT „* Korr.“ bei "
+                          "BildHöhe."));
   QTest::mouseClick(find<QPushButton>("Uebernehmen"), Qt::LeftButton);
   QCOMPARE(model_.text(Control::BrKorrekturT), std::string("0.99009901"));
   QCOMPARE(model_.text(Control::HoKorrekturT), std::string("1.00502513"));
@@ -111,6 +127,11 @@ void CalibrationDialogTest::factorsFollowTheTurnOfThePage() {
   dialog_ = open(QStringLiteral("Laser"));
   type("GemesseneBreite", QStringLiteral("179"));
   type("GemesseneHoehe", QStringLiteral("253.5"));
+  // The result says why the measured width goes to the height's factor.
+  const QString result = find<QLabel>("Ergebnis")->text();
+  QVERIFY2(result.contains(QStringLiteral("„Drehen 90 Grad“ ist angekreuzt")), qPrintable(result));
+  QVERIFY2(result.contains(QStringLiteral("gemessene Breite der Seite für HoKorrekturT")),
+           qPrintable(result));
   QTest::mouseClick(find<QPushButton>("Uebernehmen"), Qt::LeftButton);
   QCOMPARE(model_.text(Control::BrKorrekturT), std::string("0.99605523"));  // 1.01 x 250 / 253.5
   QCOMPARE(model_.text(Control::HoKorrekturT), std::string("0.99553073"));  // 0.99 x 180 / 179
@@ -147,8 +168,9 @@ void CalibrationDialogTest::rememberedFactorsAreOfferedForTheirPrinter() {
   QCOMPARE(find<QLabel>("Ergebnis")->text(), QString());
 
   find<QComboBox>("Drucker")->setCurrentText(QStringLiteral("Laser"));
-  QCOMPARE(find<QLabel>("Ergebnis")->text(),
-           QStringLiteral("Für diesen Drucker gespeichert: BrKorrekturT 1.0042, HoKorrekturT 0.9971"));
+  QVERIFY(find<QLabel>("Ergebnis")->text().startsWith(QStringLiteral(
+      "Für diesen Drucker gespeichert: BrKorrekturT 1.0042, HoKorrekturT 0.9971\n"
+      "BrKorrekturT ist „* Korr.“ bei BildBreite")));
   QVERIFY(find<QPushButton>("Uebernehmen")->isEnabled());
   find<QComboBox>("Drucker")->setCurrentText(QStringLiteral("Tinte"));
   QVERIFY(!find<QPushButton>("Uebernehmen")->isEnabled());
@@ -164,18 +186,68 @@ void CalibrationDialogTest::rememberedFactorsAreOfferedForTheirPrinter() {
 
 void CalibrationDialogTest::printingChoosesThePrinterThePageWentTo() {
   dialog_ = open(QStringLiteral("Tinte"));
-  printAnswer_ = std::string("Laser");
+  printAnswer_ = PagePrinted{{CalibrationOutcome::Sent, "Laser"}, {}};
   QTest::mouseClick(find<QPushButton>("SeiteDrucken"), Qt::LeftButton);
   QCOMPARE(printed_, 1);
   QCOMPARE(find<QComboBox>("Drucker")->currentText(), QStringLiteral("Laser"));
   // A queue the list did not have is added; a page that was not sent changes nothing.
-  printAnswer_ = std::string("Neu");
+  printAnswer_ = PagePrinted{{CalibrationOutcome::Sent, "Neu"}, {}};
   QTest::mouseClick(find<QPushButton>("SeiteDrucken"), Qt::LeftButton);
   QCOMPARE(find<QComboBox>("Drucker")->currentText(), QStringLiteral("Neu"));
+  printAnswer_ = PagePrinted{{CalibrationOutcome::Cancelled, {}}, {}};
+  QTest::mouseClick(find<QPushButton>("SeiteDrucken"), Qt::LeftButton);
   printAnswer_.reset();
   QTest::mouseClick(find<QPushButton>("SeiteDrucken"), Qt::LeftButton);
-  QCOMPARE(printed_, 3);
+  QCOMPARE(printed_, 4);
   QCOMPARE(find<QComboBox>("Drucker")->currentText(), QStringLiteral("Neu"));
+}
+
+void CalibrationDialogTest::thePageStatusSaysWhatHappened() {
+  dialog_ = open(QStringLiteral("Laser"));
+  QCOMPARE(pageStatus(), QString());
+  const struct {
+    PagePrinted printed;
+    const char* says;
+  } cases[] = {
+      {{{CalibrationOutcome::Sent, "Laser"}, {}}, "Die Seite ging an den Drucker Laser."},
+      {{{CalibrationOutcome::Cancelled, {}}, {}}, "Nicht gedruckt: im Druckdialog abgebrochen."},
+      {{{CalibrationOutcome::NoPrinter, {}}, {}}, "als PDF speichern"},
+      {{{CalibrationOutcome::DoesNotFit, {}}, {}}, "größer als der bedruckbare Bereich"},
+      {{{CalibrationOutcome::FrameOutOfRange, {}}, {}}, "nicht 1 bis 65535 Punkte"},
+      {{{CalibrationOutcome::NoMemory, {}}, {}}, "zu wenig Speicher"},
+  };
+  for (const auto& c : cases) {
+    printAnswer_ = c.printed;
+    QTest::mouseClick(find<QPushButton>("SeiteDrucken"), Qt::LeftButton);
+    QVERIFY2(pageStatus().contains(QString::fromUtf8(c.says)), qPrintable(pageStatus()));
+  }
+  // No command ran (the window was busy): what was said stays.
+  printAnswer_.reset();
+  QTest::mouseClick(find<QPushButton>("SeiteDrucken"), Qt::LeftButton);
+  QVERIFY(pageStatus().contains(QStringLiteral("zu wenig Speicher")));
+}
+
+void CalibrationDialogTest::withoutAPrinterItSaysSoAndOffersAPdf() {
+  dialog_ = open(QString(), {});
+  QVERIFY2(pageStatus().startsWith(QStringLiteral("Kein Drucker eingerichtet: ")),
+           qPrintable(pageStatus()));
+  QVERIFY(pageStatus().contains(QStringLiteral("als PDF speichern")));
+  auto* pdf = find<QPushButton>("AlsPdfSpeichern");
+  QVERIFY(pdf->isEnabled());
+  // No file chosen: nothing said; a file written: where it is.
+  QTest::mouseClick(pdf, Qt::LeftButton);
+  QCOMPARE(savedPdf_, 1);
+  QVERIFY(pageStatus().startsWith(QStringLiteral("Kein Drucker eingerichtet: ")));
+  pdfAnswer_ = PagePrinted{{CalibrationOutcome::Sent, {}}, "/tmp/seite.pdf"};
+  QTest::mouseClick(pdf, Qt::LeftButton);
+  QVERIFY2(pageStatus().startsWith(
+               QStringLiteral("Die Seite ist als PDF gespeichert: /tmp/seite.pdf.")),
+           qPrintable(pageStatus()));
+  // The measurement works as with a printer; the factors are not kept for any.
+  type("GemesseneBreite", QStringLiteral("180"));
+  type("GemesseneHoehe", QStringLiteral("250"));
+  QTest::mouseClick(find<QPushButton>("Uebernehmen"), Qt::LeftButton);
+  QCOMPARE(dialog_->result(), int(QDialog::Accepted));
 }
 
 QTEST_MAIN(CalibrationDialogTest)
