@@ -54,6 +54,8 @@ std::optional<FieldHint> HintFor(Control edit, const std::string& text) {
     return FieldHint{edit, "nur \"" + text.substr(0, reading.consumed) + "\" gelesen: " +
                                NumberText(reading.value)};
   }
+  // An empty Schwelle is no threshold at all: only pure black is black.
+  if (edit == Control::Schwelle && text.empty()) return std::nullopt;
   int32_t value = 0;
   try {
     value = ParseStrictInteger(text);

@@ -44,10 +44,8 @@ unsigned PassCount(const WindowModel& w) {
 }
 
 std::optional<double> AspectDeviation(const WindowModel& w, const DotSize& source) {
-  const double width = ParseDecimal(w.text(Control::Breite)) *
-                       ParseDecimal(w.text(Control::BrKorrekturT));
-  const double height = ParseDecimal(w.text(Control::Hoehe)) *
-                        ParseDecimal(w.text(Control::HoKorrekturT));
+  const double width = ParseDecimal(w.text(Control::Breite));
+  const double height = ParseDecimal(w.text(Control::Hoehe));
   // A zero side takes the source's own size, which cannot distort.
   if (!(width > 0) || !(height > 0) || source.width <= 0 || source.height <= 0) return {};
   const double wanted = width / height;
@@ -82,7 +80,11 @@ PreviewResult RunPreview(const PreviewRequest& request, PassProgress* progress) 
   }
   out.result = std::move(*main.raster);
   out.dotsPerInch = main.dotsPerInch;
-  if (out.sourceSize) out.aspectDeviation = AspectDeviation(settings, *out.sourceSize);
+  if (out.sourceSize) {
+    out.aspectDeviation = AspectDeviation(settings, *out.sourceSize);
+    out.turnedAspectDeviation =
+        AspectDeviation(settings, DotSize{out.sourceSize->height, out.sourceSize->width});
+  }
 
   if (request.withChanges) {
     WindowModel plain = settings;

@@ -38,9 +38,13 @@ struct PreviewResult {
   unsigned passes = 1;
   std::optional<DotSize> sourceSize;  // of the first pass, after cutting and trimming
   bool trimmed = false;
-  // Breite : Hoehe against the source's width : height, as a relative difference; nothing
-  // when the target takes the source's own size.
+  // Breite : Hoehe as typed against the source's width : height, as a relative difference;
+  // nothing when the target takes the source's own size. The correction factors do not
+  // count: they are meant to change the shape, as the printer stretches it.
   std::optional<double> aspectDeviation;
+  // The same against the source turned by a quarter: small where Breite and Hoehe are the
+  // turned sizes, as the window holds them after an odd number of turned passes.
+  std::optional<double> turnedAspectDeviation;
 };
 
 // A difference above this distorts the board visibly.

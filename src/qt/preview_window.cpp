@@ -623,6 +623,13 @@ void PreviewWindow::updateInfo() {
       messages << QStringLiteral("Achtung: Breite : Hoehe weicht um %1 % vom Seitenverhältnis der "
                                  "Vorlage ab, die Platine würde verzerrt.")
                       .arg(Number(*r->aspectDeviation * 100, 2));
+      if (r->turnedAspectDeviation && *r->turnedAspectDeviation <= kAspectTolerance) {
+        messages << QStringLiteral(
+            "Breite und Hoehe passen zur gedrehten Vorlage: so stehen sie nach einer ungeraden "
+            "Zahl von Durchgängen mit \"Drehen 90 Grad\" im Fenster. Für diese Vorlage Breite "
+            "und Hoehe (und die beiden \"* Korr.\") tauschen, oder das Ergebnis des letzten "
+            "Durchgangs als Vorlage nehmen.");
+      }
     }
     if (!r->referenceNote.empty()) messages << FromUtf8(r->referenceNote);
   } else if (r != nullptr) {

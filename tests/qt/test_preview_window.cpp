@@ -46,6 +46,7 @@ class PreviewWindowTest : public QObject {
   void followsTheMainWindowAndLatestWins();
   void neverChangesTheMainWindow();
   void unreadableSourceAndEmptyFieldShowTheirMessage();
+  void anEmptyThresholdIsValidAndSaysNothing();
   void fieldReadInPartIsMarked();
   void missingStartFileIsSaid();
   void cancelStopsThePrintCommand();
@@ -253,9 +254,21 @@ void PreviewWindowTest::warnsOfADistortingAspectRatio() {
   rig_->window->model().setText(Control::Hoehe, "30");
   PreviewWindow* preview = openAndWait();
   QVERIFY2(!preview->messageText().contains(QStringLiteral("verzerrt")), qPrintable(preview->messageText()));
+  // The correction factors are meant to change the shape: no alarm.
+  rig_->window->model().setText(Control::BrKorrekturT, "1.02");
+  rig_->window->model().setText(Control::HoKorrekturT, "0.985");
+  QTRY_VERIFY(!preview->running());
+  QVERIFY2(!preview->messageText().contains(QStringLiteral("verzerrt")), qPrintable(preview->messageText()));
   rig_->window->model().setText(Control::Hoehe, "29");
   QTRY_VERIFY(preview->messageText().contains(QStringLiteral("verzerrt")));
   QVERIFY(preview->messageText().contains(QStringLiteral("3.45 %")));
+  QVERIFY(!preview->messageText().contains(QStringLiteral("gedrehten Vorlage")));
+  // The sizes of the turned picture, as after an odd number of turned passes: said so.
+  rig_->window->model().setText(Control::Breite, "30");
+  rig_->window->model().setText(Control::Hoehe, "40");
+  QTRY_VERIFY(preview->messageText().contains(QStringLiteral("gedrehten Vorlage")));
+  QVERIFY(preview->messageText().contains(QStringLiteral("verzerrt")));
+  QVERIFY(preview->messageText().contains(QStringLiteral("Breite und Hoehe (und die beiden")));
 }
 
 void PreviewWindowTest::followsTheMainWindowAndLatestWins() {
@@ -312,6 +325,19 @@ void PreviewWindowTest::unreadableSourceAndEmptyFieldShowTheirMessage() {
   rig_->window->model().setText(Control::SauberMinT, "");
   QTRY_VERIFY(preview->messageText().contains(QStringLiteral("'' ist kein gültiger Integerwert")));
   QVERIFY(preview->view()->isVisible());
+}
+
+void PreviewWindowTest::anEmptyThresholdIsValidAndSaysNothing() {
+  plainSettings();
+  rig_->window->setStartSource(writeBoard());
+  rig_->window->model().setText(Control::Schwelle, "");
+  PreviewWindow* preview = openAndWait();
+  QCOMPARE(preview->shown()->outcome, PreviewOutcome::Shown);
+  QVERIFY2(!preview->messageText().contains(QStringLiteral("Schwelle")), qPrintable(preview->messageText()));
+  QVERIFY(find<QLineEdit>(rig_->window.get(), "Schwelle")->toolTip().isEmpty());
+  // A threshold that is no number still is one.
+  rig_->window->model().setText(Control::Schwelle, "x");
+  QTRY_VERIFY(preview->messageText().contains(QStringLiteral("Schwelle: ")));
 }
 
 void PreviewWindowTest::fieldReadInPartIsMarked() {
