@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -42,6 +43,17 @@ inline CommandResult RunProgram(const std::string& program, const std::vector<st
   r.out.assign(o.begin(), o.end());
   r.err.assign(e.begin(), e.end());
   return r;
+}
+
+// The program's own lines on stderr, without the "Hinweis: " lines that help beside them.
+inline std::string WithoutHints(const std::string& err) {
+  std::string kept;
+  for (std::size_t at = 0; at < err.size();) {
+    const std::size_t end = std::min(err.find('\n', at), err.size() - 1) + 1;
+    if (err.compare(at, 9, "Hinweis: ") != 0) kept.append(err, at, end - at);
+    at = end;
+  }
+  return kept;
 }
 
 inline CommandResult RunPcbprint(const std::vector<std::string>& args, const ScratchFolder& dir) {

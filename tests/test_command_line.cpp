@@ -191,7 +191,7 @@ TEST_F(CommandLine, AnExistingOutputNeedsYes) {
   WriteFileBytes(output, {7});
   auto r = RunPcbprint(plain(), dir);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "BMP wurde nicht abgespeichert\n");
+  EXPECT_EQ(test::WithoutHints(r.err), "BMP wurde nicht abgespeichert\n");
   EXPECT_EQ(ReadFileBytes(output), std::vector<uint8_t>{7});
   r = RunPcbprint(plain({"--yes"}), dir);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -201,7 +201,7 @@ TEST_F(CommandLine, AnExistingOutputNeedsYes) {
 TEST_F(CommandLine, FailuresExitWithOneAndIntegerErrorsWithTwo) {
   auto r = RunPcbprint({"convert", dir.file("fehlt.bmp"), output}, dir);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Datei kann nicht geöffnet werden\n");
+  EXPECT_EQ(test::WithoutHints(r.err), "Datei kann nicht geöffnet werden\n");
 
   r = RunPcbprint(plain({"--set", "LoopAnzahlE=abc"}), dir);
   EXPECT_EQ(r.status, 2);
@@ -237,7 +237,7 @@ TEST_F(CommandLine, SettingsFileAndSetsApplyInOrder) {
 
   r = RunPcbprint({"convert", input, output, "--settings", dir.file("fehlt.txt")}, dir);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Konfig Datei kann nicht geöffnet werden\n");
+  EXPECT_EQ(test::WithoutHints(r.err), "Konfig Datei kann nicht geöffnet werden\n");
 }
 
 // FNV-1a, 64 bits: enough to tell one result file from another.

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/command_hints.h"
 #include "form/job_settings.h"
 #include "form/number_text.h"
 #include "form/window_model.h"
@@ -25,6 +26,7 @@
 #include "job/size_from_file.h"
 #include "job/status_texts.h"
 #include "job/user_interface.h"
+#include "io/whole_file.h"
 
 namespace pcb {
 namespace {
@@ -407,6 +409,20 @@ class StatusLines final : public ModelObserver {
   const WindowModel& window_;
 };
 
+// Keeps the source's size as the first pass computes the target from it, for the shape hint;
+// it never asks to stop.
+class SourceSizeWatch final : public PassProgress {
+ public:
+  void passStarted(unsigned, unsigned) override {}
+  void stageStarted(PassStage) override {}
+  void sourcePrepared(int32_t width, int32_t height) override {
+    if (!size) size = DotSize{width, height};
+  }
+  bool cancelRequested() override { return false; }
+
+  std::optional<DotSize> size;
+};
+
 // Whether a command's status lines go to stderr as they are shown (check says only its
 // failure, naming the file).
 enum class StatusEcho : uint8_t { Lines, Silent };
@@ -423,6 +439,7 @@ class CommandSession {
     FormCreate(session_);
     if (echo == StatusEcho::Lines) window_.setObserver(&statusLines_);
     prepared_ = Prepare(a);
+    session_.progress = &watch_;
   }
   CommandSession(const CommandSession&) = delete;
   CommandSession& operator=(const CommandSession&) = delete;
@@ -435,6 +452,29 @@ class CommandSession {
   ScriptedAnswers& answers() { return answers_; }
   PrintSystem& printers() { return *printers_; }
   Session& session() { return session_; }
+  const std::optional<DotSize>& sourceSize() const { return watch_.size; }
+
+  // The hints after a command: the number fields read in part, a settings file that did not
+  // open, the input's failure to open or to be read, and the shape of the result against the
+  // source's as `typed` asked for it.
+  void printHints(const Arguments& a, const WindowModel& typed, std::string_view failure) {
+    for (const std::string& hint : NumberHints(typed)) PrintHint(hint);
+    if (!prepared_ && a.settingsFile) {
+      if (const auto why = OpenFailureHint(*a.settingsFile)) PrintHint(*why);
+      return;
+    }
+    if (failure == kOpenFailed && !a.input().empty()) {
+      if (const auto why = OpenFailureHint(a.input())) PrintHint(*why);
+    }
+    if (failure == kUnsupportedFormat && !a.input().empty()) {
+      if (const auto why = TruncatedPictureHint(a.input())) PrintHint(*why);
+    }
+    if (sourceSize()) {
+      if (const auto shape = ShapeHint(typed, *sourceSize(), typed.checked(Control::WeissLoeschen))) {
+        PrintHint(*shape);
+      }
+    }
+  }
 
   bool SaveSettingsTo(const std::string& path) {
     answers_.saveAnswer = path;
@@ -459,6 +499,7 @@ class CommandSession {
   std::unique_ptr<PrintSystem> printers_;
   Session session_;
   StatusLines statusLines_;
+  SourceSizeWatch watch_;
   bool prepared_ = false;
 };
 
@@ -477,11 +518,18 @@ int RunCalibrate(const Arguments& a, const PrintSystemFactory& makePrinters) {
   CommandSession command(
       a, measured ? std::make_unique<NoPrintSystem>() : makePrinters(a.printTarget),
       StatusEcho::Lines);
-  if (!command.prepared()) return 1;
+  if (!command.prepared()) {
+    command.printHints(a, command.window(), {});
+    return 1;
+  }
   if (!measured) {
-    return PrintCalibrationPage(command.session(), Today()).outcome == CalibrationOutcome::Sent
-               ? 0
-               : 1;
+    WindowModel typed = command.window();
+    typed.setObserver(nullptr);
+    const bool sent =
+        PrintCalibrationPage(command.session(), Today()).outcome == CalibrationOutcome::Sent;
+    for (const std::string& hint : NumberHints(typed)) PrintHint(hint);
+    if (sent && !a.printTarget.pdfPath.empty()) PrintHint(PdfHint(a.printTarget.pdfPath));
+    return sent ? 0 : 1;
   }
   WindowModel& window = command.window();
   const JobSettings settings = ReadJobSettings(window);
@@ -504,7 +552,10 @@ int RunConvertOrPrint(const Arguments& a, const PrintSystemFactory& makePrinters
   CommandSession command(
       a, print ? makePrinters(a.printTarget) : std::make_unique<NoPrintSystem>(),
       StatusEcho::Lines);
-  if (!command.prepared()) return 1;
+  if (!command.prepared()) {
+    command.printHints(a, command.window(), {});
+    return 1;
+  }
   WindowModel& window = command.window();
   ScriptedAnswers& answers = command.answers();
   Session& session = command.session();
@@ -512,8 +563,14 @@ int RunConvertOrPrint(const Arguments& a, const PrintSystemFactory& makePrinters
 
   answers.openAnswer = a.input();
   // Nothing is converted at a size the file does not state.
-  if (a.sizeFromFile && SizeFromFileClick(session) != SizeOutcome::Set) return 1;
+  if (a.sizeFromFile && SizeFromFileClick(session) != SizeOutcome::Set) {
+    WindowModel typed = window;
+    typed.setObserver(nullptr);
+    command.printHints(a, typed, window.text(Control::Meldung1));
+    return 1;
+  }
   answers.saveAnswer = a.output;
+  const bool outputExisted = !print && !a.yes && FileExists(a.output);
   answers.yes = a.yes;
   // The comparison runs the command as it was before this run changed any text.
   WindowModel before = window;
@@ -527,7 +584,15 @@ int RunConvertOrPrint(const Arguments& a, const PrintSystemFactory& makePrinters
     succeeded = WriteChanges(*a.changesFile, before, a.input(), command.printers(), result);
   }
 
+  const std::string failure = outcome == PassOutcome::Failed ? window.text(Control::Meldung1)
+                                                             : std::string();
+
   const bool settingsSaved = !a.saveSettingsFile || command.SaveSettingsTo(*a.saveSettingsFile);
+  command.printHints(a, before, failure);
+  if (outputExisted && failure == kResultNotSaved) PrintHint(OverwriteHint(a.output));
+  if (print && outcome == PassOutcome::Printed && !a.printTarget.pdfPath.empty()) {
+    PrintHint(PdfHint(a.printTarget.pdfPath));
+  }
   return succeeded && settingsSaved ? 0 : 1;
 }
 
@@ -535,15 +600,20 @@ int RunCheckVerb(const Arguments& a) {
   CommandSession command(a, std::make_unique<NoPrintSystem>(), StatusEcho::Silent);
   if (!command.prepared()) {
     ReportFailure(*a.settingsFile, command.window().text(Control::Meldung2));
+    command.printHints(a, command.window(), {});
     return 1;
   }
   command.answers().openAnswer = a.input();
+  WindowModel typed = command.window();
+  typed.setObserver(nullptr);
   const CheckOutcome outcome = RunCheck(command.session(), a.check);
   if (outcome.failure) {
     ReportFailure(outcome.failure->file, outcome.failure->message);
+    command.printHints(a, typed, outcome.failure->message);
     return 1;
   }
   std::fwrite(outcome.report.data(), 1, outcome.report.size(), stdout);
+  command.printHints(a, typed, {});
   return outcome.status;
 }
 

@@ -43,18 +43,6 @@ unsigned PassCount(const WindowModel& w) {
   }
 }
 
-std::optional<double> AspectDeviation(const WindowModel& w, const DotSize& source) {
-  const double width = ParseDecimal(w.text(Control::Breite));
-  const double height = ParseDecimal(w.text(Control::Hoehe));
-  // A zero side takes the source's own size, which cannot distort.
-  if (!(width > 0) || !(height > 0) || source.width <= 0 || source.height <= 0) return {};
-  const double wanted = width / height;
-  const double given = static_cast<double>(source.width) / static_cast<double>(source.height);
-  const double deviation = std::fabs(wanted / given - 1.0);
-  if (!std::isfinite(deviation)) return {};
-  return deviation;
-}
-
 }  // namespace
 
 PreviewResult RunPreview(const PreviewRequest& request, PassProgress* progress) {

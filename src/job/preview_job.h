@@ -10,6 +10,7 @@
 #include "filters/changes.h"
 #include "form/window_model.h"
 #include "job/pass_hooks.h"
+#include "job/shape_check.h"
 #include "raster/mono_raster.h"
 
 namespace pcb {
@@ -22,11 +23,6 @@ struct PreviewRequest {
 
 enum class PreviewOutcome : uint8_t { Shown, Failed, Cancelled };
 
-struct DotSize {
-  int64_t width = 0;
-  int64_t height = 0;
-};
-
 struct PreviewResult {
   PreviewOutcome outcome = PreviewOutcome::Failed;
   std::string message;  // the command's own words when it stopped
@@ -38,17 +34,12 @@ struct PreviewResult {
   unsigned passes = 1;
   std::optional<DotSize> sourceSize;  // of the first pass, after cutting and trimming
   bool trimmed = false;
-  // Breite : Hoehe as typed against the source's width : height, as a relative difference;
-  // nothing when the target takes the source's own size. The correction factors do not
-  // count: they are meant to change the shape, as the printer stretches it.
+  // Breite : Hoehe as typed against the source's (see AspectDeviation).
   std::optional<double> aspectDeviation;
   // The same against the source turned by a quarter: small where Breite and Hoehe are the
   // turned sizes, as the window holds them after an odd number of turned passes.
   std::optional<double> turnedAspectDeviation;
 };
-
-// A difference above this distorts the board visibly.
-inline constexpr double kAspectTolerance = 0.005;
 
 // Runs on any thread; `progress` may be null. The settings are never written back anywhere.
 PreviewResult RunPreview(const PreviewRequest& request, PassProgress* progress);

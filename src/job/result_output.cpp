@@ -7,6 +7,7 @@
 #include "filters/mirror_turn.h"
 #include "io/replacing_file.h"
 #include "io/whole_file.h"
+#include "job/status_texts.h"
 #include "picture_io/result_bitmap.h"
 
 namespace pcb {
@@ -28,7 +29,7 @@ PassOutcome SaveToChosenFile(Session& session, WriteResult&& writeResult) {
   if (FileExists(*path) &&
       !session.ui.question.askYesNo("Soll das File überschrieben werden...",
                                     "Das File existiert schon!")) {
-    return Fail(session, "BMP wurde nicht abgespeichert");
+    return Fail(session, kResultNotSaved);
   }
 
   // The result goes into a temporary file that replaces the old one only when complete, so a

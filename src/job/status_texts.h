@@ -11,6 +11,8 @@ inline constexpr const char* kNoMemory = "Zu wenig Speicher";
 inline constexpr const char* kOpenFailed = "Datei kann nicht geöffnet werden";
 inline constexpr const char* kReadFailed = "Fehler beim Dateilesen";
 inline constexpr const char* kUnsupportedFormat = "Dateiformat wird nicht unterstützt";
+// An existing result that was not to be replaced.
+inline constexpr const char* kResultNotSaved = "BMP wurde nicht abgespeichert";
 inline constexpr const char* kThresholdOutOfRange = "Schwelle: leer oder 0 bis 255";
 
 // The text of a failed whole-file read; nullptr for Ok.
