@@ -23,10 +23,10 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "drawing/view_drawing.h"
+#include "form/field_hints.h"
 #include "form/job_settings.h"
 #include "form/number_text.h"
-#include "filters/view_drawing.h"
-#include "form/field_hints.h"
 #include "qt/command_worker.h"
 #include "qt/main_window.h"
 
