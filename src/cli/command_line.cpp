@@ -13,6 +13,7 @@
 #include "cli/command_hints.h"
 #include "form/job_settings.h"
 #include "form/number_text.h"
+#include "form/setting_names.h"
 #include "form/window_model.h"
 #include "job/calibration.h"
 #include "job/changes_picture.h"
@@ -47,6 +48,7 @@ constexpr std::string_view kUsage =
     "  pcbprint check EINGABE [--settings DATEI] [--set NAME=WERT]... [--invert] [--threshold N]\n"
     "                 [--as-is] [--min-track MM] [--min-gap MM] [--json DATEI]\n"
     "  pcbprint DATEI               öffnet das Programmfenster mit DATEI als Vorlage\n"
+    "  pcbprint --list-settings      zeigt alle Namen für --set mit Art, Startwert und Feld\n"
     "  pcbprint --help\n"
     "  pcbprint --version\n"
     "\n"
@@ -71,7 +73,8 @@ constexpr std::string_view kUsage =
     "  --set NAME=WERT        setzt ein Feld nach seinem Namen, der Reihe nach: ein Textfeld\n"
     "                         auf WERT (auch leer), ein Kontrollkästchen auf 1 oder 0, eine\n"
     "                         Auswahlliste auf die Nummer des Eintrags (-1: keiner), z. B.\n"
-    "                         --set Breite=4.555 --set MM_INCH=0 --set LoopAnzahlE=1\n"
+    "                         --set Breite=4.555 --set MM_INCH=0 --set LoopAnzahlE=1;\n"
+    "                         alle Namen mit ihrem Feld im Fenster: pcbprint --list-settings\n"
     "  --invert               kreuzt \"Invers\" an\n"
     "  --threshold N          Schwelle N (0 bis 255) für Bilder mit grauen Kanten: schwarz\n"
     "                         ist, was über Weiß gelegt eine Helligkeit unter N hat; setzt\n"
@@ -187,17 +190,30 @@ struct Arguments {
 
 class UsageError {
  public:
-  explicit UsageError(std::string message) : message_(std::move(message)) {}
+  explicit UsageError(std::string message, std::string hint = {})
+      : message_(std::move(message)), hint_(std::move(hint)) {}
   const std::string& message() const { return message_; }
+  // Said after the message, as a hint.
+  const std::string& hint() const { return hint_; }
 
  private:
   std::string message_;
+  std::string hint_;
 };
+
+// The names nearest to a mistyped one, and where all are listed.
+std::string UnknownSettingHint(const std::string& name) {
+  std::string hint;
+  for (const std::string_view near : NearestSettingNames(name)) {
+    hint += (hint.empty() ? "ähnliche Namen: " : ", ") + std::string(near);
+  }
+  return hint + (hint.empty() ? "" : "; ") + "alle Namen: pcbprint --list-settings";
+}
 
 void ApplySet(WindowModel& window, const std::string& name, const std::string& value) {
   const std::optional<Control> control = ControlByName(name);
   if (!control || InfoOf(*control).kind == ControlKind::Label) {
-    throw UsageError("unbekanntes Feld " + name);
+    throw UsageError("unbekanntes Feld " + name, UnknownSettingHint(name));
   }
   switch (InfoOf(*control).kind) {
     case ControlKind::Edit:
@@ -633,12 +649,17 @@ int RunVerb(const Arguments& a, const PrintSystemFactory& makePrinters) {
 }  // namespace
 
 bool IsCommandWord(std::string_view word) {
-  return VerbNamed(word).has_value() || word == "help";
+  return VerbNamed(word).has_value() || word == "help" || word == "--list-settings";
 }
 
 int RunCommandLine(const std::vector<std::string>& args, const PrintSystemFactory& makePrinters) {
   if (!args.empty() && IsHelpWord(args[0])) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--list-settings") {
+    const std::string list = SettingsListText();
+    std::fwrite(list.data(), 1, list.size(), stdout);
     return 0;
   }
   if (!args.empty() && args[0] == "--version") {
@@ -652,6 +673,7 @@ int RunCommandLine(const std::vector<std::string>& args, const PrintSystemFactor
   } catch (const UsageError& e) {
     std::fprintf(stderr, "pcbprint: %s\nAufruf und Optionen: pcbprint --help\n",
                  e.message().c_str());
+    if (!e.hint().empty()) PrintHint(e.hint());
     return 2;
   } catch (const IntegerConversionError& e) {
     std::fprintf(stderr, "%s\n", e.what());

@@ -31,6 +31,7 @@
 #include <QTimer>
 
 #include "form/field_hints.h"
+#include "form/setting_names.h"
 #include "job/print_command.h"
 #include "qt/preview_window.h"
 #include "job/calibration.h"
@@ -196,6 +197,18 @@ PreviewWindow* MainWindow::openPreview() {
   return preview_;
 }
 
+namespace {
+
+// The name a setting has on the command line and in settings files.
+QString SettingToolTip(Control control) {
+  const QString name = FromUtf8(std::string(InfoOf(control).name));
+  return QStringLiteral("Einstellung %1 (Kommandozeile: --set %1=…, alle: pcbprint "
+                        "--list-settings)")
+      .arg(name);
+}
+
+}  // namespace
+
 void MainWindow::showFieldHint(Control control) {
   auto* edit = qobject_cast<QLineEdit*>(widget(control));
   if (edit == nullptr) return;
@@ -204,7 +217,8 @@ void MainWindow::showFieldHint(Control control) {
   QPalette palette = edit->style()->standardPalette();
   if (hint) palette.setColor(QPalette::Base, QColor(255, 230, 170));
   edit->setPalette(palette);
-  edit->setToolTip(hint ? FromUtf8(hint->note) : QString());
+  edit->setToolTip(hint ? FromUtf8(hint->note) + QLatin1Char('\n') + SettingToolTip(control)
+                        : SettingToolTip(control));
   edit->setProperty("readInPart", hint.has_value());
 }
 
@@ -264,6 +278,7 @@ void MainWindow::createControls() {
     }
     widget->setObjectName(name);
     widget->setGeometry(place.left, place.top, place.width, place.height);
+    if (control && IsSetting(*control)) widget->setToolTip(SettingToolTip(*control));
     if (control) {
       widgets_[static_cast<std::size_t>(*control)] = widget;
       designSizes_[static_cast<std::size_t>(*control)] = QSize(place.width, place.height);

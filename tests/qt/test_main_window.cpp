@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include "form/controls.h"
+#include "form/setting_names.h"
 #include "qt/corner_pictures.h"
 #include "qt/main_window.h"
 #include "qt/window_layout.h"
@@ -52,6 +53,7 @@ class MainWindowTest : public QObject {
   void secondClickDuringACommandStartsNothing();
   void laterControlsSitInFreeSpace();
   void sizeButtonSetsTheSizeFromTheFile();
+  void everySettingSaysItsNameAndItsLabelIsInTheWindow();
 
  private:
   template <typename W>
@@ -489,6 +491,33 @@ void MainWindowTest::sizeButtonSetsTheSizeFromTheFile() {
   QCOMPARE(find<QLineEdit>("Hoehe")->text().toStdString(), SizeTextForDots(3, 600, false));
   QVERIFY(find<QLabel>("Meldung1")->text().startsWith(
       QStringLiteral("Größe aus der Datei: 14 x 3 Punkte bei 600 dpi")));
+}
+
+
+void MainWindowTest::everySettingSaysItsNameAndItsLabelIsInTheWindow() {
+  // The texts the window shows, captions of labels and check boxes alike.
+  QStringList shown;
+  for (const QLabel* label : rig_->window->findChildren<QLabel*>()) shown << label->text();
+  for (const QCheckBox* box : rig_->window->findChildren<QCheckBox*>()) shown << box->text().trimmed();
+  for (const ControlInfo& info : ControlTable()) {
+    if (!IsSetting(info.id)) continue;
+    const QString name = QString::fromUtf8(info.name.data(), qsizetype(info.name.size()));
+    QWidget* widget = rig_->window->widget(info.id);
+    QVERIFY2(widget != nullptr, qPrintable(name));
+    QVERIFY2(widget->toolTip().contains(QStringLiteral("--set ") + name + QLatin1Char('=')),
+             qPrintable(name + QStringLiteral(": ") + widget->toolTip()));
+    // The label as the list names it; what follows a comma or stands in brackets says which
+    // of two alike it is.
+    const std::string_view label = WindowLabelOf(info.id);
+    QString text = QString::fromUtf8(label.data(), qsizetype(label.size()));
+    text = text.section(QLatin1Char(','), 0, 0).section(QStringLiteral(" ("), 0, 0).trimmed();
+    QVERIFY2(!text.isEmpty(), qPrintable(name));
+    const bool found = std::any_of(shown.begin(), shown.end(), [&](const QString& s) {
+      return s == text || s.trimmed() == text;
+    });
+    QVERIFY2(found || text == QStringLiteral("Einheit") || text == QStringLiteral("Runden"),
+             qPrintable(name + QStringLiteral(": ") + text));
+  }
 }
 
 QTEST_MAIN(MainWindowTest)

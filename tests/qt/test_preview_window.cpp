@@ -334,7 +334,7 @@ void PreviewWindowTest::anEmptyThresholdIsValidAndSaysNothing() {
   PreviewWindow* preview = openAndWait();
   QCOMPARE(preview->shown()->outcome, PreviewOutcome::Shown);
   QVERIFY2(!preview->messageText().contains(QStringLiteral("Schwelle")), qPrintable(preview->messageText()));
-  QVERIFY(find<QLineEdit>(rig_->window.get(), "Schwelle")->toolTip().isEmpty());
+  QVERIFY(!find<QLineEdit>(rig_->window.get(), "Schwelle")->toolTip().contains(QStringLiteral("Integer")));
   // A threshold that is no number still is one.
   rig_->window->model().setText(Control::Schwelle, "x");
   QTRY_VERIFY(preview->messageText().contains(QStringLiteral("Schwelle: ")));
@@ -351,7 +351,7 @@ void PreviewWindowTest::fieldReadInPartIsMarked() {
   QVERIFY(preview->messageText().contains(QStringLiteral("Breite: nur \"4\" gelesen: 4")));
   breite->setText(QStringLiteral("4.555"));
   QVERIFY(!breite->property("readInPart").toBool());
-  QVERIFY(breite->toolTip().isEmpty());
+  QVERIFY(!breite->toolTip().contains(QStringLiteral("gelesen")));
 }
 
 void PreviewWindowTest::missingStartFileIsSaid() {
