@@ -38,7 +38,7 @@
 #include "qt/calibration_dialog.h"
 #include "qt/command_line_printing.h"
 #include "qt/corner_pictures.h"
-#include "qt/utf8_text.h"
+#include "qt/qt_text.h"
 #include "qt/window_layout.h"
 #include "job/settings_commands.h"
 #include "job/size_from_file.h"
