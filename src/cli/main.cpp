@@ -3,16 +3,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "base/program_module.h"
 #include "cli/command_line.h"
 #include "job/print_system.h"
 #include "job/qt_module.h"
+#include "job/window_start.h"
 
 namespace {
 
@@ -35,14 +34,12 @@ Entry Lookup(void* module, const char* name) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  // One argument that is no option and looks like a file (it exists, or has a folder or an
-  // extension) is opened in the window; a mistyped command stays a usage error.
-  std::error_code noFile;
-  const bool windowWithFile =
-      args.size() == 1 && !args[0].starts_with('-') && !pcb::IsCommandWord(args[0]) &&
-      (std::filesystem::exists(args[0], noFile) ||
-       args[0].find_first_of("/.") != std::string::npos);
-  if (args.empty() || windowWithFile) {
+  // `pcbprint`, `pcbprint FILE` and `pcbprint --settings SETTINGS [FILE]` open the window;
+  // a mistyped command stays a usage error.
+  const bool window = pcb::WindowStartOf(args, [](const std::string& word) {
+                        return pcb::IsCommandWord(word);
+                      }).has_value();
+  if (window) {
     // Without any display Qt would abort; say what can be done instead.
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
         std::getenv("QT_QPA_PLATFORM") == nullptr) {

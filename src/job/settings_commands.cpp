@@ -92,8 +92,11 @@ SettingsOutcome LoadParameterClick(Session& session) {
     session.showStatus(Control::Meldung2, "Keine Konfig Datei wurde eingelesen");
     return SettingsOutcome::Cancelled;
   }
+  return LoadSettingsFile(session, *path);
+}
 
-  const WholeFile file = ReadWholeFile(*path);
+SettingsOutcome LoadSettingsFile(Session& session, const std::string& path) {
+  const WholeFile file = ReadWholeFile(path);
   if (const auto failure = ReadFailureMessage(file.status)) {
     session.showStatus(Control::Meldung2, *failure);
     return SettingsOutcome::Failed;
@@ -104,7 +107,7 @@ SettingsOutcome LoadParameterClick(Session& session) {
   }
 
   if (ApplySettingsData(session.window(), file.bytes) > 0) {
-    session.showStatus(Control::Meldung2, "Konfiguration " + *path + "wurde  geladen ");
+    session.showStatus(Control::Meldung2, "Konfiguration " + path + "wurde  geladen ");
     return SettingsOutcome::Loaded;
   }
   session.showStatus(Control::Meldung2, "Keine Daten für die Konfiguration gefunden");

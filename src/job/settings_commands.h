@@ -1,6 +1,8 @@
 #pragma once
 // The two settings-file buttons of the main window: DatenSave and DatenLoad.
 
+#include <string>
+
 #include "job/outcome.h"
 #include "job/session.h"
 
@@ -12,5 +14,9 @@ SettingsOutcome SaveParameterClick(Session& session);
 
 // Reads a file chosen in the open dialog and applies every entry found in it.
 SettingsOutcome LoadParameterClick(Session& session);
+
+// The rest of "DatenLoad" once the file is chosen, with its messages: for a settings file named
+// where the window starts.
+SettingsOutcome LoadSettingsFile(Session& session, const std::string& path);
 
 }  // namespace pcb

@@ -180,6 +180,8 @@ void MainWindow::setCurrentSource(const std::string& path) {
   emit currentSourceChanged();
 }
 
+void MainWindow::loadSettingsFile(const std::string& path) { LoadSettingsFile(session_, path); }
+
 void MainWindow::setStartSource(const std::string& path) {
   const QFileInfo file(FromUtf8(path));
   if (!file.exists()) {

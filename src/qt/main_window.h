@@ -54,6 +54,8 @@ class MainWindow final : public QWidget, private ModelObserver {
   const std::string& currentSource() const { return currentSource_; }
   // A file named on the command line; a missing one is said in Meldung1.
   void setStartSource(const std::string& path);
+  // As "DatenLoad" loads the file, with its messages.
+  void loadSettingsFile(const std::string& path);
   // Opens the preview window, or brings it to the front.
   PreviewWindow* openPreview();
   PreviewWindow* preview() const { return preview_; }

@@ -1,6 +1,9 @@
 #include "qt/main_window_app.h"
 
 #include <exception>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -10,6 +13,7 @@
 #include <QString>
 #include <QStyleFactory>
 
+#include "job/window_start.h"
 #include "qt/main_window.h"
 #include "qt/qt_print_system.h"
 #include "qt/qt_text.h"
@@ -32,9 +36,15 @@ int RunMainWindow(int argc, char** argv) {
   pcb::QtPrintSystem printers;
   try {
     pcb::qt::MainWindow window(printers);
-    // `pcbprint FILE`: the file becomes the current source.
+    // `pcbprint [--settings SETTINGS] [FILE]`: the settings are loaded as "DatenLoad" loads
+    // them, and the file becomes the current source. The program chose the window already.
     const QStringList arguments = QApplication::arguments();
-    if (arguments.size() > 1) window.setStartSource(pcb::qt::ToUtf8(arguments.at(1)));
+    std::vector<std::string> args;
+    for (qsizetype i = 1; i < arguments.size(); ++i) args.push_back(pcb::qt::ToUtf8(arguments.at(i)));
+    const std::optional<pcb::WindowStart> start =
+        pcb::WindowStartOf(args, [](const std::string&) { return false; });
+    if (start && start->settingsFile) window.loadSettingsFile(*start->settingsFile);
+    if (start && start->source) window.setStartSource(*start->source);
     window.show();
     return QApplication::exec();
   } catch (const std::exception& e) {

@@ -54,6 +54,7 @@ class MainWindowTest : public QObject {
   void laterControlsSitInFreeSpace();
   void sizeButtonSetsTheSizeFromTheFile();
   void everySettingSaysItsNameAndItsLabelIsInTheWindow();
+  void aSettingsFileNamedAtTheStartLoadsAsDatenLoad();
 
  private:
   template <typename W>
@@ -518,6 +519,22 @@ void MainWindowTest::everySettingSaysItsNameAndItsLabelIsInTheWindow() {
     QVERIFY2(found || text == QStringLiteral("Einheit") || text == QStringLiteral("Runden"),
              qPrintable(name + QStringLiteral(": ") + text));
   }
+}
+
+void MainWindowTest::aSettingsFileNamedAtTheStartLoadsAsDatenLoad() {
+  const std::string file = path("drucker.ini").toStdString();
+  typeInto(find<QLineEdit>("Breite"), QStringLiteral("4.555"));
+  rig_->dialogs.saveAnswers.push_back(file);
+  QTest::mouseClick(find<QPushButton>("SaveParameter"), Qt::LeftButton);
+  typeInto(find<QLineEdit>("Breite"), QStringLiteral("1"));
+  rig_->window->loadSettingsFile(file);
+  QCOMPARE(find<QLineEdit>("Breite")->text(), QStringLiteral("4.555"));
+  QCOMPARE(find<QLabel>("Meldung2")->text(),
+           QStringLiteral("Konfiguration ") + QString::fromStdString(file) + QStringLiteral("wurde  geladen "));
+  // A file that is not there says so where DatenLoad says it.
+  rig_->window->loadSettingsFile(path("fehlt.ini").toStdString());
+  QVERIFY(!find<QLabel>("Meldung2")->text().contains(QStringLiteral("geladen")));
+  QCOMPARE(find<QLineEdit>("Breite")->text(), QStringLiteral("4.555"));
 }
 
 QTEST_MAIN(MainWindowTest)
