@@ -52,7 +52,7 @@ constexpr std::string_view kUsage =
     "                               öffnet es mit den Einstellungen aus EINSTELLUNGEN, wie\n"
     "                               DatenLoad sie lädt (eine Datei .ini oder .txt auch ohne\n"
     "                               --settings)\n"
-    "  pcbprint --list-settings      zeigt alle Namen für --set mit Art, Startwert und Feld\n"
+    "  pcbprint --list-settings     zeigt alle Namen für --set mit Art, Startwert und Feld\n"
     "  pcbprint --help\n"
     "  pcbprint --version\n"
     "\n"

@@ -9,6 +9,20 @@
 #include "settings/settings_file.h"
 
 namespace pcb {
+
+// The README names a settings file drucker.ini; files saved before are .TXT. Both are listed.
+FileDialogSetup SettingsOpenDialogSetup() {
+  FileDialogSetup setup{"*.txt", "", "Datei öffnen"};
+  setup.nameFilters = {"Einstellungen (*.ini *.INI *.txt *.TXT)"};
+  return setup;
+}
+
+FileDialogSetup SettingsSaveDialogSetup() {
+  FileDialogSetup setup{"*.TXT", "TXT", "Konfiguration in Datei abspeichern"};
+  setup.nameFilters = {"Einstellungen (*.ini *.INI *.txt *.TXT)"};
+  return setup;
+}
+
 namespace {
 
 constexpr std::string_view kNotSaved = "Konfiguration wurde nicht abgespeichert";
@@ -56,8 +70,7 @@ SettingsOutcome SaveParameterClick(Session& session) {
 
   session.ui.pump.processPendingMessages();
   const std::optional<std::string> path = session.ui.dialogs.runSaveDialog(
-      {.fileName = "*.TXT", .defaultExtension = "TXT",
-       .title = "Konfiguration in Datei abspeichern"});
+      SettingsSaveDialogSetup());
   if (!path) {
     session.showStatus(Control::Meldung2, kNotSaved);
     return SettingsOutcome::Cancelled;
@@ -87,7 +100,7 @@ SettingsOutcome SaveParameterClick(Session& session) {
 SettingsOutcome LoadParameterClick(Session& session) {
   session.ui.pump.processPendingMessages();
   const std::optional<std::string> path = session.ui.dialogs.runOpenDialog(
-      {.fileName = "*.txt", .defaultExtension = "", .title = "Datei öffnen"});
+      SettingsOpenDialogSetup());
   if (!path) {
     session.showStatus(Control::Meldung2, "Keine Konfig Datei wurde eingelesen");
     return SettingsOutcome::Cancelled;

@@ -5,6 +5,7 @@
 
 #include "job/outcome.h"
 #include "job/session.h"
+#include "job/user_interface.h"
 
 namespace pcb {
 
@@ -14,6 +15,10 @@ SettingsOutcome SaveParameterClick(Session& session);
 
 // Reads a file chosen in the open dialog and applies every entry found in it.
 SettingsOutcome LoadParameterClick(Session& session);
+
+// The dialogs of DatenLoad and DatenSave: settings files named .ini or .txt, in any case.
+FileDialogSetup SettingsOpenDialogSetup();
+FileDialogSetup SettingsSaveDialogSetup();
 
 // The rest of "DatenLoad" once the file is chosen, with its messages: for a settings file named
 // where the window starts.

@@ -42,6 +42,7 @@
 #include "qt/window_layout.h"
 #include "job/settings_commands.h"
 #include "job/size_from_file.h"
+#include "job/source_input.h"
 
 namespace pcb::qt {
 namespace {
@@ -181,6 +182,13 @@ void MainWindow::setCurrentSource(const std::string& path) {
 }
 
 void MainWindow::loadSettingsFile(const std::string& path) { LoadSettingsFile(session_, path); }
+
+std::optional<std::string> MainWindow::chooseSource(const std::string& start) {
+  qtDialogs_.setStartFile(start);
+  std::optional<std::string> chosen = dialogs_.runOpenDialog(SourceOpenDialogSetup());
+  qtDialogs_.setStartFile({});
+  return chosen;
+}
 
 void MainWindow::setStartSource(const std::string& path) {
   const QFileInfo file(FromUtf8(path));

@@ -56,6 +56,9 @@ class MainWindow final : public QWidget, private ModelObserver {
   void setStartSource(const std::string& path);
   // As "DatenLoad" loads the file, with its messages.
   void loadSettingsFile(const std::string& path);
+  // The window's own open dialog for a picture (its filters and remembered folder), starting
+  // at `start`; nothing when cancelled.
+  std::optional<std::string> chooseSource(const std::string& start);
   // Opens the preview window, or brings it to the front.
   PreviewWindow* openPreview();
   PreviewWindow* preview() const { return preview_; }

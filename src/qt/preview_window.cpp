@@ -166,17 +166,9 @@ PreviewWindow::PreviewWindow(MainWindow& main) : QWidget(&main, Qt::Window), mai
   connect(markList_, &QListWidget::itemActivated, this,
           [this](QListWidgetItem* item) { centreOnMark(markList_->row(item)); });
   connect(other, &QPushButton::clicked, this, [this] {
-    QFileDialog dialog(this, QStringLiteral("Vorlage für die Vorschau"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    dialog.setNameFilters({QStringLiteral("Bilder (*.bmp *.BMP *.png *.PNG *.tif *.tiff *.TIF "
-                                          "*.TIFF *.pbm *.pgm *.ppm *.pnm)"),
-                           QStringLiteral("Alle Dateien (*)")});
-    const QFileInfo current(FromUtf8(source()));
-    if (current.dir().exists()) dialog.setDirectory(current.absolutePath());
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-      setOwnSource(ToUtf8(dialog.selectedFiles().front()));
+    // The main window's dialog: the same filters, and the folder it remembers.
+    if (const std::optional<std::string> chosen = main_.chooseSource(source())) {
+      setOwnSource(*chosen);
     }
   });
   recompute();

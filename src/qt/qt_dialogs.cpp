@@ -1,11 +1,15 @@
 #include "qt/qt_dialogs.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QGuiApplication>
@@ -65,6 +69,25 @@ class FirstClicksGuard final : public QObject {
 
 constexpr const char* kFolderKey = "Dialoge/Ordner";
 
+// Room for the detail view's columns (name, size, kind, date) beside the side bar.
+constexpr int kFileDialogWidth = 900;
+constexpr int kFileDialogHeight = 540;
+
+// The name takes what the other columns, each as wide as its contents, leave.
+void ShowColumnsWhole(QFileDialog& dialog) {
+  dialog.setViewMode(QFileDialog::Detail);
+  const QSize hint = dialog.sizeHint();
+  dialog.resize(std::max(hint.width(), kFileDialogWidth), std::max(hint.height(), kFileDialogHeight));
+  auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (tree == nullptr) return;
+  QHeaderView* header = tree->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int i = 1; i < header->count(); ++i) {
+    header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+  }
+}
+
 // "*.bmp" lists ".BMP" and ".Bmp" files too.
 QStringList AnyCaseFilters(const QString& preset) {
   QString pattern = preset;
@@ -111,6 +134,7 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogSetup&
     dialog.selectFile(preset);
   }
 
+  ShowColumnsWhole(dialog);
   NormalCursorWhileAsking cursor;
   const FirstClicksGuard guard(&dialog);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;

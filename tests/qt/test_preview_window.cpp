@@ -24,6 +24,7 @@
 #include "qt/main_window.h"
 #include "qt/preview_window.h"
 #include "qt/window_layout.h"
+#include "job/source_input.h"
 #include "qt_test_support.h"
 
 using namespace pcb;
@@ -47,6 +48,7 @@ class PreviewWindowTest : public QObject {
   void neverChangesTheMainWindow();
   void unreadableSourceAndEmptyFieldShowTheirMessage();
   void anEmptyThresholdIsValidAndSaysNothing();
+  void anotherFileUsesTheMainWindowsOpenDialog();
   void fieldReadInPartIsMarked();
   void missingStartFileIsSaid();
   void cancelStopsThePrintCommand();
@@ -338,6 +340,22 @@ void PreviewWindowTest::anEmptyThresholdIsValidAndSaysNothing() {
   // A threshold that is no number still is one.
   rig_->window->model().setText(Control::Schwelle, "x");
   QTRY_VERIFY(preview->messageText().contains(QStringLiteral("Schwelle: ")));
+}
+
+void PreviewWindowTest::anotherFileUsesTheMainWindowsOpenDialog() {
+  plainSettings();
+  const std::string board = writeBoard();
+  PreviewWindow* preview = openAndWait();
+  rig_->dialogs.openAnswers.push_back(board);
+  const std::size_t before = rig_->dialogs.openSetups.size();
+  QTest::mouseClick(find<QPushButton>(preview, "AndereDatei"), Qt::LeftButton);
+  QTRY_VERIFY(!preview->running());
+  QCOMPARE(rig_->dialogs.openSetups.size(), before + 1);
+  const FileDialogSetup& used = rig_->dialogs.openSetups.back();
+  QCOMPARE(used.nameFilters, SourceOpenDialogSetup().nameFilters);
+  QCOMPARE(used.title, SourceOpenDialogSetup().title);
+  QCOMPARE(preview->source(), board);
+  QCOMPARE(preview->shown()->outcome, PreviewOutcome::Shown);
 }
 
 void PreviewWindowTest::fieldReadInPartIsMarked() {

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -34,6 +36,7 @@ struct FileDialogSeen {
   QString suffix;
   bool confirmsOverwrite = true;
   QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+  bool columnsWhole = false;  // every column of the detail view at least as wide as it asks
 };
 
 ModalAnswers::Step AnswerFileDialog(FileDialogSeen& seen, std::optional<QString> name) {
@@ -45,6 +48,16 @@ ModalAnswers::Step AnswerFileDialog(FileDialogSeen& seen, std::optional<QString>
     seen.suffix = dialog->defaultSuffix();
     seen.confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
     seen.mode = dialog->acceptMode();
+    if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+      const QHeaderView* header = tree->header();
+      seen.columnsWhole = dialog->viewMode() == QFileDialog::Detail && header->count() >= 4;
+      for (int i = 1; i < header->count(); ++i) {
+        if (!header->isSectionHidden(i) && header->sectionSize(i) < header->sectionSizeHint(i)) {
+          seen.columnsWhole = false;
+        }
+      }
+      seen.columnsWhole = seen.columnsWhole && header->sectionSize(0) >= 200;
+    }
     if (!name) {
       dialog->reject();
       return true;
@@ -102,6 +115,7 @@ void QtDialogsTest::openDialogGivesTheChosenPath() {
   QCOMPARE(seen.filters.value(0), QStringLiteral("*.bmp *.BMP"));
   QCOMPARE(seen.suffix, QStringLiteral("bmp"));
   QCOMPARE(seen.mode, QFileDialog::AcceptOpen);
+  QVERIFY(seen.columnsWhole);
 
   // The source dialog lists its own filters, every readable form first, and all files last.
   FileDialogSeen listed;
@@ -208,6 +222,9 @@ void QtDialogsTest::realWindowDialogsReachTheCommands() {
     QVERIFY(answers.allAnswered());
   }
   QCOMPARE(openSeen.title, QStringLiteral("Datei öffnen"));
+  // The settings file the README names, drucker.ini, is listed too.
+  QVERIFY2(openSeen.filters.value(0).contains(QStringLiteral("*.ini")), qPrintable(openSeen.filters.join(u'|')));
+  QVERIFY(saveSeen.filters.value(0).contains(QStringLiteral("*.ini")));
   QCOMPARE(status->text(), QStringLiteral("Konfiguration ") + file + QStringLiteral("wurde  geladen "));
 }
 
