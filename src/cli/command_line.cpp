@@ -273,37 +273,45 @@ void SetThreshold(Arguments& a, const std::string& n) {
   a.threshold = n;
 }
 
+// Whether a value follows an option on the line.
+enum class Takes : uint8_t { Flag, Value };
+
 // An option: the verbs that take it, whether a value follows it, and what it sets. For any
-// other verb it is an unknown option.
+// other verb it is an unknown option. A new option is one more row.
 struct Option {
   std::string_view name;
   Verbs verbs;
-  bool takesValue;
+  Takes takes;
   void (*apply)(Arguments&, const std::string& value);
 };
 
-using V = const std::string&;
+using Text = const std::string&;
 constexpr Option kOptions[] = {
-    {"--settings", kEveryVerb, true, [](Arguments& a, V v) { a.settingsFile = v; }},
-    {"--set", kEveryVerb, true, SetAssignment},
-    {"--invert", kEveryVerb, false, [](Arguments& a, V) { a.invert = true; }},
-    {"--threshold", kConvert | kPrint | kCheck, true, SetThreshold},
-    {"--size-from-file", kConvert | kPrint, false, [](Arguments& a, V) { a.sizeFromFile = true; }},
-    {"--as-is", kCheck, false, [](Arguments& a, V) { a.check.asIs = true; }},
-    {"--min-track", kCheck, true,
-     [](Arguments& a, V v) { a.check.minTrackMm = ParseLimit("--min-track", v); }},
-    {"--min-gap", kCheck, true,
-     [](Arguments& a, V v) { a.check.minGapMm = ParseLimit("--min-gap", v); }},
-    {"--json", kCheck, true, [](Arguments& a, V v) { a.check.jsonFile = v; }},
-    {"--yes", kConvert, false, [](Arguments& a, V) { a.yes = true; }},
-    {"--save-settings", kConvert | kCalibrate, true,
-     [](Arguments& a, V v) { a.saveSettingsFile = v; }},
-    {"--changes", kConvert | kPrint, true, [](Arguments& a, V v) { a.changesFile = v; }},
-    {"--printer", kPrint | kCalibrate, true,
-     [](Arguments& a, V v) { a.printTarget.printerName = v; }},
-    {"--pdf", kPrint | kCalibrate, true, [](Arguments& a, V v) { a.printTarget.pdfPath = v; }},
-    {"--measured-width", kCalibrate, true, [](Arguments& a, V v) { a.measuredWidth = v; }},
-    {"--measured-height", kCalibrate, true, [](Arguments& a, V v) { a.measuredHeight = v; }},
+    {"--settings", kEveryVerb, Takes::Value, [](Arguments& a, Text v) { a.settingsFile = v; }},
+    {"--set", kEveryVerb, Takes::Value, SetAssignment},
+    {"--invert", kEveryVerb, Takes::Flag, [](Arguments& a, Text) { a.invert = true; }},
+    {"--threshold", kConvert | kPrint | kCheck, Takes::Value, SetThreshold},
+    {"--size-from-file", kConvert | kPrint, Takes::Flag,
+     [](Arguments& a, Text) { a.sizeFromFile = true; }},
+    {"--as-is", kCheck, Takes::Flag, [](Arguments& a, Text) { a.check.asIs = true; }},
+    {"--min-track", kCheck, Takes::Value,
+     [](Arguments& a, Text v) { a.check.minTrackMm = ParseLimit("--min-track", v); }},
+    {"--min-gap", kCheck, Takes::Value,
+     [](Arguments& a, Text v) { a.check.minGapMm = ParseLimit("--min-gap", v); }},
+    {"--json", kCheck, Takes::Value, [](Arguments& a, Text v) { a.check.jsonFile = v; }},
+    {"--yes", kConvert, Takes::Flag, [](Arguments& a, Text) { a.yes = true; }},
+    {"--save-settings", kConvert | kCalibrate, Takes::Value,
+     [](Arguments& a, Text v) { a.saveSettingsFile = v; }},
+    {"--changes", kConvert | kPrint, Takes::Value,
+     [](Arguments& a, Text v) { a.changesFile = v; }},
+    {"--printer", kPrint | kCalibrate, Takes::Value,
+     [](Arguments& a, Text v) { a.printTarget.printerName = v; }},
+    {"--pdf", kPrint | kCalibrate, Takes::Value,
+     [](Arguments& a, Text v) { a.printTarget.pdfPath = v; }},
+    {"--measured-width", kCalibrate, Takes::Value,
+     [](Arguments& a, Text v) { a.measuredWidth = v; }},
+    {"--measured-height", kCalibrate, Takes::Value,
+     [](Arguments& a, Text v) { a.measuredHeight = v; }},
 };
 
 const Option* OptionFor(std::string_view name, Verb verb) {
@@ -358,7 +366,7 @@ Arguments Parse(Verb verb, const std::vector<std::string>& args) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (const Option* option = OptionFor(arg, verb)) {
-      if (!option->takesValue) {
+      if (option->takes == Takes::Flag) {
         option->apply(a, {});
         continue;
       }
