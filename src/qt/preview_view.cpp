@@ -48,7 +48,7 @@ void PreviewView::setResult(std::shared_ptr<const PreviewResult> result) {
                         result_->result.height() == result->result.height();
   result_ = std::move(result);
   if (fitted_ || !sameSize) zoomToFit();
-  update();
+  moved();
 }
 
 void PreviewView::setShowChanges(bool show) {
@@ -92,7 +92,7 @@ void PreviewView::centreOn(uint32_t x, uint32_t y) {
   dotsPerPixel_ = std::min(dotsPerPixel_, 1.0);
   const QPointF dot(x + 0.5, y + 0.5);
   origin_ = dot - QPointF(width() / 2.0, height() / 2.0) * dotsPerPixel_;
-  update();
+  moved();
 }
 
 void PreviewView::zoomToFit() {
@@ -102,7 +102,7 @@ void PreviewView::zoomToFit() {
   const double h = result_->result.height();
   dotsPerPixel_ = std::max(w / width(), h / height());
   origin_ = QPointF((w - width() * dotsPerPixel_) / 2, (h - height() * dotsPerPixel_) / 2);
-  update();
+  moved();
 }
 
 void PreviewView::zoomOneToOne() {
@@ -121,7 +121,7 @@ void PreviewView::zoomBy(double factor, QPointF at) {
   const QPointF dot = origin_ + at * dotsPerPixel_;
   dotsPerPixel_ = std::clamp(dotsPerPixel_ / factor, 1.0 / 64, 4096.0);
   origin_ = dot - at * dotsPerPixel_;
-  update();
+  moved();
 }
 
 void PreviewView::paintEvent(QPaintEvent*) {
@@ -192,7 +192,7 @@ void PreviewView::mouseMoveEvent(QMouseEvent* event) {
   fitted_ = false;
   origin_ -= (event->position() - dragFrom_) * dotsPerPixel_;
   dragFrom_ = event->position();
-  update();
+  moved();
 }
 
 void PreviewView::mouseReleaseEvent(QMouseEvent*) {
@@ -201,7 +201,23 @@ void PreviewView::mouseReleaseEvent(QMouseEvent*) {
 }
 
 void PreviewView::resizeEvent(QResizeEvent*) {
-  if (fitted_) zoomToFit();
+  if (fitted_) {
+    zoomToFit();
+  } else {
+    emit viewMoved();
+  }
+}
+
+void PreviewView::setOrigin(QPointF origin) {
+  if (origin == origin_) return;
+  fitted_ = false;
+  origin_ = origin;
+  moved();
+}
+
+void PreviewView::moved() {
+  update();
+  emit viewMoved();
 }
 
 }  // namespace pcb::qt

@@ -22,6 +22,7 @@ class PreviewView final : public QWidget {
  public:
   explicit PreviewView(QWidget* parent = nullptr);
   void setResult(std::shared_ptr<const PreviewResult> result);
+  const PreviewResult* result() const { return result_.get(); }
   void setShowChanges(bool show);
   bool showChanges() const { return showChanges_; }
   void setMarks(std::vector<NarrowMark> marks);
@@ -45,6 +46,12 @@ class PreviewView final : public QWidget {
   QPointF origin() const { return origin_; }
   // The scale bar's length in mm, 0 without a picture.
   double scaleBarMillimetres() const { return barMillimetres_; }
+  // The dot at the widget's top-left corner, as the scroll bars move it.
+  void setOrigin(QPointF origin);
+
+ signals:
+  // The zoom or the part shown changed: the scroll bars follow.
+  void viewMoved();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -55,6 +62,8 @@ class PreviewView final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void moved();
+
   std::shared_ptr<const PreviewResult> result_;
   bool showChanges_ = true;
   std::vector<NarrowMark> marks_;

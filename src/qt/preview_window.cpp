@@ -1,19 +1,22 @@
 #include "qt/preview_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <stop_token>
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMetaObject>
+#include <QGridLayout>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -111,8 +114,17 @@ PreviewWindow::PreviewWindow(MainWindow& main) : QWidget(&main, Qt::Window), mai
     limits->addWidget(w);
   }
   limits->addWidget(checkStatus_, 1);
+  across_ = new QScrollBar(Qt::Horizontal, this);
+  across_->setObjectName(QStringLiteral("VorschauQuer"));
+  down_ = new QScrollBar(Qt::Vertical, this);
+  down_->setObjectName(QStringLiteral("VorschauHoch"));
+  auto* scrolled = new QGridLayout;
+  scrolled->setSpacing(0);
+  scrolled->addWidget(view_, 0, 0);
+  scrolled->addWidget(down_, 0, 1);
+  scrolled->addWidget(across_, 1, 0);
   auto* picture = new QHBoxLayout;
-  picture->addWidget(view_, 1);
+  picture->addLayout(scrolled, 1);
   picture->addWidget(markList_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(buttons);
@@ -132,6 +144,14 @@ PreviewWindow::PreviewWindow(MainWindow& main) : QWidget(&main, Qt::Window), mai
   connect(&main_, &MainWindow::currentSourceChanged, debounce_, qOverload<>(&QTimer::start));
   connect(fit, &QPushButton::clicked, view_, &PreviewView::zoomToFit);
   connect(oneToOne, &QPushButton::clicked, view_, &PreviewView::zoomOneToOne);
+  connect(view_, &PreviewView::viewMoved, this, &PreviewWindow::updateScrollBars);
+  // A bar's value is the widget pixel of the picture at the view's left or top edge.
+  connect(across_, &QScrollBar::valueChanged, this, [this](int value) {
+    view_->setOrigin(QPointF(value * view_->dotsPerPixel(), view_->origin().y()));
+  });
+  connect(down_, &QScrollBar::valueChanged, this, [this](int value) {
+    view_->setOrigin(QPointF(view_->origin().x(), value * view_->dotsPerPixel()));
+  });
   connect(real, &QPushButton::clicked, view_, &PreviewView::zoomRealSize);
   connect(changes_, &QCheckBox::toggled, this, [this](bool on) {
     view_->setShowChanges(on);
@@ -355,6 +375,24 @@ void PreviewWindow::selectMark(int index) {
 
 QString PreviewWindow::infoText() const { return info_->text(); }
 QString PreviewWindow::messageText() const { return message_->text(); }
+
+void PreviewWindow::updateScrollBars() {
+  const PreviewResult* r = view_->result();
+  const double perPixel = view_->dotsPerPixel();
+  const auto place = [&](QScrollBar* bar, uint32_t dots, int viewPixels, double origin) {
+    const QSignalBlocker quiet(bar);
+    const double content = r != nullptr ? dots / perPixel : 0;
+    const int at = static_cast<int>(std::lround(origin / perPixel));
+    // Beyond the picture's edge as far as the view was dragged, so the bar never jumps.
+    bar->setRange(std::min(0, at), std::max(at, static_cast<int>(std::ceil(content)) - viewPixels));
+    bar->setPageStep(std::max(1, viewPixels));
+    bar->setSingleStep(std::max(1, viewPixels / 10));
+    bar->setValue(at);
+    bar->setVisible(content > viewPixels + 0.5);
+  };
+  place(across_, r != nullptr ? r->result.width() : 0, view_->width(), view_->origin().x());
+  place(down_, r != nullptr ? r->result.height() : 0, view_->height(), view_->origin().y());
+}
 
 void PreviewWindow::updateInfo() {
   QStringList info;

@@ -19,6 +19,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QScrollBar;
 class QPushButton;
 class QTimer;
 
@@ -89,6 +90,9 @@ class PreviewWindow final : public QWidget {
   QLineEdit* gapLimit_;
   QLabel* checkStatus_;
   QListWidget* markList_;
+  QScrollBar* across_ = nullptr;  // shown where the picture is wider or taller than the view
+  QScrollBar* down_ = nullptr;
+  void updateScrollBars();
   QTimer* limitDebounce_;
   QPushButton* cancel_;
   QTimer* debounce_;

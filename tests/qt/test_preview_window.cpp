@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -49,6 +50,7 @@ class PreviewWindowTest : public QObject {
   void unreadableSourceAndEmptyFieldShowTheirMessage();
   void anEmptyThresholdIsValidAndSaysNothing();
   void anotherFileUsesTheMainWindowsOpenDialog();
+  void scrollBarsAppearWhereThePictureIsLargerThanTheView();
   void fieldReadInPartIsMarked();
   void missingStartFileIsSaid();
   void cancelStopsThePrintCommand();
@@ -356,6 +358,34 @@ void PreviewWindowTest::anotherFileUsesTheMainWindowsOpenDialog() {
   QCOMPARE(used.title, SourceOpenDialogSetup().title);
   QCOMPARE(preview->source(), board);
   QCOMPARE(preview->shown()->outcome, PreviewOutcome::Shown);
+}
+
+void PreviewWindowTest::scrollBarsAppearWhereThePictureIsLargerThanTheView() {
+  plainSettings();
+  std::vector<std::string> rows(1200, std::string(1600, '0'));
+  for (int y = 100; y < 1100; ++y) rows[y].replace(100, 1400, 1400, '1');
+  const std::string file = path("gross.bmp").toStdString();
+  WriteFile(file, OneBitBmp(rows));
+  rig_->window->setStartSource(file);
+  PreviewWindow* preview = openAndWait();
+  auto* across = find<QScrollBar>(preview, "VorschauQuer");
+  auto* down = find<QScrollBar>(preview, "VorschauHoch");
+  // Fitted, all of it is in view: no bars.
+  QVERIFY(!across->isVisible());
+  QVERIFY(!down->isVisible());
+  QTest::mouseClick(find<QPushButton>(preview, "EinsZuEins"), Qt::LeftButton);
+  QCOMPARE(preview->view()->dotsPerPixel(), 1.0);
+  QTRY_VERIFY(across->isVisible());
+  QVERIFY(down->isVisible());
+  QCOMPARE(across->value(), qRound(preview->view()->origin().x()));
+  // Moving a bar moves the picture, and dragging the picture moves the bar.
+  across->setValue(across->minimum());
+  QCOMPARE(preview->view()->origin().x(), double(across->minimum()));
+  down->setValue(down->maximum());
+  QCOMPARE(preview->view()->origin().y(), double(down->maximum()));
+  QCOMPARE(down->maximum(), 1200 - preview->view()->height());
+  QTest::mouseClick(find<QPushButton>(preview, "Einpassen"), Qt::LeftButton);
+  QTRY_VERIFY(!across->isVisible());
 }
 
 void PreviewWindowTest::fieldReadInPartIsMarked() {
