@@ -7,6 +7,8 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
 #include <QPixmap>
 #include <QString>
 #include <QStyleFactory>
@@ -46,6 +48,11 @@ int main(int argc, char** argv) {
     QTimer::singleShot(60000, &check, &QEventLoop::quit);
     if (preview->checking()) check.exec();
     if (argc == 4) preview->selectMark(std::atoi(argv[3]));
+    // The pictures name the board, not the folders of the machine that made them.
+    const QString folder = QFileInfo(QString::fromLocal8Bit(argv[2])).absolutePath() + u'/';
+    for (QLabel* label : preview->findChildren<QLabel*>()) {
+      label->setText(label->text().replace(folder, QString()));
+    }
     QApplication::processEvents();
     shown = preview;
   }
