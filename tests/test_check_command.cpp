@@ -123,7 +123,8 @@ TEST_F(CheckCommand, BadInputNamesTheOptionOrTheFileAndWritesNothing) {
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(std::filesystem::exists(json)) << c.args.back();
   }
-  const auto r = test::RunPcbprint({"check", input, "--as-is", "--json", dir.file("no/x.json")}, dir);
+  const auto r =
+      test::RunPcbprint({"check", input, "--as-is", "--json", dir.file("no/x.json")}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(dir.file("no/x.json")), std::string::npos) << r.err;
 }
