@@ -170,7 +170,9 @@ std::optional<Verb> VerbNamed(std::string_view name) {
   return std::nullopt;
 }
 
-bool IsHelpWord(std::string_view word) { return word == "--help" || word == "-h" || word == "help"; }
+bool IsHelpWord(std::string_view word) {
+  return word == "--help" || word == "-h" || word == "help";
+}
 
 struct Arguments {
   Verb verb = Verb::Convert;
@@ -406,24 +408,6 @@ void ReportFailure(const std::string& file, std::string_view message) {
                message.data());
 }
 
-// The changes picture of a command that succeeded: the same command once more with the
-// clean-up switched off, compared dot by dot. False after a message.
-bool WriteChanges(const std::string& path, const WindowModel& before, const std::string& input,
-                  PrintSystem& printers, const ResultCopy& result) {
-  WindowModel plain = before;
-  SwitchOffCleanUp(plain);
-  const CapturedResult reference = CaptureResult(std::move(plain), input, printers);
-  if (!result.raster || !reference.raster) {
-    PrintLine("Änderungsbild " + path + " nicht erzeugt: " + reference.message);
-    return false;
-  }
-  const ChangesOutcome outcome =
-      WriteChangesPicture(path, *result.raster, *reference.raster, result.dotsPerInch);
-  if (outcome == ChangesOutcome::Written) return true;
-  PrintLine(ChangesFailureMessage(outcome, path, *result.raster, *reference.raster));
-  return false;
-}
-
 // Each message shown in a status label is one line on stderr.
 class StatusLines final : public ModelObserver {
  public:
@@ -609,7 +593,10 @@ int RunConvertOrPrint(const Arguments& a, const PrintSystemFactory& makePrinters
   session.resultSink = nullptr;
   bool succeeded = outcome == (print ? PassOutcome::Printed : PassOutcome::Saved);
   if (succeeded && a.changesFile) {
-    succeeded = WriteChanges(*a.changesFile, before, a.input(), command.printers(), result);
+    const std::optional<std::string> failure =
+        WriteChangesOfCommand(*a.changesFile, before, a.input(), command.printers(), result);
+    if (failure) PrintLine(*failure);
+    succeeded = !failure;
   }
 
   const std::string failure = outcome == PassOutcome::Failed ? window.text(Control::Meldung1)

@@ -155,7 +155,7 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
   DeleteShortBlackRunsHorizontal(raster, settings.SauberMinT);
   if (!toBitmap) {
     printer = session.ui.printers.openDefaultPrinter();
-    if (!printer) return stopWith("Drucker nicht geöffnet", PassOutcome::NoDefaultPrinter);
+    if (!printer) return stopWith(kPrinterNotOpened, PassOutcome::NoDefaultPrinter);
   }
   if (settings.WeissePixelUebernehmenT != 0) {
     if (cancelled(PassStage::SmoothingEdges)) return PassOutcome::Failed;

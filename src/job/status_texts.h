@@ -14,6 +14,12 @@ inline constexpr const char* kUnsupportedFormat = "Dateiformat wird nicht unters
 // An existing result that was not to be replaced.
 inline constexpr const char* kResultNotSaved = "BMP wurde nicht abgespeichert";
 inline constexpr const char* kThresholdOutOfRange = "Schwelle: leer oder 0 bis 255";
+inline constexpr const char* kNoPrinterChosen = "Keinen Drucker ausgewählt";
+inline constexpr const char* kPrinterNotOpened = "Drucker nicht geöffnet";
+
+// The question before a file is replaced, and its caption.
+inline constexpr const char* kReplaceQuestion = "Soll das File überschrieben werden...";
+inline constexpr const char* kReplaceCaption = "Das File existiert schon!";
 
 // The text of a failed whole-file read; nullptr for Ok.
 constexpr const char* ReadStatusMessage(ReadStatus status) {
