@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/sanitizers.h"
 #include "bmp_fixture.h"
 #include "board_fixture.h"
 #include "command_runner.h"
 #include "form/window_model.h"
 #include "picture_writers.h"
-#include "raster/sanitizers.h"
 #include "settings/settings_file.h"
 
 namespace pcb {

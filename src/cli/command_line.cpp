@@ -10,27 +10,28 @@
 #include <string>
 #include <string_view>
 
+#include "filters/resample.h"
 #include "filters/width_check.h"
 #include "form/job_settings.h"
 #include "form/number_text.h"
+#include "form/window_model.h"
 #include "io/replacing_file.h"
 #include "io/whole_file.h"
 #include "job/calibration.h"
 #include "job/changes_picture.h"
+#include "job/conversion_pass.h"
 #include "job/pass_hooks.h"
-#include "job/result_capture.h"
 #include "job/print_command.h"
+#include "job/result_capture.h"
 #include "job/session.h"
 #include "job/settings_commands.h"
 #include "job/size_from_file.h"
-#include "job/conversion_pass.h"
 #include "job/source_input.h"
 #include "job/user_interface.h"
-#include "form/window_model.h"
-#include "filters/resample.h"
-#include "raster/byte_order.h"
-#include "raster/source_bitmap.h"
-#include "raster/source_reader.h"
+#include "picture_io/byte_order.h"
+#include "picture_io/resolution_units.h"
+#include "picture_io/source_bitmap.h"
+#include "picture_io/source_reader.h"
 
 namespace pcb {
 namespace {
@@ -520,8 +521,7 @@ std::optional<MeasuredPicture> ReadAsIs(const std::string& path, bool invert, Bl
   const std::span<const uint8_t> b = source.bytes();
   const uint32_t perMetre = ReadLE32(b, kBmpXResolutionAt);
   MeasuredPicture picture;
-  picture.dotsPerInch = perMetre == 0 ? fallbackDotsPerInch
-                                      : static_cast<uint32_t>(std::lround(perMetre * 0.0254));
+  picture.dotsPerInch = perMetre == 0 ? fallbackDotsPerInch : NearestDotsPerInch(perMetre);
   if (picture.dotsPerInch == 0) {
     ReportFailure(path, "keine Auflösung im Dateikopf und DotProInch ist 0");
     return std::nullopt;

@@ -9,10 +9,10 @@
 #include <system_error>
 #include <vector>
 
+#include "base/program_module.h"
 #include "cli/command_line.h"
-#include "job/qt_module.h"
 #include "job/print_system.h"
-#include "raster/program_module.h"
+#include "job/qt_module.h"
 
 namespace {
 

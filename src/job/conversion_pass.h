@@ -8,7 +8,7 @@
 #include "form/job_settings.h"
 #include "job/outcome.h"
 #include "job/session.h"
-#include "raster/source_bitmap.h"
+#include "picture_io/source_bitmap.h"
 
 namespace pcb {
 

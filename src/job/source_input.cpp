@@ -4,7 +4,7 @@
 
 #include "io/whole_file.h"
 #include "job/conversion_pass.h"
-#include "raster/source_reader.h"
+#include "picture_io/source_reader.h"
 
 namespace pcb {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/parallel.h"
 #include "raster/bit_words.h"
-#include "raster/parallel.h"
 
 namespace pcb {
 namespace {

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "raster/byte_order.h"
-#include "raster/large_block.h"
+#include "base/large_block.h"
+#include "picture_io/byte_order.h"
 
 namespace pcb {
 
