@@ -1,0 +1,248 @@
+#include "job/sheet_command.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <span>
+
+#include "filters/mirror_turn.h"
+#include "form/job_settings.h"
+#include "form/number_text.h"
+#include "io/replacing_file.h"
+#include "job/printing.h"
+#include "job/result_capture.h"
+#include "job/sheet_compose.h"
+#include "job/sheet_layout.h"
+#include "picture_io/result_bitmap.h"
+
+namespace pcb {
+namespace {
+
+struct NamedPaper {
+  std::string_view name;
+  PaperSize size;
+};
+constexpr std::array<NamedPaper, 3> kPapers{{
+    {"A4", kPaperA4},
+    {"A3", {297, 420}},
+    {"Letter", {215.9, 279.4}},
+}};
+
+std::optional<double> PositiveMillimetres(std::string text) {
+  std::replace(text.begin(), text.end(), ',', '.');
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      !std::isfinite(value) || value <= 0) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::string FileName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+bool Readable(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return false;
+  return std::ifstream(path, std::ios::binary).is_open();
+}
+
+std::string Millimetres(int64_t dots, uint32_t dotsPerInch) {
+  return DecimalCommaText(static_cast<double>(dots) * kMillimetresPerInch / dotsPerInch, 1);
+}
+
+uint32_t DotsAcross(double millimetres, uint32_t dotsPerInch) {
+  const double dots = std::floor(millimetres * dotsPerInch / kMillimetresPerInch + 1e-9);
+  return dots <= 0 ? 0u : static_cast<uint32_t>(std::min<double>(dots, kMaxRasterSide));
+}
+
+// The result form is stored in rows of whole 64-dot words and drawn as wide as those: a sheet
+// printed upright or turned keeps both sides to whole words so that it fits where it was laid out.
+uint32_t WholeWords(uint32_t dots) { return dots & ~63u; }
+
+CapturedResult Convert(const SheetEntry& entry) {
+  WindowModel settings = entry.settings;
+  // Converted as convert converts it; the last pass hands the result over instead of saving it.
+  settings.setChecked(Control::NurBMPFile, true);
+  NoPrintSystem noPrinters;
+  return CaptureResult(std::move(settings), entry.input, noPrinters);
+}
+
+// The printer chosen and its area; nothing after a message.
+struct PrinterArea {
+  std::unique_ptr<PrintJob> job;
+  SheetArea area;
+};
+
+}  // namespace
+
+std::optional<PaperSize> ParsePaperSize(const std::string& text) {
+  for (const NamedPaper& paper : kPapers) {
+    if (text.size() == paper.name.size() &&
+        std::equal(text.begin(), text.end(), paper.name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) ==
+                 std::tolower(static_cast<unsigned char>(b));
+        })) {
+      return paper.size;
+    }
+  }
+  const std::size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return std::nullopt;
+  std::string height = text.substr(x + 1);
+  if (height.size() > 2 && height.ends_with("mm")) height.resize(height.size() - 2);
+  const std::optional<double> w = PositiveMillimetres(text.substr(0, x));
+  const std::optional<double> h = PositiveMillimetres(height);
+  if (!w || !h || *w <= 2 * kSheetPaperMarginMm || *h <= 2 * kSheetPaperMarginMm) {
+    return std::nullopt;
+  }
+  return PaperSize{*w, *h};
+}
+
+SheetOutcome RunSheet(const SheetRequest& request, PrintSystem& printers,
+                      const std::function<void(const std::string&)>& say) {
+  const std::vector<SheetEntry>& entries = request.entries;
+  for (const SheetEntry& entry : entries) {
+    if (!Readable(entry.input)) {
+      say("pcbprint: " + entry.input + ": Datei kann nicht geöffnet werden");
+      return SheetOutcome::Failed;
+    }
+  }
+  // One resolution for the whole sheet, known before anything is converted.
+  std::vector<JobSettings> settings;
+  for (const SheetEntry& entry : entries) settings.push_back(ReadJobSettings(entry.settings));
+  const uint32_t dpi = settings.front().DotProInch;
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    if (settings[i].DotProInch != dpi) {
+      say("pcbprint: ein Bogen hat eine Auflösung: " + FileName(entries[0].input) + " mit " +
+          std::to_string(dpi) + " DPI, " + FileName(entries[i].input) + " mit " +
+          std::to_string(settings[i].DotProInch) + " DPI");
+      return SheetOutcome::Failed;
+    }
+  }
+
+  const bool printing = request.bmpPath.empty();
+  std::unique_ptr<PrintJob> job;
+  if (printing) {
+    if (printers.openDefaultPrinter() == nullptr) {
+      say("Drucker nicht geöffnet");
+      return SheetOutcome::Failed;
+    }
+    job = printers.runPrintDialog();
+    if (job == nullptr) {
+      say("Keinen Drucker ausgewählt");
+      return SheetOutcome::Failed;
+    }
+  }
+
+  // The sizes, converting all but the last entry once for them alone: the layout needs every
+  // size, and only one board is held at a time. The last one stays for the sheet.
+  std::vector<SheetBoardShape> shapes;
+  std::optional<MonoRaster> last;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    CapturedResult result = Convert(entries[i]);
+    if (!result.raster) {
+      say("pcbprint: " + entries[i].input + ": " + result.message);
+      return SheetOutcome::Failed;
+    }
+    const JobSettings& s = settings[i];
+    SheetBoardShape shape;
+    shape.width = result.raster->width();
+    shape.height = result.raster->height();
+    shape.copies = entries[i].copies;
+    shape.name = FileName(entries[i].input);
+    shape.label = {entries[i].label.empty() ? shape.name : entries[i].label,
+                   request.date + ", " + std::to_string(dpi) + " DPI, BrKorrekturT " +
+                       FactorText(s.BrKorrekturT) + ", HoKorrekturT " + FactorText(s.HoKorrekturT)};
+    shapes.push_back(std::move(shape));
+    if (i + 1 == entries.size()) last = std::move(result.raster);
+  }
+  if (request.pocket && (shapes[0].width != shapes[1].width ||
+                         shapes[0].height != shapes[1].height)) {
+    say("pcbprint: --pocket braucht zwei Lagen gleicher Größe: " + shapes[0].name + " " +
+        std::to_string(shapes[0].width) + " x " + std::to_string(shapes[0].height) +
+        " Punkte, " + shapes[1].name + " " + std::to_string(shapes[1].width) + " x " +
+        std::to_string(shapes[1].height) + " Punkte");
+    return SheetOutcome::Failed;
+  }
+
+  SheetArea area{UINT32_MAX, UINT32_MAX};
+  if (request.paper) {
+    area = {DotsAcross(request.paper->widthMm - 2 * kSheetPaperMarginMm, dpi),
+            DotsAcross(request.paper->heightMm - 2 * kSheetPaperMarginMm, dpi)};
+  }
+  if (job) {
+    const PrinterDeviceValues device = job->deviceValues();
+    const auto across = [&](int32_t pixels, int32_t perInch) {
+      return perInch <= 0 ? 0u : DotsAcross(pixels * kMillimetresPerInch / perInch, dpi);
+    };
+    area.width = WholeWords(std::min(area.width, across(device.horzRes, device.logPixelsX)));
+    area.height = WholeWords(std::min(area.height, across(device.vertRes, device.logPixelsY)));
+  }
+  const SheetOptions options{dpi, request.gapMm, request.pocket, request.marks};
+  const SheetLayout layout = LayOutSheet(shapes, options, area);
+  if (layout.boards.empty()) {
+    const CellSize cell = CellOf(layout.geometry, shapes.front());
+    say("Passt nicht aufs Papier: " + shapes.front().name + " mit Marken und Beschriftung " +
+        Millimetres(cell.width, dpi) + " x " + Millimetres(cell.height, dpi) +
+        " mm, bedruckbarer Bereich " + Millimetres(area.width, dpi) + " x " +
+        Millimetres(area.height, dpi) + " mm. Nichts wurde gedruckt.");
+    return SheetOutcome::Failed;
+  }
+  for (const LeftOut& out : layout.leftOut) {
+    say("Hinweis: nicht auf dem Bogen: " + shapes[out.entry].name + " (Kopie " +
+        std::to_string(out.copy + 1) + " von " + std::to_string(shapes[out.entry].copies) + ")");
+  }
+
+  std::optional<MonoRaster> sheet;
+  try {
+    sheet = ComposeSheet(layout, shapes, request.marks,
+                         [&](std::size_t entry) -> std::optional<MonoRaster> {
+                           if (entry + 1 == entries.size()) return std::move(last);
+                           CapturedResult again = Convert(entries[entry]);
+                           if (!again.raster) say("pcbprint: " + entries[entry].input + ": " +
+                                                  again.message);
+                           return std::move(again.raster);
+                         });
+  } catch (const std::bad_alloc&) {
+    say("Zu wenig Speicher");
+    return SheetOutcome::Failed;
+  }
+  if (!sheet) return SheetOutcome::Failed;
+  const std::string count = std::to_string(layout.boards.size());
+
+  if (!printing) {
+    std::optional<ReplacingFile> file = ReplacingFile::open(request.bmpPath);
+    if (!file || !EncodeResultBitmap(*sheet, dpi, *file) || !file->commit()) {
+      say("pcbprint: " + request.bmpPath + ": Fehler beim Schreiben im File");
+      return SheetOutcome::Failed;
+    }
+    say("Bogen mit " + count + " Platinen wurde gespeichert im File " + request.bmpPath);
+    return SheetOutcome::Done;
+  }
+  ByteBlock bitmap;
+  try {
+    // A sheet laid out on the turned area goes to the printer upright, as a turned board does.
+    bitmap = layout.turned ? EncodeQuarterTurnedResult(*sheet, dpi)
+                           : EncodeResultBitmapToMemory(*sheet, dpi);
+  } catch (const std::bad_alloc&) {
+    say("Zu wenig Speicher");
+    return SheetOutcome::Failed;
+  }
+  sheet.reset();
+  if (const std::optional<std::string> problem = PrintEncodedOnPage(*job, bitmap, dpi)) {
+    say(*problem);
+    return SheetOutcome::Failed;
+  }
+  say("Bogen mit " + count + " Platinen wurde an Drucker geschickt!");
+  return SheetOutcome::Done;
+}
+
+}  // namespace pcb

@@ -1,0 +1,59 @@
+#pragma once
+// `pcbprint sheet`: several entries converted as `convert` converts them, laid out on one sheet
+// with marks and labels (or as a pocket of both layers), and printed at exact scale, written as a
+// PDF through the printer path, or written as one 1-bit BMP of the printable area.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "form/window_model.h"
+#include "job/print_system.h"
+
+namespace pcb {
+
+struct SheetEntry {
+  WindowModel settings;  // prepared as convert prepares them
+  std::string input;
+  uint32_t copies = 1;
+  std::string label;  // empty: the file's name
+};
+
+struct PaperSize {
+  double widthMm = 0;
+  double heightMm = 0;
+};
+inline constexpr PaperSize kPaperA4{210, 297};
+
+// The paper's name (A4, A3, Letter) or "BxH" in millimetres (decimal point or comma); nothing
+// when it is no size.
+std::optional<PaperSize> ParsePaperSize(const std::string& text);
+
+// Room left free on each side of the paper of a PDF or BMP sheet.
+inline constexpr double kSheetPaperMarginMm = 5;
+
+struct SheetRequest {
+  std::vector<SheetEntry> entries;
+  double gapMm = 6;
+  bool pocket = false;
+  bool marks = true;
+  // The paper of a PDF or BMP sheet: its area is the paper less the margin on each side.
+  // Nothing for a printer, whose printable area is what its driver says.
+  std::optional<PaperSize> paper;
+  std::string bmpPath;  // written there instead of printed
+  std::string date;     // on the labels
+};
+
+enum class SheetOutcome : uint8_t {
+  Done,    // printed or written
+  Failed,  // after a message; nothing printed or written
+};
+
+// Each message is one line given to `say`. Throws IntegerConversionError when a setting text is
+// not an integer.
+SheetOutcome RunSheet(const SheetRequest& request, PrintSystem& printers,
+                      const std::function<void(const std::string&)>& say);
+
+}  // namespace pcb
