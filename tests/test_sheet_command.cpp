@@ -235,8 +235,9 @@ TEST_F(SheetCommand, APdfPageMeasuresTheLayoutToOneDot) {
   const double expectedDots = static_cast<double>(Get32(reference, 18) + 2 * g.margin + g.gap);
   const double measuredMm = (middles[2] - middles[0]) * 25.4 / kDpi;
   EXPECT_NEAR(measuredMm, expectedDots * 25.4 / kDpi, 25.4 / kDpi);
-  // And as the user reckons it: 640 dots, twice 3 + 5 mm of marks, a 6 mm gap.
-  EXPECT_NEAR(measuredMm, 640 * 25.4 / kDpi + 2 * 8 + 6, 0.3);
+  // And as the user reckons it: 640 dots, twice 3 + 5 mm of marks, a 6 mm gap. At 300 dpi
+  // the mark's sizes are whole dots (8 mm of marks come out as 96 dots, 8,13 mm).
+  EXPECT_NEAR(measuredMm, 640 * 25.4 / kDpi + 2 * 8 + 6, 0.5);
   // Each board's own marks lie its width and twice the mark's reach apart.
   EXPECT_NEAR((middles[1] - middles[0]), 640 + 2 * (g.markGap + g.markArm) + 1, 1.0);
 }
