@@ -19,6 +19,7 @@
 #include "job/result_capture.h"
 #include "job/sheet_compose.h"
 #include "job/sheet_layout.h"
+#include "job/status_texts.h"
 #include "picture_io/result_bitmap.h"
 
 namespace pcb {
@@ -76,12 +77,6 @@ CapturedResult Convert(const SheetEntry& entry) {
   return CaptureResult(std::move(settings), entry.input, noPrinters);
 }
 
-// The printer chosen and its area; nothing after a message.
-struct PrinterArea {
-  std::unique_ptr<PrintJob> job;
-  SheetArea area;
-};
-
 }  // namespace
 
 std::optional<PaperSize> ParsePaperSize(const std::string& text) {
@@ -106,42 +101,33 @@ std::optional<PaperSize> ParsePaperSize(const std::string& text) {
   return PaperSize{*w, *h};
 }
 
-SheetOutcome RunSheet(const SheetRequest& request, PrintSystem& printers,
-                      const std::function<void(const std::string&)>& say) {
+std::optional<uint32_t> CheckSheetEntries(const SheetRequest& request, const SayLine& say) {
   const std::vector<SheetEntry>& entries = request.entries;
+  if (entries.empty()) return std::nullopt;
   for (const SheetEntry& entry : entries) {
     if (!Readable(entry.input)) {
-      say("pcbprint: " + entry.input + ": Datei kann nicht geöffnet werden");
-      return SheetOutcome::Failed;
+      say("pcbprint: " + entry.input + ": " + kOpenFailed);
+      return std::nullopt;
     }
   }
   // One resolution for the whole sheet, known before anything is converted.
-  std::vector<JobSettings> settings;
-  for (const SheetEntry& entry : entries) settings.push_back(ReadJobSettings(entry.settings));
-  const uint32_t dpi = settings.front().DotProInch;
+  const uint32_t dpi = ReadJobSettings(entries.front().settings).DotProInch;
   for (std::size_t i = 1; i < entries.size(); ++i) {
-    if (settings[i].DotProInch != dpi) {
+    const uint32_t other = ReadJobSettings(entries[i].settings).DotProInch;
+    if (other != dpi) {
       say("pcbprint: ein Bogen hat eine Auflösung: " + FileName(entries[0].input) + " mit " +
           std::to_string(dpi) + " DPI, " + FileName(entries[i].input) + " mit " +
-          std::to_string(settings[i].DotProInch) + " DPI");
-      return SheetOutcome::Failed;
+          std::to_string(other) + " DPI");
+      return std::nullopt;
     }
   }
+  return dpi;
+}
 
-  const bool printing = request.bmpPath.empty();
-  std::unique_ptr<PrintJob> job;
-  if (printing) {
-    if (printers.openDefaultPrinter() == nullptr) {
-      say("Drucker nicht geöffnet");
-      return SheetOutcome::Failed;
-    }
-    job = printers.runPrintDialog();
-    if (job == nullptr) {
-      say("Keinen Drucker ausgewählt");
-      return SheetOutcome::Failed;
-    }
-  }
-
+std::optional<BuiltSheet> BuildSheet(const SheetRequest& request, uint32_t dpi,
+                                     const std::optional<PrinterDeviceValues>& device,
+                                     const SayLine& say) {
+  const std::vector<SheetEntry>& entries = request.entries;
   // The sizes, converting all but the last entry once for them alone: the layout needs every
   // size, and only one board is held at a time. The last one stays for the sheet.
   std::vector<SheetBoardShape> shapes;
@@ -150,9 +136,9 @@ SheetOutcome RunSheet(const SheetRequest& request, PrintSystem& printers,
     CapturedResult result = Convert(entries[i]);
     if (!result.raster) {
       say("pcbprint: " + entries[i].input + ": " + result.message);
-      return SheetOutcome::Failed;
+      return std::nullopt;
     }
-    const JobSettings& s = settings[i];
+    const JobSettings s = ReadJobSettings(entries[i].settings);
     SheetBoardShape shape;
     shape.width = result.raster->width();
     shape.height = result.raster->height();
@@ -164,13 +150,14 @@ SheetOutcome RunSheet(const SheetRequest& request, PrintSystem& printers,
     shapes.push_back(std::move(shape));
     if (i + 1 == entries.size()) last = std::move(result.raster);
   }
-  if (request.pocket && (shapes[0].width != shapes[1].width ||
+  if (request.pocket && (shapes.size() != 2 || shapes[0].width != shapes[1].width ||
                          shapes[0].height != shapes[1].height)) {
+    const SheetBoardShape& second = shapes.size() > 1 ? shapes[1] : shapes[0];
     say("pcbprint: --pocket braucht zwei Lagen gleicher Größe: " + shapes[0].name + " " +
         std::to_string(shapes[0].width) + " x " + std::to_string(shapes[0].height) +
-        " Punkte, " + shapes[1].name + " " + std::to_string(shapes[1].width) + " x " +
-        std::to_string(shapes[1].height) + " Punkte");
-    return SheetOutcome::Failed;
+        " Punkte, " + second.name + " " + std::to_string(second.width) + " x " +
+        std::to_string(second.height) + " Punkte");
+    return std::nullopt;
   }
 
   SheetArea area{UINT32_MAX, UINT32_MAX};
@@ -178,23 +165,25 @@ SheetOutcome RunSheet(const SheetRequest& request, PrintSystem& printers,
     area = {DotsAcross(request.paper->widthMm - 2 * kSheetPaperMarginMm, dpi),
             DotsAcross(request.paper->heightMm - 2 * kSheetPaperMarginMm, dpi)};
   }
-  if (job) {
-    const PrinterDeviceValues device = job->deviceValues();
+  if (device) {
     const auto across = [&](int32_t pixels, int32_t perInch) {
       return perInch <= 0 ? 0u : DotsAcross(pixels * kMillimetresPerInch / perInch, dpi);
     };
-    area.width = WholeWords(std::min(area.width, across(device.horzRes, device.logPixelsX)));
-    area.height = WholeWords(std::min(area.height, across(device.vertRes, device.logPixelsY)));
+    area.width = WholeWords(std::min(area.width, across(device->horzRes, device->logPixelsX)));
+    area.height = WholeWords(std::min(area.height, across(device->vertRes, device->logPixelsY)));
   }
   const SheetOptions options{dpi, request.gapMm, request.pocket, request.marks};
-  const SheetLayout layout = LayOutSheet(shapes, options, area);
+  BuiltSheet built;
+  built.dotsPerInch = dpi;
+  built.layout = LayOutSheet(shapes, options, area);
+  const SheetLayout& layout = built.layout;
   if (layout.boards.empty()) {
     const CellSize cell = CellOf(layout.geometry, shapes.front());
     say("Passt nicht aufs Papier: " + shapes.front().name + " mit Marken und Beschriftung " +
         Millimetres(cell.width, dpi) + " x " + Millimetres(cell.height, dpi) +
         " mm, bedruckbarer Bereich " + Millimetres(area.width, dpi) + " x " +
         Millimetres(area.height, dpi) + " mm. Nichts wurde gedruckt.");
-    return SheetOutcome::Failed;
+    return std::nullopt;
   }
   for (const LeftOut& out : layout.leftOut) {
     say("Hinweis: nicht auf dem Bogen: " + shapes[out.entry].name + " (Kopie " +
@@ -207,20 +196,45 @@ SheetOutcome RunSheet(const SheetRequest& request, PrintSystem& printers,
                          [&](std::size_t entry) -> std::optional<MonoRaster> {
                            if (entry + 1 == entries.size()) return std::move(last);
                            CapturedResult again = Convert(entries[entry]);
-                           if (!again.raster) say("pcbprint: " + entries[entry].input + ": " +
-                                                  again.message);
+                           if (!again.raster) {
+                             say("pcbprint: " + entries[entry].input + ": " + again.message);
+                           }
                            return std::move(again.raster);
                          });
   } catch (const std::bad_alloc&) {
-    say("Zu wenig Speicher");
-    return SheetOutcome::Failed;
+    say(kNoMemory);
+    return std::nullopt;
   }
+  if (!sheet) return std::nullopt;
+  built.raster = std::move(*sheet);
+  return built;
+}
+
+SheetOutcome RunSheet(const SheetRequest& request, PrintSystem& printers, const SayLine& say) {
+  const std::optional<uint32_t> dpi = CheckSheetEntries(request, say);
+  if (!dpi) return SheetOutcome::Failed;
+  const bool printing = request.bmpPath.empty();
+  std::unique_ptr<PrintJob> job;
+  std::optional<PrinterDeviceValues> device;
+  if (printing) {
+    if (printers.openDefaultPrinter() == nullptr) {
+      say("Drucker nicht geöffnet");
+      return SheetOutcome::Failed;
+    }
+    job = printers.runPrintDialog();
+    if (job == nullptr) {
+      say("Keinen Drucker ausgewählt");
+      return SheetOutcome::Failed;
+    }
+    device = job->deviceValues();
+  }
+  std::optional<BuiltSheet> sheet = BuildSheet(request, *dpi, device, say);
   if (!sheet) return SheetOutcome::Failed;
-  const std::string count = std::to_string(layout.boards.size());
+  const std::string count = std::to_string(sheet->layout.boards.size());
 
   if (!printing) {
     std::optional<ReplacingFile> file = ReplacingFile::open(request.bmpPath);
-    if (!file || !EncodeResultBitmap(*sheet, dpi, *file) || !file->commit()) {
+    if (!file || !EncodeResultBitmap(sheet->raster, *dpi, *file) || !file->commit()) {
       say("pcbprint: " + request.bmpPath + ": Fehler beim Schreiben im File");
       return SheetOutcome::Failed;
     }
@@ -230,14 +244,14 @@ SheetOutcome RunSheet(const SheetRequest& request, PrintSystem& printers,
   ByteBlock bitmap;
   try {
     // A sheet laid out on the turned area goes to the printer upright, as a turned board does.
-    bitmap = layout.turned ? EncodeQuarterTurnedResult(*sheet, dpi)
-                           : EncodeResultBitmapToMemory(*sheet, dpi);
+    bitmap = sheet->layout.turned ? EncodeQuarterTurnedResult(sheet->raster, *dpi)
+                                  : EncodeResultBitmapToMemory(sheet->raster, *dpi);
   } catch (const std::bad_alloc&) {
-    say("Zu wenig Speicher");
+    say(kNoMemory);
     return SheetOutcome::Failed;
   }
   sheet.reset();
-  if (const std::optional<std::string> problem = PrintEncodedOnPage(*job, bitmap, dpi)) {
+  if (const std::optional<std::string> problem = PrintEncodedOnPage(*job, bitmap, *dpi)) {
     say(*problem);
     return SheetOutcome::Failed;
   }

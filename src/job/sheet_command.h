@@ -11,6 +11,8 @@
 
 #include "form/window_model.h"
 #include "job/print_system.h"
+#include "job/sheet_layout.h"
+#include "raster/mono_raster.h"
 
 namespace pcb {
 
@@ -51,9 +53,27 @@ enum class SheetOutcome : uint8_t {
   Failed,  // after a message; nothing printed or written
 };
 
-// Each message is one line given to `say`. Throws IntegerConversionError when a setting text is
-// not an integer.
-SheetOutcome RunSheet(const SheetRequest& request, PrintSystem& printers,
-                      const std::function<void(const std::string&)>& say);
+using SayLine = std::function<void(const std::string&)>;
+
+// The entries' files can be read and their settings agree on one resolution, which is returned;
+// nothing after a message. Throws IntegerConversionError when a setting text is not an integer.
+std::optional<uint32_t> CheckSheetEntries(const SheetRequest& request, const SayLine& say);
+
+struct BuiltSheet {
+  MonoRaster raster;  // as it lies for the layout: turned when the layout is
+  SheetLayout layout;
+  uint32_t dotsPerInch = 0;
+};
+
+// The sheet of the entries at `dotsPerInch`, on the paper of the request, on the printer's
+// printable area, or on the smaller of both; nothing after a message. What is left out is told
+// as a hint. Throws IntegerConversionError.
+std::optional<BuiltSheet> BuildSheet(const SheetRequest& request, uint32_t dotsPerInch,
+                                     const std::optional<PrinterDeviceValues>& device,
+                                     const SayLine& say);
+
+// The whole command: checked, built, printed or written. Each message is one line given to
+// `say`. Throws IntegerConversionError when a setting text is not an integer.
+SheetOutcome RunSheet(const SheetRequest& request, PrintSystem& printers, const SayLine& say);
 
 }  // namespace pcb
