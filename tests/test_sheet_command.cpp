@@ -255,7 +255,8 @@ TEST_F(SheetCommand, RefusesWhatIsWrongAndWritesNothing) {
   WriteFileBytes(dir.file("riesig.bmp"), MakeBmp(Stripes(3500, 2500, 1)));
   const std::vector<BadCall> calls{
       {"missing entry", {top, dir.file("fehlt.bmp"), "--bmp", "OUT"}, 1, "fehlt.bmp"},
-      {"settings file", {top, "--settings", dir.file("keine.ini"), "--bmp", "OUT"}, 1, ""},
+      {"settings file", {top, "--settings", dir.file("keine.ini"), "--bmp", "OUT"}, 1,
+       "keine.ini: Konfig Datei kann nicht geöffnet werden"},
       {"copies 0", {top, "--copies", "0", "--bmp", "OUT"}, 2, "--copies nimmt 1 bis 100: 0"},
       {"copies 101", {top, "--copies", "101", "--bmp", "OUT"}, 2, "--copies nimmt 1 bis 100"},
       {"copies first", {"--copies", "2", top, "--bmp", "OUT"}, 2, "gehört hinter eine EINGABE"},

@@ -670,8 +670,11 @@ int RunSheetVerb(const Arguments& a, const PrintSystemFactory& makePrinters) {
     Arguments own = a;
     if (entry.settingsFile) own.settingsFile = entry.settingsFile;
     own.sets.insert(own.sets.end(), entry.sets.begin(), entry.sets.end());
-    CommandSession command(own, std::make_unique<NoPrintSystem>(), StatusEcho::Lines);
-    if (!command.prepared()) return 1;
+    CommandSession command(own, std::make_unique<NoPrintSystem>(), StatusEcho::Silent);
+    if (!command.prepared()) {
+      ReportFailure(*own.settingsFile, command.window().text(Control::Meldung2));
+      return 1;
+    }
     SheetEntry prepared{command.window(), entry.input, entry.copies, entry.label};
     prepared.settings.setObserver(nullptr);
     request.entries.push_back(std::move(prepared));
