@@ -17,9 +17,12 @@
 #include "io/replacing_file.h"
 #include "job/printing.h"
 #include "job/result_capture.h"
+#include "job/session.h"
+#include "job/settings_commands.h"
 #include "job/sheet_compose.h"
 #include "job/sheet_layout.h"
 #include "job/status_texts.h"
+#include "job/user_interface.h"
 #include "picture_io/result_bitmap.h"
 
 namespace pcb {
@@ -77,7 +80,32 @@ CapturedResult Convert(const SheetEntry& entry) {
   return CaptureResult(std::move(settings), entry.input, noPrinters);
 }
 
+// Answers the open dialog of a settings load with the one file.
+class OneFileAnswers final : public FileDialogs, public QuestionBox, public MessagePump {
+ public:
+  explicit OneFileAnswers(const std::string& path) : path_(path) {}
+  std::optional<std::string> runOpenDialog(const FileDialogSetup&) override { return path_; }
+  std::optional<std::string> runSaveDialog(const FileDialogSetup&) override { return {}; }
+  bool askYesNo(std::string_view, std::string_view) override { return false; }
+  void processPendingMessages() override {}
+
+ private:
+  const std::string& path_;
+};
+
 }  // namespace
+
+std::optional<WindowModel> SettingsFromFile(const std::string& path, std::string& message) {
+  WindowModel window;
+  OneFileAnswers answers(path);
+  NoPrintSystem noPrinters;
+  Session session{UserInterface{window, answers, answers, answers, noPrinters}, {}, false};
+  FormCreate(session);
+  const bool loaded = LoadParameterClick(session) == SettingsOutcome::Loaded;
+  message = window.text(Control::Meldung2);
+  if (!loaded) return std::nullopt;
+  return window;
+}
 
 std::optional<PaperSize> ParsePaperSize(const std::string& text) {
   for (const NamedPaper& paper : kPapers) {

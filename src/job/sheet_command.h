@@ -55,6 +55,10 @@ enum class SheetOutcome : uint8_t {
 
 using SayLine = std::function<void(const std::string&)>;
 
+// The window's start values with a settings file loaded over them, for an entry that names its
+// own file; nothing, with the message of the load, when it does not load.
+std::optional<WindowModel> SettingsFromFile(const std::string& path, std::string& message);
+
 // The entries' files can be read and their settings agree on one resolution, which is returned;
 // nothing after a message. Throws IntegerConversionError when a setting text is not an integer.
 std::optional<uint32_t> CheckSheetEntries(const SheetRequest& request, const SayLine& say);
