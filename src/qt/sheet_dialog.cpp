@@ -340,16 +340,22 @@ void SheetDialog::previewFinished(uint64_t generation, QImage image, QString sai
   emit previewDrawn();
 }
 
+void SheetDialog::waitForPreview() {
+  // A conversion for the picture and one for the output would share the pass memory.
+  if (worker_.joinable()) worker_.join();
+}
+
 void SheetDialog::finish(SheetOutcome outcome, const std::vector<std::string>& said) {
   QString text;
   for (const std::string& line : said) text += FromUtf8(line) + QLatin1Char('\n');
   said_ = text.trimmed();
   status_->setText(said_);
-  (void)outcome;
+  if (outcome == SheetOutcome::Done) emit sheetDone();
 }
 
 void SheetDialog::print() {
   if (setup_.printers == nullptr || entries_.empty()) return;
+  waitForPreview();
   SheetRequest r = request();
   r.paper.reset();  // the printer's own printable area
   std::vector<std::string> said;
@@ -360,6 +366,7 @@ void SheetDialog::print() {
 
 void SheetDialog::writePdf() {
   if (setup_.dialogs == nullptr || entries_.empty()) return;
+  waitForPreview();
   const std::optional<std::string> path = setup_.dialogs->runSaveDialog(
       {.fileName = "bogen.pdf", .defaultExtension = "pdf", .title = "Bogen als PDF"});
   if (!path) return;
@@ -375,6 +382,7 @@ void SheetDialog::writePdf() {
 
 void SheetDialog::writeBmp() {
   if (setup_.dialogs == nullptr || entries_.empty()) return;
+  waitForPreview();
   const std::optional<std::string> path = setup_.dialogs->runSaveDialog(
       {.fileName = "bogen.bmp", .defaultExtension = "bmp", .title = "Bogen als BMP"});
   if (!path) return;

@@ -50,6 +50,7 @@ class SheetDialog final : public QDialog {
 
  signals:
   void previewDrawn();
+  void sheetDone();  // printed or written
 
  private:
   struct Entry {
@@ -72,6 +73,7 @@ class SheetDialog final : public QDialog {
   void print();
   void writePdf();
   void writeBmp();
+  void waitForPreview();
   void finish(SheetOutcome outcome, const std::vector<std::string>& said);
 
   SheetDialogSetup setup_;
