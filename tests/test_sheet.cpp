@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "filters/bitmap_font.h"
-#include "filters/drawing.h"
+#include "drawing/bitmap_font.h"
+#include "drawing/drawing.h"
 #include "filters/mirror_turn.h"
 #include "job/sheet_compose.h"
 #include "job/sheet_layout.h"

@@ -130,7 +130,7 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
     raster = MonoRaster(static_cast<uint32_t>(target->width),
                         static_cast<uint32_t>(target->height), MonoRaster::ToBeWritten{});
   } catch (const std::bad_alloc&) {
-    return stopWith("Zu wenig Speicher", PassOutcome::Failed);
+    return stopWith(kNoMemory, PassOutcome::Failed);
   }
   if (cancelled(PassStage::Resampling)) return PassOutcome::Failed;
   ResampleToRaster(source, raster, ResampleSettingsOf(settings, invert));

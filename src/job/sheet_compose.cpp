@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "filters/bitmap_font.h"
-#include "filters/drawing.h"
+#include "drawing/bitmap_font.h"
+#include "drawing/drawing.h"
 #include "filters/mirror_turn.h"
 #include "raster/raster_blit.h"
 

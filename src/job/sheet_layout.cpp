@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "filters/bitmap_font.h"
+#include "drawing/bitmap_font.h"
 #include "form/job_settings.h"
 
 namespace pcb {
