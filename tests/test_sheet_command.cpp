@@ -147,7 +147,7 @@ TEST_F(SheetCommand, PutsThePocketsBottomLayerMirroredAcrossTheFold) {
 
 // The middle columns of the marks whose tops lie in row `first` of a page rendered at the
 // sheet's resolution: in the band of the marks' height only the vertical arms of the crosses
-// are black in most rows, and a rendering that scatters a dot here and there moves no middle.
+// are black in most rows.
 std::vector<double> MarkMiddles(const std::vector<std::string>& rows, std::size_t first,
                                 std::size_t height) {
   const std::size_t width = rows.at(first).size();
@@ -172,34 +172,23 @@ std::vector<double> MarkMiddles(const std::vector<std::string>& rows, std::size_
   return middles;
 }
 
-// A PBM (P4) as rows of '0' and '1'.
-std::vector<std::string> PbmRows(const std::vector<uint8_t>& pbm) {
-  std::size_t at = 0;
+// A grey PGM (P5, 8 bits) as rows of '0' and '1', black below half grey. Grey rather than
+// pdftoppm's mono form, which dithers at random and so differs from run to run.
+std::vector<std::string> PgmRows(const std::vector<uint8_t>& pgm) {
+  std::size_t at = 2;
   std::vector<std::size_t> numbers;
-  auto skip = [&] {
-    while (at < pbm.size() && (std::isspace(pbm[at]) || pbm[at] == '#')) {
-      if (pbm[at] == '#') {
-        while (at < pbm.size() && pbm[at] != '\n') ++at;
-      }
-      ++at;
-    }
-  };
-  at = 2;
-  for (int i = 0; i < 2; ++i) {
-    skip();
+  for (int i = 0; i < 3; ++i) {
+    while (at < pgm.size() && std::isspace(pgm[at])) ++at;
     std::size_t n = 0;
-    while (at < pbm.size() && std::isdigit(pbm[at])) n = n * 10 + (pbm[at++] - '0');
+    while (at < pgm.size() && std::isdigit(pgm[at])) n = n * 10 + (pgm[at++] - '0');
     numbers.push_back(n);
   }
   ++at;
   const std::size_t width = numbers[0];
-  const std::size_t stride = (width + 7) / 8;
   std::vector<std::string> rows;
   for (std::size_t y = 0; y < numbers[1]; ++y) {
     std::string text;
-    for (std::size_t x = 0; x < width; ++x) {
-      text += (pbm.at(at + y * stride + x / 8) & (0x80 >> (x % 8))) ? '1' : '0';
-    }
+    for (std::size_t x = 0; x < width; ++x) text += pgm.at(at + y * width + x) < 128 ? '1' : '0';
     rows.push_back(text);
   }
   return rows;
@@ -216,9 +205,9 @@ TEST_F(SheetCommand, APdfPageMeasuresTheLayoutToOneDot) {
   if (r.err.find("Qt-Oberfläche") != std::string::npos) GTEST_SKIP() << "no Qt module: " << r.err;
   ASSERT_EQ(r.status, 0) << r.err;
   const auto render = RunProgram(
-      "pdftoppm", {"-mono", "-r", std::to_string(kDpi), pdf, dir.file("seite")}, dir);
+      "pdftoppm", {"-gray", "-r", std::to_string(kDpi), pdf, dir.file("seite")}, dir);
   ASSERT_EQ(render.status, 0) << render.err;
-  const std::vector<std::string> page = PbmRows(ReadFileBytes(dir.file("seite-1.pbm")));
+  const std::vector<std::string> page = PgmRows(ReadFileBytes(dir.file("seite-1.pgm")));
   ASSERT_GT(page.size(), 3000u);  // an A4 page at 300 dpi
 
   // The top marks: the first black row is the top of their crosses.
