@@ -7,6 +7,7 @@
 #include "drawing/bitmap_font.h"
 #include "drawing/drawing.h"
 #include "filters/mirror_turn.h"
+#include "job/sheet_command.h"
 #include "job/sheet_compose.h"
 #include "job/sheet_layout.h"
 #include "raster/raster_blit.h"
@@ -84,6 +85,32 @@ TEST(FillRing, SetsTheDotsWhoseCentreLiesOnTheLine) {
   MonoRaster clipped(3, 3);
   FillRing(clipped, 0.5, 0.5, 1, 1);  // left and top parts outside the raster
   EXPECT_EQ(RowsOf(clipped), (std::vector<std::string>{"010", "110", "000"}));
+}
+
+// ---- the paper ----------------------------------------------------------------------------
+
+TEST(ParsePaperSize, TakesTheNamesAndWidthByHeightInMillimetres) {
+  struct Case {
+    const char* text;
+    double width;
+    double height;
+  };
+  for (const Case& c : std::vector<Case>{{"A4", 210, 297},
+                                         {"a3", 297, 420},
+                                         {"Letter", 215.9, 279.4},
+                                         {"200x150", 200, 150},
+                                         {"200,5X150mm", 200.5, 150},
+                                         {"210 x 297 mm", 210, 297}}) {
+    const std::optional<PaperSize> paper = ParsePaperSize(c.text);
+    ASSERT_TRUE(paper) << c.text;
+    EXPECT_DOUBLE_EQ(paper->widthMm, c.width) << c.text;
+    EXPECT_DOUBLE_EQ(paper->heightMm, c.height) << c.text;
+  }
+  // No size, or none left inside the margins.
+  for (const char* text : {"A5", "", "x", "200x", "x200", "0x200", "-5x200", "10x200", "200x10",
+                           "200x150x3", "zwei x drei", "nanx200"}) {
+    EXPECT_FALSE(ParsePaperSize(text)) << text;
+  }
 }
 
 // ---- the layout -----------------------------------------------------------------------------

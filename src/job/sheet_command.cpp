@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <span>
@@ -107,7 +108,11 @@ std::optional<WindowModel> SettingsFromFile(const std::string& path, std::string
   return window;
 }
 
-std::optional<PaperSize> ParsePaperSize(const std::string& text) {
+std::optional<PaperSize> ParsePaperSize(const std::string& written) {
+  // "210 x 297 mm" as well as "210x297".
+  std::string text;
+  std::copy_if(written.begin(), written.end(), std::back_inserter(text),
+               [](char c) { return std::isspace(static_cast<unsigned char>(c)) == 0; });
   for (const NamedPaper& paper : kPapers) {
     if (text.size() == paper.name.size() &&
         std::equal(text.begin(), text.end(), paper.name.begin(), [](char a, char b) {
