@@ -64,7 +64,8 @@ QImage SheetPicture(const MonoRaster& sheet, int longestSide) {
     uchar* line = image.scanLine(y);
     for (int x = 0; x < width; ++x) {
       // A thin line should still show: darkness grows faster than the share of black.
-      const double share = std::min(1.0, 4.0 * black[static_cast<std::size_t>(y) * width + x] / full);
+      const uint32_t count = black[static_cast<std::size_t>(y) * width + x];
+      const double share = std::min(1.0, 4.0 * count / full);
       line[x] = static_cast<uchar>(255 - static_cast<int>(255 * share));
     }
   }
@@ -195,10 +196,9 @@ void SheetDialog::fillTable() {
     };
     table_->setItem(row, kFile,
                     fixed(FromUtf8(std::filesystem::path(e.file).filename().string())));
-    table_->setItem(row, kSettings,
-                    fixed(e.settingsFile.empty()
-                              ? QStringLiteral("Fenster")
-                              : FromUtf8(std::filesystem::path(e.settingsFile).filename().string())));
+    const std::string settingsName = std::filesystem::path(e.settingsFile).filename().string();
+    table_->setItem(row, kSettings, fixed(e.settingsFile.empty() ? QStringLiteral("Fenster")
+                                                                 : FromUtf8(settingsName)));
     table_->setItem(row, kCopies, new QTableWidgetItem(QString::number(e.copies)));
     table_->setItem(row, kLabel, new QTableWidgetItem(FromUtf8(e.label)));
   }
@@ -322,7 +322,8 @@ void SheetDialog::startPreview() {
     QString text;
     for (const std::string& line : said) text += FromUtf8(line) + QLatin1Char('\n');
     QMetaObject::invokeMethod(
-        this, [this, generation, image, text] { previewFinished(generation, image, text.trimmed()); },
+        this,
+        [this, generation, image, text] { previewFinished(generation, image, text.trimmed()); },
         Qt::QueuedConnection);
   });
 }

@@ -113,7 +113,8 @@ void SheetDialogTest::thePictureFollowsTheEntries() {
   QCOMPARE(dialog_->request().entries.at(0).copies, 3u);
   const int darkOne = DarkPixels(one);
   const int darkThree = DarkPixels(dialog_->preview());
-  QVERIFY2(darkThree > 2 * darkOne, qPrintable(QStringLiteral("%1 %2").arg(darkOne).arg(darkThree)));
+  QVERIFY2(darkThree > 2 * darkOne,
+           qPrintable(QStringLiteral("%1 %2").arg(darkOne).arg(darkThree)));
   // Copies outside 1 to 100 are refused, the entry keeps its 3.
   table->item(0, 2)->setText(QStringLiteral("0"));
   QCOMPARE(dialog_->request().entries.at(0).copies, 3u);
