@@ -251,6 +251,7 @@ TEST_F(SheetCommand, RefusesWhatIsWrongAndWritesNothing) {
       {"copies first", {"--copies", "2", top, "--bmp", "OUT"}, 2, "gehört hinter eine EINGABE"},
       {"paper", {top, "--paper", "A5x", "--bmp", "OUT"}, 2, "keine Papiergröße: A5x"},
       {"paper zero", {top, "--paper", "0x200", "--bmp", "OUT"}, 2, "keine Papiergröße"},
+      {"gap", {top, "--gap", "-1", "--bmp", "OUT"}, 2, "--gap nimmt 0 bis 100 mm: -1"},
       {"no output", {top}, 2, "genau eines von --printer, --pdf und --bmp"},
       {"one pocket entry", {top, "--pocket", "--bmp", "OUT"}, 2, "genau zwei Einträge"},
       {"pocket sizes", {top, dir.file("klein.bmp"), "--pocket", "--bmp", "OUT"}, 1,

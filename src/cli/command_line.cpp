@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -322,8 +323,15 @@ void SetPaper(Arguments& a, const std::string& text) {
 }
 
 void SetGap(Arguments& a, const std::string& text) {
-  a.gapMm = text == "0" ? 0.0 : ParseLimit("--gap", text);
-  if (a.gapMm > 100) throw UsageError("--gap nimmt 0 bis 100 mm: " + text);
+  std::string number = text;
+  std::replace(number.begin(), number.end(), ',', '.');
+  double value = -1;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (number.empty() || error != std::errc() || end != number.data() + number.size() ||
+      !(value >= 0 && value <= 100)) {
+    throw UsageError("--gap nimmt 0 bis 100 mm: " + text);
+  }
+  a.gapMm = value;
 }
 
 void SetThreshold(Arguments& a, const std::string& n) {

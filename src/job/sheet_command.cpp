@@ -263,7 +263,7 @@ SheetOutcome RunSheet(const SheetRequest& request, PrintSystem& printers, const 
   }
   std::optional<BuiltSheet> sheet = BuildSheet(request, *dpi, device, say);
   if (!sheet) return SheetOutcome::Failed;
-  const std::string count = std::to_string(sheet->layout.boards.size());
+  const std::string count = CountText(sheet->layout.boards.size(), "Platine", "Platinen");
 
   if (!printing) {
     std::optional<ReplacingFile> file = ReplacingFile::open(request.bmpPath);
@@ -271,7 +271,7 @@ SheetOutcome RunSheet(const SheetRequest& request, PrintSystem& printers, const 
       say("pcbprint: " + request.bmpPath + ": Fehler beim Schreiben im File");
       return SheetOutcome::Failed;
     }
-    say("Bogen mit " + count + " Platinen wurde gespeichert im File " + request.bmpPath);
+    say("Bogen mit " + count + " wurde gespeichert im File " + request.bmpPath);
     return SheetOutcome::Done;
   }
   ByteBlock bitmap;
@@ -288,7 +288,7 @@ SheetOutcome RunSheet(const SheetRequest& request, PrintSystem& printers, const 
     say(*problem);
     return SheetOutcome::Failed;
   }
-  say("Bogen mit " + count + " Platinen wurde an Drucker geschickt!");
+  say("Bogen mit " + count + " wurde an Drucker geschickt!");
   return SheetOutcome::Done;
 }
 
