@@ -5,12 +5,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "base/sanitizers.h"
 #include "bmp_fixture.h"
 #include "command_runner.h"
+#include "form/window_model.h"
+#include "job/sheet_command.h"
 #include "job/sheet_layout.h"
 #include "picture_io/result_bitmap.h"
 
@@ -286,6 +289,29 @@ TEST_F(SheetCommand, NamesTheCopiesLeftOut) {
   EXPECT_NE(r.err.find("Bogen mit " + std::to_string(layout.boards.size()) + " Platinen"),
             std::string::npos)
       << r.err;
+}
+
+TEST_F(SheetCommand, AStopRequestEndsTheSheetBetweenStages) {
+  WindowModel settings;
+  PutStartValues(settings);
+  for (const auto& [control, text] : std::vector<std::pair<Control, const char*>>{
+           {Control::DotProInch, "300"}, {Control::Breite, "0"}, {Control::Hoehe, "0"},
+           {Control::LoopAnzahlE, "1"}}) {
+    settings.setText(control, text);
+  }
+  settings.setChecked(Control::WeissLoeschen, false);
+  SheetRequest request;
+  request.entries.push_back({settings, top, 2, ""});
+  request.paper = kPaperA4;
+  std::vector<std::string> said;
+  const SayLine say = [&said](const std::string& line) { said.push_back(line); };
+  ASSERT_TRUE(BuildSheet(request, kDpi, std::nullopt, say));
+  std::stop_source stop;
+  stop.request_stop();
+  said.clear();
+  EXPECT_FALSE(BuildSheet(request, kDpi, std::nullopt, say, stop.get_token()));
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("Abgebrochen"), std::string::npos) << said[0];
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <stop_token>
 
 #include "filters/mirror_turn.h"
 #include "form/job_settings.h"
 #include "form/number_text.h"
 #include "io/replacing_file.h"
+#include "job/pass_hooks.h"
 #include "job/printing.h"
 #include "job/result_capture.h"
 #include "job/session.h"
@@ -73,12 +75,26 @@ uint32_t DotsAcross(double millimetres, uint32_t dotsPerInch) {
 // printed upright or turned keeps both sides to whole words so that it fits where it was laid out.
 uint32_t WholeWords(uint32_t dots) { return dots & ~63u; }
 
-CapturedResult Convert(const SheetEntry& entry) {
+// A stop request that reaches a conversion between its stages.
+class StopBetweenStages final : public PassProgress {
+ public:
+  explicit StopBetweenStages(std::stop_token stop) : stop_(std::move(stop)) {}
+  void passStarted(unsigned, unsigned) override {}
+  void stageStarted(PassStage) override {}
+  bool cancelRequested() override { return stop_.stop_requested(); }
+
+ private:
+  std::stop_token stop_;
+};
+
+CapturedResult Convert(const SheetEntry& entry, const std::stop_token& stop) {
   WindowModel settings = entry.settings;
   // Converted as convert converts it; the last pass hands the result over instead of saving it.
   settings.setChecked(Control::NurBMPFile, true);
   NoPrintSystem noPrinters;
-  return CaptureResult(std::move(settings), entry.input, noPrinters);
+  if (!stop.stop_possible()) return CaptureResult(std::move(settings), entry.input, noPrinters);
+  StopBetweenStages progress(stop);
+  return CaptureResult(std::move(settings), entry.input, noPrinters, &progress);
 }
 
 // Answers the open dialog of a settings load with the one file.
@@ -159,14 +175,14 @@ std::optional<uint32_t> CheckSheetEntries(const SheetRequest& request, const Say
 
 std::optional<BuiltSheet> BuildSheet(const SheetRequest& request, uint32_t dpi,
                                      const std::optional<PrinterDeviceValues>& device,
-                                     const SayLine& say) {
+                                     const SayLine& say, const std::stop_token& stop) {
   const std::vector<SheetEntry>& entries = request.entries;
   // The sizes, converting all but the last entry once for them alone: the layout needs every
   // size, and only one board is held at a time. The last one stays for the sheet.
   std::vector<SheetBoardShape> shapes;
   std::optional<MonoRaster> last;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    CapturedResult result = Convert(entries[i]);
+    CapturedResult result = Convert(entries[i], stop);
     if (!result.raster) {
       say("pcbprint: " + entries[i].input + ": " + result.message);
       return std::nullopt;
@@ -228,7 +244,7 @@ std::optional<BuiltSheet> BuildSheet(const SheetRequest& request, uint32_t dpi,
     sheet = ComposeSheet(layout, shapes, request.marks,
                          [&](std::size_t entry) -> std::optional<MonoRaster> {
                            if (entry + 1 == entries.size()) return std::move(last);
-                           CapturedResult again = Convert(entries[entry]);
+                           CapturedResult again = Convert(entries[entry], stop);
                            if (!again.raster) {
                              say("pcbprint: " + entries[entry].input + ": " + again.message);
                            }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -71,10 +72,11 @@ struct BuiltSheet {
 
 // The sheet of the entries at `dotsPerInch`, on the paper of the request, on the printer's
 // printable area, or on the smaller of both; nothing after a message. What is left out is told
-// as a hint. Throws IntegerConversionError.
+// as a hint. A stop request ends it between two stages of a conversion. Throws
+// IntegerConversionError.
 std::optional<BuiltSheet> BuildSheet(const SheetRequest& request, uint32_t dotsPerInch,
                                      const std::optional<PrinterDeviceValues>& device,
-                                     const SayLine& say);
+                                     const SayLine& say, const std::stop_token& stop = {});
 
 // The whole command: checked, built, printed or written. Each message is one line given to
 // `say`. Throws IntegerConversionError when a setting text is not an integer.

@@ -285,7 +285,9 @@ QString SheetDialog::messages() const { return said_; }
 void SheetDialog::changed() {
   ++generation_;
   if (running_) {
+    // The picture under way is of the old entries: stopped, and made anew once it has ended.
     again_ = true;
+    worker_.request_stop();
     return;
   }
   startPreview();
@@ -306,13 +308,14 @@ void SheetDialog::startPreview() {
   running_ = true;
   const uint64_t generation = generation_;
   // Joins the one before, which has finished: a new one starts only after its result came.
-  worker_ = std::jthread([this, generation, request = request()] {
+  worker_ = std::jthread([this, generation, request = request()](std::stop_token stop) {
     std::vector<std::string> said;
     QImage image;
     try {
       const SayLine say = [&said](const std::string& line) { said.push_back(line); };
       if (const std::optional<uint32_t> dpi = CheckSheetEntries(request, say)) {
-        if (const std::optional<BuiltSheet> sheet = BuildSheet(request, *dpi, std::nullopt, say)) {
+        if (const std::optional<BuiltSheet> sheet =
+                BuildSheet(request, *dpi, std::nullopt, say, stop)) {
           image = SheetPicture(sheet->raster, kPictureSide);
         }
       }
