@@ -2,6 +2,7 @@
 // the PDF measures what the layout says, and every wrong call leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -232,6 +233,44 @@ TEST_F(SheetCommand, APdfPageMeasuresTheLayoutToOneDot) {
   EXPECT_NEAR(measuredMm, 640 * 25.4 / kDpi + 2 * 8 + 6, 0.5);
   // Each board's own marks lie its width and twice the mark's reach apart.
   EXPECT_NEAR((middles[1] - middles[0]), 640 + 2 * (g.markGap + g.markArm) + 1, 1.0);
+}
+
+TEST_F(SheetCommand, TurnsThePaperForABoardThatFitsOnlyAcross) {
+  // 2816 dots are 238 mm: wider than the upright area, narrower than the turned one.
+  const std::string wide = dir.file("breit.bmp");
+  WriteFileBytes(wide, MakeBmp(Stripes(2816, 120, 2)));
+  const std::string out = dir.file("quer.bmp");
+  auto r = RunPcbprint(Sheet({wide, "--bmp", out}), dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<uint8_t> sheet = ReadFileBytes(out);
+  EXPECT_EQ(Get32(sheet, 22), kAreaWidth);  // the BMP lies as it was laid out: across
+  EXPECT_GE(Get32(sheet, 18), kAreaHeight);
+
+  // Printed, the turned sheet goes onto the upright page: the board runs down the page.
+  if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  }
+  if (kAddressSanitizer) ::setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
+  const std::string pdf = dir.file("quer.pdf");
+  r = RunPcbprint(Sheet({wide, "--pdf", pdf}), dir);
+  if (r.err.find("Qt-Oberfläche") != std::string::npos) GTEST_SKIP() << "no Qt module: " << r.err;
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(RunProgram("pdftoppm", {"-gray", "-r", "75", pdf, dir.file("quer")}, dir).status, 0);
+  const std::vector<std::string> page = PgmRows(ReadFileBytes(dir.file("quer-1.pgm")));
+  ASSERT_GT(page.size(), page.at(0).size());  // an upright page
+  std::size_t top = page.size(), bottom = 0, left = page[0].size(), right = 0;
+  for (std::size_t y = 0; y < page.size(); ++y) {
+    const std::size_t first = page[y].find('1');
+    if (first == std::string::npos) continue;
+    top = std::min(top, y);
+    bottom = y;
+    left = std::min(left, first);
+    right = std::max(right, page[y].rfind('1'));
+  }
+  ASSERT_LT(top, bottom);
+  // 238 mm of board and its marks down the page at 75 dpi, well under a third of that across.
+  EXPECT_GT(bottom - top, 700u);
+  EXPECT_LT(right - left, 250u);
 }
 
 struct BadCall {
