@@ -321,10 +321,13 @@ TEST_F(SheetCommand, NamesTheCopiesLeftOut) {
   ASSERT_EQ(r.status, 0) << r.err;
   const SheetLayout layout = Layout(640, Get32(Converted(top), 22), 40, false,
                                     {kAreaWidth, kAreaHeight});
-  ASSERT_LT(layout.boards.size(), 40u);
-  EXPECT_NE(r.err.find("Hinweis: nicht auf dem Bogen: oben.bmp (Kopie 40 von 40)"),
+  ASSERT_LT(layout.boards.size(), 39u);
+  // The copies left out in one line, from the first that did not fit.
+  EXPECT_NE(r.err.find("Hinweis: nicht auf dem Bogen: oben.bmp (Kopien " +
+                       std::to_string(layout.boards.size() + 1) + " bis 40 von 40)\n"),
             std::string::npos)
       << r.err;
+  EXPECT_EQ(r.err.find("Hinweis", r.err.find("Hinweis") + 1), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Bogen mit " + std::to_string(layout.boards.size()) + " Platinen"),
             std::string::npos)
       << r.err;

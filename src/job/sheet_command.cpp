@@ -234,9 +234,22 @@ std::optional<BuiltSheet> BuildSheet(const SheetRequest& request, uint32_t dpi,
         Millimetres(area.height, dpi) + " mm. Nichts wurde gedruckt.");
     return std::nullopt;
   }
-  for (const LeftOut& out : layout.leftOut) {
-    say("Hinweis: nicht auf dem Bogen: " + shapes[out.entry].name + " (Kopie " +
-        std::to_string(out.copy + 1) + " von " + std::to_string(shapes[out.entry].copies) + ")");
+  // One line for each run of copies of one entry left out one after another.
+  const std::vector<LeftOut>& out = layout.leftOut;
+  for (std::size_t i = 0; i < out.size();) {
+    std::size_t end = i + 1;
+    while (end < out.size() && out[end].entry == out[i].entry &&
+           out[end].copy == out[end - 1].copy + 1) {
+      ++end;
+    }
+    const SheetBoardShape& shape = shapes[out[i].entry];
+    const std::string first = std::to_string(out[i].copy + 1);
+    const std::string copies = end - i == 1 ? "Kopie " + first
+                                            : "Kopien " + first + " bis " +
+                                                  std::to_string(out[end - 1].copy + 1);
+    say("Hinweis: nicht auf dem Bogen: " + shape.name + " (" + copies + " von " +
+        std::to_string(shape.copies) + ")");
+    i = end;
   }
 
   std::optional<MonoRaster> sheet;
