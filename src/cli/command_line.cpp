@@ -193,7 +193,9 @@ std::optional<Verb> VerbNamed(std::string_view name) {
   return std::nullopt;
 }
 
-bool IsHelpWord(std::string_view word) { return word == "--help" || word == "-h" || word == "help"; }
+bool IsHelpWord(std::string_view word) {
+  return word == "--help" || word == "-h" || word == "help";
+}
 
 // One board of a sheet: its file and the options after it.
 struct SheetEntryArguments {
@@ -344,45 +346,53 @@ void SetThreshold(Arguments& a, const std::string& n) {
   a.threshold = n;
 }
 
+// Whether a value follows an option on the line.
+enum class Takes : uint8_t { Flag, Value };
+
 // An option: the verbs that take it, whether a value follows it, and what it sets. For any
-// other verb it is an unknown option.
+// other verb it is an unknown option. A new option is one more row.
 struct Option {
   std::string_view name;
   Verbs verbs;
-  bool takesValue;
+  Takes takes;
   void (*apply)(Arguments&, const std::string& value);
 };
 
-using V = const std::string&;
+using Text = const std::string&;
 constexpr Option kOptions[] = {
-    {"--settings", kEveryVerb | kSheet, true, SetSettingsFile},
-    {"--set", kEveryVerb | kSheet, true, SetAssignment},
-    {"--invert", kEveryVerb, false, [](Arguments& a, V) { a.invert = true; }},
-    {"--threshold", kConvert | kPrint | kCheck, true, SetThreshold},
-    {"--size-from-file", kConvert | kPrint, false, [](Arguments& a, V) { a.sizeFromFile = true; }},
-    {"--as-is", kCheck, false, [](Arguments& a, V) { a.check.asIs = true; }},
-    {"--min-track", kCheck, true,
-     [](Arguments& a, V v) { a.check.minTrackMm = ParseLimit("--min-track", v); }},
-    {"--min-gap", kCheck, true,
-     [](Arguments& a, V v) { a.check.minGapMm = ParseLimit("--min-gap", v); }},
-    {"--json", kCheck, true, [](Arguments& a, V v) { a.check.jsonFile = v; }},
-    {"--yes", kConvert, false, [](Arguments& a, V) { a.yes = true; }},
-    {"--save-settings", kConvert | kCalibrate, true,
-     [](Arguments& a, V v) { a.saveSettingsFile = v; }},
-    {"--changes", kConvert | kPrint, true, [](Arguments& a, V v) { a.changesFile = v; }},
-    {"--printer", kPrint | kCalibrate | kSheet, true,
-     [](Arguments& a, V v) { a.printTarget.printerName = v; }},
-    {"--pdf", kPrint | kCalibrate | kSheet, true,
-     [](Arguments& a, V v) { a.printTarget.pdfPath = v; }},
-    {"--bmp", kSheet, true, [](Arguments& a, V v) { a.bmpPath = v; }},
-    {"--paper", kSheet, true, SetPaper},
-    {"--gap", kSheet, true, SetGap},
-    {"--pocket", kSheet, false, [](Arguments& a, V) { a.pocket = true; }},
-    {"--no-marks", kSheet, false, [](Arguments& a, V) { a.marks = false; }},
-    {"--copies", kSheet, true, SetCopies},
-    {"--label", kSheet, true, [](Arguments& a, V v) { EntryFor(a, "--label").label = v; }},
-    {"--measured-width", kCalibrate, true, [](Arguments& a, V v) { a.measuredWidth = v; }},
-    {"--measured-height", kCalibrate, true, [](Arguments& a, V v) { a.measuredHeight = v; }},
+    {"--settings", kEveryVerb | kSheet, Takes::Value, SetSettingsFile},
+    {"--set", kEveryVerb | kSheet, Takes::Value, SetAssignment},
+    {"--invert", kEveryVerb, Takes::Flag, [](Arguments& a, Text) { a.invert = true; }},
+    {"--threshold", kConvert | kPrint | kCheck, Takes::Value, SetThreshold},
+    {"--size-from-file", kConvert | kPrint, Takes::Flag,
+     [](Arguments& a, Text) { a.sizeFromFile = true; }},
+    {"--as-is", kCheck, Takes::Flag, [](Arguments& a, Text) { a.check.asIs = true; }},
+    {"--min-track", kCheck, Takes::Value,
+     [](Arguments& a, Text v) { a.check.minTrackMm = ParseLimit("--min-track", v); }},
+    {"--min-gap", kCheck, Takes::Value,
+     [](Arguments& a, Text v) { a.check.minGapMm = ParseLimit("--min-gap", v); }},
+    {"--json", kCheck, Takes::Value, [](Arguments& a, Text v) { a.check.jsonFile = v; }},
+    {"--yes", kConvert, Takes::Flag, [](Arguments& a, Text) { a.yes = true; }},
+    {"--save-settings", kConvert | kCalibrate, Takes::Value,
+     [](Arguments& a, Text v) { a.saveSettingsFile = v; }},
+    {"--changes", kConvert | kPrint, Takes::Value,
+     [](Arguments& a, Text v) { a.changesFile = v; }},
+    {"--printer", kPrint | kCalibrate | kSheet, Takes::Value,
+     [](Arguments& a, Text v) { a.printTarget.printerName = v; }},
+    {"--pdf", kPrint | kCalibrate | kSheet, Takes::Value,
+     [](Arguments& a, Text v) { a.printTarget.pdfPath = v; }},
+    {"--bmp", kSheet, Takes::Value, [](Arguments& a, Text v) { a.bmpPath = v; }},
+    {"--paper", kSheet, Takes::Value, SetPaper},
+    {"--gap", kSheet, Takes::Value, SetGap},
+    {"--pocket", kSheet, Takes::Flag, [](Arguments& a, Text) { a.pocket = true; }},
+    {"--no-marks", kSheet, Takes::Flag, [](Arguments& a, Text) { a.marks = false; }},
+    {"--copies", kSheet, Takes::Value, SetCopies},
+    {"--label", kSheet, Takes::Value,
+     [](Arguments& a, Text v) { EntryFor(a, "--label").label = v; }},
+    {"--measured-width", kCalibrate, Takes::Value,
+     [](Arguments& a, Text v) { a.measuredWidth = v; }},
+    {"--measured-height", kCalibrate, Takes::Value,
+     [](Arguments& a, Text v) { a.measuredHeight = v; }},
 };
 
 const Option* OptionFor(std::string_view name, Verb verb) {
@@ -453,7 +463,7 @@ Arguments Parse(Verb verb, const std::vector<std::string>& args) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (const Option* option = OptionFor(arg, verb)) {
-      if (!option->takesValue) {
+      if (option->takes == Takes::Flag) {
         option->apply(a, {});
         continue;
       }
@@ -497,24 +507,6 @@ void PrintLine(const std::string& text) {
 void ReportFailure(const std::string& file, std::string_view message) {
   std::fprintf(stderr, "pcbprint: %s: %.*s\n", file.c_str(), static_cast<int>(message.size()),
                message.data());
-}
-
-// The changes picture of a command that succeeded: the same command once more with the
-// clean-up switched off, compared dot by dot. False after a message.
-bool WriteChanges(const std::string& path, const WindowModel& before, const std::string& input,
-                  PrintSystem& printers, const ResultCopy& result) {
-  WindowModel plain = before;
-  SwitchOffCleanUp(plain);
-  const CapturedResult reference = CaptureResult(std::move(plain), input, printers);
-  if (!result.raster || !reference.raster) {
-    PrintLine("Änderungsbild " + path + " nicht erzeugt: " + reference.message);
-    return false;
-  }
-  const ChangesOutcome outcome =
-      WriteChangesPicture(path, *result.raster, *reference.raster, result.dotsPerInch);
-  if (outcome == ChangesOutcome::Written) return true;
-  PrintLine(ChangesFailureMessage(outcome, path, *result.raster, *reference.raster));
-  return false;
 }
 
 // Each message shown in a status label is one line on stderr.
@@ -647,7 +639,10 @@ int RunConvertOrPrint(const Arguments& a, const PrintSystemFactory& makePrinters
   session.resultSink = nullptr;
   bool succeeded = outcome == (print ? PassOutcome::Printed : PassOutcome::Saved);
   if (succeeded && a.changesFile) {
-    succeeded = WriteChanges(*a.changesFile, before, a.input(), command.printers(), result);
+    const std::optional<std::string> failure =
+        WriteChangesOfCommand(*a.changesFile, before, a.input(), command.printers(), result);
+    if (failure) PrintLine(*failure);
+    succeeded = !failure;
   }
 
   const bool settingsSaved = !a.saveSettingsFile || command.SaveSettingsTo(*a.saveSettingsFile);

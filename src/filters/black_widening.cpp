@@ -43,11 +43,12 @@ bool RunPasses(uint32_t minWidth, WideningSide side, Pass&& pass) {
 
 }  // namespace
 
-bool WidenBlackHorizontal(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, bool exact,
-                          bool off, WideningSide side) {
-  if (minWidth < 2 || off) return false;
+bool WidenBlackHorizontal(MonoRaster& raster, const BlackWidening& widening) {
+  const uint32_t minWidth = widening.minWidth;
+  const WideningSide side = widening.side;
+  if (minWidth < 2) return false;
   if (raster.width() == 0 || raster.height() == 0) return false;
-  const Widening w{minWidth, minGap, exact};
+  const Widening w{minWidth, widening.minGap, widening.exact};
   RunLists lists = RowLists(raster, false);
   std::vector<uint8_t> whiteRow(raster.stride() + MonoRaster::kSpareBytes, 0);
   if (PassesAheadPay(raster, side)) {
@@ -59,12 +60,13 @@ bool WidenBlackHorizontal(MonoRaster& raster, uint32_t minWidth, uint32_t minGap
   });
 }
 
-bool WidenBlackVertical(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, bool exact,
-                        bool off, WideningSide side) {
-  if (minWidth < 2 || off) return false;
+bool WidenBlackVertical(MonoRaster& raster, const BlackWidening& widening) {
+  const uint32_t minWidth = widening.minWidth;
+  const WideningSide side = widening.side;
+  if (minWidth < 2) return false;
   // With one row there is no examined position.
   if (raster.width() == 0 || raster.height() < 2) return false;
-  const Widening w{minWidth, minGap, exact};
+  const Widening w{minWidth, widening.minGap, widening.exact};
   TransposedRaster columns(raster);
   RunLists lists = ColumnLists(columns, raster.height(), false);
   const bool changed = RunPasses(minWidth, side, [&](bool preferBefore) {
@@ -75,14 +77,14 @@ bool WidenBlackVertical(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, 
   return changed;
 }
 
-void WidenBlackHV(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, bool horizontalOff,
-                  bool verticalOff) {
+void WidenBlackHV(MonoRaster& raster, uint32_t minWidth, uint32_t minGap,
+                  WideningDirections directions) {
   // Every routine call of the cycles would return at once.
-  if (minWidth < 2 || (horizontalOff && verticalOff)) return;
+  if (minWidth < 2 || (!directions.horizontal && !directions.vertical)) return;
   if (raster.width() == 0 || raster.height() == 0) return;
   const Widening w{minWidth, minGap, false};
-  const bool vertical = !verticalOff && raster.height() >= 2;
-  const bool horizontal = !horizontalOff;
+  const bool vertical = directions.vertical && raster.height() >= 2;
+  const bool horizontal = directions.horizontal;
   if (!vertical && !horizontal) return;
 
   RunLists rowLists = RowLists(raster, vertical);

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
-#include <numbers>
 #include <cstddef>
 #include <limits>
+#include <numbers>
 #include <numeric>
 #include <tuple>
 

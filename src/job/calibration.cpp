@@ -358,14 +358,14 @@ CalibrationPrint PrintCalibrationPage(Session& session, std::string_view date) {
 
   const std::unique_ptr<PrinterHandle> printer = session.ui.printers.openDefaultPrinter();
   if (!printer) {
-    session.showStatus(Control::Meldung1, "Drucker nicht geöffnet");
+    session.showStatus(Control::Meldung1, kPrinterNotOpened);
     result.outcome = CalibrationOutcome::NoPrinter;
     return result;
   }
   session.ui.pump.processPendingMessages();
   const std::unique_ptr<PrintJob> job = session.ui.printers.runPrintDialog();
   if (job == nullptr) {
-    session.showStatus(Control::Meldung1, "Keinen Drucker ausgewählt");
+    session.showStatus(Control::Meldung1, kNoPrinterChosen);
     result.outcome = CalibrationOutcome::Cancelled;
     return result;
   }

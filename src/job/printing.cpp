@@ -113,7 +113,7 @@ PassOutcome PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerIn
     session.ui.pump.processPendingMessages();
     job = session.ui.printers.runPrintDialog();
     if (job == nullptr) {
-      session.showStatus(Control::Meldung1, "Keinen Drucker ausgewählt");
+      session.showStatus(Control::Meldung1, kNoPrinterChosen);
       return PassOutcome::PrintDialogCancelled;
     }
   }

@@ -27,8 +27,7 @@ PassOutcome SaveToChosenFile(Session& session, WriteResult&& writeResult) {
   if (!path) return Fail(session, "BMP File wurde nicht erzeugt");
 
   if (FileExists(*path) &&
-      !session.ui.question.askYesNo("Soll das File überschrieben werden...",
-                                    "Das File existiert schon!")) {
+      !session.ui.question.askYesNo(kReplaceQuestion, kReplaceCaption)) {
     return Fail(session, "BMP wurde nicht abgespeichert");
   }
 

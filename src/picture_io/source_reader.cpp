@@ -46,7 +46,7 @@ PictureRead Decode(std::span<const uint8_t> bytes, PictureFormat format, BlackRu
     case PictureFormat::Png:
       return ReadPng(bytes, rule);
     case PictureFormat::Tiff:
-      return ReadTiffFromModule(bytes, rule);
+      return ReadTiff(bytes, rule);
     case PictureFormat::Pnm:
       return ReadPnm(bytes, rule);
     case PictureFormat::BmpForm:

@@ -35,7 +35,7 @@
 #include "qt/calibration_dialog.h"
 #include "qt/sheet_dialog.h"
 #include "qt/corner_pictures.h"
-#include "qt/utf8_text.h"
+#include "qt/qt_text.h"
 #include "qt/window_layout.h"
 #include "job/settings_commands.h"
 #include "job/size_from_file.h"

@@ -12,7 +12,7 @@
 
 #include "qt/main_window.h"
 #include "qt/qt_print_system.h"
-#include "qt/utf8_text.h"
+#include "qt/qt_text.h"
 
 int RunMainWindow(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -13,7 +13,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "qt/utf8_text.h"
+#include "qt/qt_text.h"
 
 namespace pcb::qt {
 namespace {

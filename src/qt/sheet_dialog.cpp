@@ -19,11 +19,10 @@
 #include <QVBoxLayout>
 
 #include "qt/command_line_printing.h"
+#include "qt/qt_text.h"
 
 namespace pcb::qt {
 namespace {
-
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.c_str()); }
 
 enum Column : int { kFile, kSettings, kCopies, kLabel, kColumns };
 
@@ -169,7 +168,8 @@ SheetDialog::SheetDialog(SheetDialogSetup setup, QWidget* parent)
   if (!setup_.firstFile.empty()) addEntry(setup_.firstFile);
 }
 
-// The preview's thread reads only its own copy of the request; it is waited for here.
+// The picture's run reads only its own copy of the request; it is stopped and waited for as
+// the runs go, before anything else of the dialog.
 SheetDialog::~SheetDialog() = default;
 
 void SheetDialog::addEntry(const std::string& file) {
@@ -220,7 +220,7 @@ void SheetDialog::tableEdited(int row, int column) {
       return;
     }
   } else if (column == kLabel) {
-    e.label = text.toUtf8().toStdString();
+    e.label = ToUtf8(text);
   }
   changed();
 }
@@ -287,7 +287,7 @@ void SheetDialog::changed() {
   if (running_) {
     // The picture under way is of the old entries: stopped, and made anew once it has ended.
     again_ = true;
-    worker_.request_stop();
+    runs_.stopAll();
     return;
   }
   startPreview();
@@ -307,8 +307,7 @@ void SheetDialog::startPreview() {
   }
   running_ = true;
   const uint64_t generation = generation_;
-  // Joins the one before, which has finished: a new one starts only after its result came.
-  worker_ = std::jthread([this, generation, request = request()](std::stop_token stop) {
+  runs_.start([this, generation, request = request()](std::stop_token stop) {
     std::vector<std::string> said;
     QImage image;
     try {
@@ -333,6 +332,7 @@ void SheetDialog::startPreview() {
 
 void SheetDialog::previewFinished(uint64_t generation, QImage image, QString said) {
   running_ = false;
+  runs_.reap();
   if (again_ || generation != generation_) {
     startPreview();
     return;
@@ -344,9 +344,11 @@ void SheetDialog::previewFinished(uint64_t generation, QImage image, QString sai
   emit previewDrawn();
 }
 
-void SheetDialog::waitForPreview() {
-  // A conversion for the picture and one for the output would share the pass memory.
-  if (worker_.joinable()) worker_.join();
+void SheetDialog::stopPreview() {
+  // The output need not wait for a picture; the picture is made again once it is done.
+  if (!running_) return;
+  again_ = true;
+  runs_.stopAll();
 }
 
 void SheetDialog::finish(SheetOutcome outcome, const std::vector<std::string>& said) {
@@ -359,7 +361,7 @@ void SheetDialog::finish(SheetOutcome outcome, const std::vector<std::string>& s
 
 void SheetDialog::print() {
   if (setup_.printers == nullptr || entries_.empty()) return;
-  waitForPreview();
+  stopPreview();
   SheetRequest r = request();
   r.paper.reset();  // the printer's own printable area
   std::vector<std::string> said;
@@ -370,7 +372,7 @@ void SheetDialog::print() {
 
 void SheetDialog::writePdf() {
   if (setup_.dialogs == nullptr || entries_.empty()) return;
-  waitForPreview();
+  stopPreview();
   const std::optional<std::string> path = setup_.dialogs->runSaveDialog(
       {.fileName = "bogen.pdf", .defaultExtension = "pdf", .title = "Bogen als PDF"});
   if (!path) return;
@@ -386,7 +388,7 @@ void SheetDialog::writePdf() {
 
 void SheetDialog::writeBmp() {
   if (setup_.dialogs == nullptr || entries_.empty()) return;
-  waitForPreview();
+  stopPreview();
   const std::optional<std::string> path = setup_.dialogs->runSaveDialog(
       {.fileName = "bogen.bmp", .defaultExtension = "bmp", .title = "Bogen als BMP"});
   if (!path) return;

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QDialog>
@@ -17,6 +16,7 @@
 #include "job/print_system.h"
 #include "job/sheet_command.h"
 #include "job/user_interface.h"
+#include "qt/background_runs.h"
 
 class QCheckBox;
 class QComboBox;
@@ -73,7 +73,7 @@ class SheetDialog final : public QDialog {
   void print();
   void writePdf();
   void writeBmp();
-  void waitForPreview();
+  void stopPreview();
   void finish(SheetOutcome outcome, const std::vector<std::string>& said);
 
   SheetDialogSetup setup_;
@@ -91,7 +91,7 @@ class SheetDialog final : public QDialog {
   uint64_t generation_ = 0;
   bool running_ = false;
   bool again_ = false;
-  std::jthread worker_;
+  BackgroundRuns runs_;  // last: its runs end before the rest of the dialog goes
 };
 
 // A small grey picture of a sheet: each pixel the share of black in its block of dots.

@@ -1,5 +1,6 @@
 #pragma once
-// The one conversion between the core's UTF-8 strings and Qt's strings.
+// The one conversion between the core's UTF-8 strings and Qt's strings, and numbers as the
+// window writes them.
 
 #include <QString>
 
@@ -13,5 +14,8 @@ inline QString FromUtf8(std::string_view text) {
 }
 
 inline std::string ToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+// With a point and exactly `decimals` places.
+inline QString FixedNumber(double v, int decimals) { return QString::number(v, 'f', decimals); }
 
 }  // namespace pcb::qt
