@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "job/result_capture.h"
 #include "job/session.h"
 #include "job/settings_commands.h"
+#include "job/sheet_command.h"
 #include "job/size_from_file.h"
 #include "job/status_texts.h"
 #include "job/user_interface.h"
@@ -47,6 +49,10 @@ constexpr std::string_view kUsage =
     "                     [--set NAME=WERT]... [--save-settings DATEI]\n"
     "  pcbprint check EINGABE [--settings DATEI] [--set NAME=WERT]... [--invert] [--threshold N]\n"
     "                 [--as-is] [--min-track MM] [--min-gap MM] [--json DATEI]\n"
+    "  pcbprint sheet EINTRAG... (--printer NAME | --pdf DATEI | --bmp DATEI)\n"
+    "                 [--paper A4|A3|Letter|BxH] [--gap MM] [--pocket] [--no-marks]\n"
+    "                 EINTRAG: EINGABE [--settings DATEI] [--set NAME=WERT]... [--copies N]\n"
+    "                          [--label TEXT]\n"
     "  pcbprint DATEI               öffnet das Programmfenster mit DATEI als Vorlage\n"
     "  pcbprint --settings EINSTELLUNGEN [DATEI]\n"
     "                               öffnet es mit den Einstellungen aus EINSTELLUNGEN, wie\n"
@@ -138,9 +144,33 @@ constexpr std::string_view kUsage =
     "Schwarz am Rand ist dort begrenzt. Ein einzelner Punkt misst 1. Ohne Schwarz gibt es keine\n"
     "Leiterbahn, ohne Weiß zwischen schwarzen Flächen keinen Abstand (\"keine\", in JSON null).\n"
     "Rückgabewert von check: 0 keine Stelle unter den Grenzen, 3 einige, 1 Fehler,\n"
-    "2 falscher Aufruf.\n";
+    "2 falscher Aufruf.\n"
+    "\n"
+    "sheet setzt mehrere Platinen auf einen Bogen: jeder EINTRAG wird genau wie mit convert\n"
+    "gewandelt, Punkt für Punkt, alle mit derselben Auflösung, und Reihe für Reihe in\n"
+    "--gap mm Abstand (Vorgabe 6) auf den bedruckbaren Bereich gesetzt; bei --pdf und --bmp\n"
+    "ist das das Papier (--paper, Vorgabe A4, oder Breite x Höhe in mm) weniger 5 mm an jeder\n"
+    "Seite, bei --printer der bedruckbare Bereich des Druckers. Das Papier wird gedreht, wenn\n"
+    "so mehr Platinen darauf passen. Jede Platine bekommt außerhalb ihrer Ecken vier\n"
+    "Passmarken (Kreuz und Kreis, 3 mm vom Rand der Platine) und darunter eine Beschriftung:\n"
+    "--label TEXT oder den Dateinamen, das Datum, die Auflösung und die Korrekturfaktoren.\n"
+    "Was nicht mehr passt, wird weggelassen und genannt. --settings und --set vor der ersten\n"
+    "EINGABE gelten für alle Einträge, nach einer EINGABE nur für sie (ihr --settings tritt\n"
+    "an die Stelle des gemeinsamen); --copies N (1 bis 100) setzt sie N-mal auf den Bogen.\n"
+    "--bmp schreibt den Bogen als 1-Bit-BMP-Datei mit der Auflösung im Dateikopf, --pdf als\n"
+    "PDF-Seite in exakter Größe wie print --pdf. --no-marks lässt die Passmarken weg.\n"
+    "\n"
+    "Zweiseitige Platinen (--pocket): genau zwei Einträge, erst die Oberseite, dann die\n"
+    "Unterseite, beide von oben gesehen, wie ein Layoutprogramm sie schreibt, und gleich groß.\n"
+    "Die Unterseite wird links-rechts gespiegelt und spiegelbildlich zur Oberseite an eine\n"
+    "gestrichelte Falzlinie gesetzt. Gefaltet liegt jeder Punkt der Unterseite unter demselben\n"
+    "Punkt der Oberseite: die Platine wird in die Tasche geschoben. Ohne Spiegeln liegt\n"
+    "die bedruckte Seite dann außen, von der Platine abgewandt: so nur für Film, mit der\n"
+    "Filmdicke zwischen Druck und Kupfer. Mit --set Spiegeln=1 vor der ersten EINGABE (für\n"
+    "beide Lagen) liegt die bedruckte Seite innen, am Kupfer: so für Film, Druck auf\n"
+    "Kupfer, und für Tonertransfer, bei dem der Toner aufs Kupfer gebügelt wird.\n";
 
-enum class Verb : uint8_t { Convert, Print, Calibrate, Check };
+enum class Verb : uint8_t { Convert, Print, Calibrate, Check, Sheet };
 
 // The verbs as a set, one bit each.
 using Verbs = uint8_t;
@@ -149,6 +179,7 @@ constexpr Verbs kConvert = Bit(Verb::Convert);
 constexpr Verbs kPrint = Bit(Verb::Print);
 constexpr Verbs kCalibrate = Bit(Verb::Calibrate);
 constexpr Verbs kCheck = Bit(Verb::Check);
+constexpr Verbs kSheet = Bit(Verb::Sheet);
 constexpr Verbs kEveryVerb = kConvert | kPrint | kCalibrate | kCheck;
 
 struct VerbName {
@@ -161,6 +192,7 @@ constexpr VerbName kVerbs[] = {
     {"print", Verb::Print},
     {"calibrate", Verb::Calibrate},
     {"check", Verb::Check},
+    {"sheet", Verb::Sheet},
 };
 
 std::optional<Verb> VerbNamed(std::string_view name) {
@@ -173,6 +205,15 @@ std::optional<Verb> VerbNamed(std::string_view name) {
 bool IsHelpWord(std::string_view word) {
   return word == "--help" || word == "-h" || word == "help";
 }
+
+// One board of a sheet: its file and the options after it.
+struct SheetEntryArguments {
+  std::string input;
+  std::optional<std::string> settingsFile;
+  std::vector<std::pair<std::string, std::string>> sets;
+  uint32_t copies = 1;
+  std::string label;
+};
 
 struct Arguments {
   Verb verb = Verb::Convert;
@@ -190,8 +231,18 @@ struct Arguments {
   PrintTarget printTarget;
   std::optional<std::string> changesFile;
   std::vector<std::string> positional;
+  std::vector<SheetEntryArguments> sheetEntries;
+  std::string bmpPath;
+  std::optional<PaperSize> paper;
+  double gapMm = 6;
+  bool pocket = false;
+  bool marks = true;
 
   const std::string& input() const { return check.input; }
+  // The entry a sheet's option after an input belongs to; none before the first input.
+  SheetEntryArguments* sheetEntry() {
+    return verb == Verb::Sheet && !sheetEntries.empty() ? &sheetEntries.back() : nullptr;
+  }
 };
 
 class UsageError {
@@ -259,10 +310,52 @@ double ParseLimit(std::string_view option, const std::string& text) {
 void SetAssignment(Arguments& a, const std::string& assignment) {
   const std::size_t eq = assignment.find('=');
   if (eq == std::string::npos) throw UsageError("--set braucht NAME=WERT: " + assignment);
-  a.sets.emplace_back(assignment.substr(0, eq), assignment.substr(eq + 1));
+  auto& sets = a.sheetEntry() != nullptr ? a.sheetEntry()->sets : a.sets;
+  sets.emplace_back(assignment.substr(0, eq), assignment.substr(eq + 1));
   // A wrong name or value is a usage error before anything is loaded or converted.
   WindowModel scratch;
-  ApplySet(scratch, a.sets.back().first, a.sets.back().second);
+  ApplySet(scratch, sets.back().first, sets.back().second);
+}
+
+void SetSettingsFile(Arguments& a, const std::string& path) {
+  (a.sheetEntry() != nullptr ? a.sheetEntry()->settingsFile : a.settingsFile) = path;
+}
+
+SheetEntryArguments& EntryFor(Arguments& a, std::string_view option) {
+  if (a.sheetEntry() == nullptr) {
+    throw UsageError(std::string(option) + " gehört hinter eine EINGABE");
+  }
+  return *a.sheetEntry();
+}
+
+void SetCopies(Arguments& a, const std::string& n) {
+  int32_t v = 0;
+  try {
+    v = ParseStrictInteger(n);
+  } catch (const IntegerConversionError&) {
+  }
+  if (v < 1 || v > 100) throw UsageError("--copies nimmt 1 bis 100: " + n);
+  EntryFor(a, "--copies").copies = static_cast<uint32_t>(v);
+}
+
+void SetPaper(Arguments& a, const std::string& text) {
+  a.paper = ParsePaperSize(text);
+  if (!a.paper) {
+    throw UsageError("--paper: keine Papiergröße: " + text +
+                     " (A4, A3, Letter oder Breite x Höhe in mm, z. B. 200x150)");
+  }
+}
+
+void SetGap(Arguments& a, const std::string& text) {
+  std::string number = text;
+  std::replace(number.begin(), number.end(), ',', '.');
+  double value = -1;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (number.empty() || error != std::errc() || end != number.data() + number.size() ||
+      !(value >= 0 && value <= 100)) {
+    throw UsageError("--gap nimmt 0 bis 100 mm: " + text);
+  }
+  a.gapMm = value;
 }
 
 void SetThreshold(Arguments& a, const std::string& n) {
@@ -289,8 +382,8 @@ struct Option {
 
 using Text = const std::string&;
 constexpr Option kOptions[] = {
-    {"--settings", kEveryVerb, Takes::Value, [](Arguments& a, Text v) { a.settingsFile = v; }},
-    {"--set", kEveryVerb, Takes::Value, SetAssignment},
+    {"--settings", kEveryVerb | kSheet, Takes::Value, SetSettingsFile},
+    {"--set", kEveryVerb | kSheet, Takes::Value, SetAssignment},
     {"--invert", kEveryVerb, Takes::Flag, [](Arguments& a, Text) { a.invert = true; }},
     {"--threshold", kConvert | kPrint | kCheck, Takes::Value, SetThreshold},
     {"--size-from-file", kConvert | kPrint, Takes::Flag,
@@ -306,10 +399,18 @@ constexpr Option kOptions[] = {
      [](Arguments& a, Text v) { a.saveSettingsFile = v; }},
     {"--changes", kConvert | kPrint, Takes::Value,
      [](Arguments& a, Text v) { a.changesFile = v; }},
-    {"--printer", kPrint | kCalibrate, Takes::Value,
+    {"--printer", kPrint | kCalibrate | kSheet, Takes::Value,
      [](Arguments& a, Text v) { a.printTarget.printerName = v; }},
-    {"--pdf", kPrint | kCalibrate, Takes::Value,
+    {"--pdf", kPrint | kCalibrate | kSheet, Takes::Value,
      [](Arguments& a, Text v) { a.printTarget.pdfPath = v; }},
+    {"--bmp", kSheet, Takes::Value, [](Arguments& a, Text v) { a.bmpPath = v; }},
+    {"--paper", kSheet, Takes::Value, SetPaper},
+    {"--gap", kSheet, Takes::Value, SetGap},
+    {"--pocket", kSheet, Takes::Flag, [](Arguments& a, Text) { a.pocket = true; }},
+    {"--no-marks", kSheet, Takes::Flag, [](Arguments& a, Text) { a.marks = false; }},
+    {"--copies", kSheet, Takes::Value, SetCopies},
+    {"--label", kSheet, Takes::Value,
+     [](Arguments& a, Text v) { EntryFor(a, "--label").label = v; }},
     {"--measured-width", kCalibrate, Takes::Value,
      [](Arguments& a, Text v) { a.measuredWidth = v; }},
     {"--measured-height", kCalibrate, Takes::Value,
@@ -340,9 +441,25 @@ void CheckCalibrateArguments(const Arguments& a) {
   }
 }
 
+void CheckSheetArguments(const Arguments& a) {
+  if (a.sheetEntries.empty()) throw UsageError("sheet braucht mindestens eine EINGABE");
+  const int outputs = (a.printTarget.printerName.empty() ? 0 : 1) +
+                      (a.printTarget.pdfPath.empty() ? 0 : 1) + (a.bmpPath.empty() ? 0 : 1);
+  if (outputs != 1) throw UsageError("sheet braucht genau eines von --printer, --pdf und --bmp");
+  if (a.pocket && a.sheetEntries.size() != 2) {
+    throw UsageError("--pocket braucht genau zwei Einträge: Oberseite und Unterseite");
+  }
+  if (a.pocket && a.sheetEntries[0].copies != a.sheetEntries[1].copies) {
+    throw UsageError("--pocket: beide Lagen brauchen gleich viele --copies");
+  }
+}
+
 // The files a verb names on the line, in order.
 void TakeFiles(Arguments& a) {
   switch (a.verb) {
+    case Verb::Sheet:
+      CheckSheetArguments(a);
+      return;
     case Verb::Calibrate:
       CheckCalibrateArguments(a);
       return;
@@ -378,6 +495,12 @@ Arguments Parse(Verb verb, const std::vector<std::string>& args) {
       throw UsageError("unbekannte Option " + arg);
     } else {
       a.positional.push_back(arg);
+      // Each file of a sheet opens an entry; the options after it are its own.
+      if (verb == Verb::Sheet) {
+        SheetEntryArguments entry;
+        entry.input = arg;
+        a.sheetEntries.push_back(std::move(entry));
+      }
     }
   }
   TakeFiles(a);
@@ -632,8 +755,43 @@ int RunCheckVerb(const Arguments& a) {
   return outcome.status;
 }
 
+int RunSheetVerb(const Arguments& a, const PrintSystemFactory& makePrinters) {
+  SheetRequest request;
+  for (const SheetEntryArguments& entry : a.sheetEntries) {
+    // The settings of all, then the entry's own: its file in place of the common one, and its
+    // assignments after the common ones.
+    Arguments own = a;
+    if (entry.settingsFile) own.settingsFile = entry.settingsFile;
+    own.sets.insert(own.sets.end(), entry.sets.begin(), entry.sets.end());
+    CommandSession command(own, std::make_unique<NoPrintSystem>(), StatusEcho::Silent);
+    if (!command.prepared()) {
+      ReportFailure(*own.settingsFile, command.window().text(Control::Meldung2));
+      return 1;
+    }
+    SheetEntry prepared{command.window(), entry.input, entry.copies, entry.label};
+    prepared.settings.setObserver(nullptr);
+    request.entries.push_back(std::move(prepared));
+  }
+  request.gapMm = a.gapMm;
+  request.pocket = a.pocket;
+  request.marks = a.marks;
+  request.bmpPath = a.bmpPath;
+  request.date = Today();
+  PrintTarget target = a.printTarget;
+  if (a.printTarget.printerName.empty()) request.paper = a.paper.value_or(kPaperA4);
+  if (a.paper) {
+    target.paperWidthMm = a.paper->widthMm;
+    target.paperHeightMm = a.paper->heightMm;
+  }
+  std::unique_ptr<PrintSystem> printers =
+      a.bmpPath.empty() ? makePrinters(target) : std::make_unique<NoPrintSystem>();
+  return RunSheet(request, *printers, PrintLine) == SheetOutcome::Done ? 0 : 1;
+}
+
 int RunVerb(const Arguments& a, const PrintSystemFactory& makePrinters) {
   switch (a.verb) {
+    case Verb::Sheet:
+      return RunSheetVerb(a, makePrinters);
     case Verb::Convert:
     case Verb::Print:
       return RunConvertOrPrint(a, makePrinters);

@@ -82,6 +82,23 @@ void FillDisc(MonoRaster& raster, double centreX, double centreY, double radius)
   }
 }
 
+void FillRing(MonoRaster& raster, double centreX, double centreY, double radius, double width) {
+  const double outer = radius + width / 2;
+  const double inner = std::max(radius - width / 2, 0.0);
+  if (!(outer > 0) || !(width > 0)) return;
+  const DotRect bounds{FirstDotFrom(centreX - outer), FirstDotFrom(centreY - outer),
+                       FirstDotFrom(centreX + outer) + 1, FirstDotFrom(centreY + outer) + 1};
+  // Squared distances, so that dots placed alike about the centre are decided alike.
+  const double innerSquared = inner * inner;
+  const double outerSquared = outer * outer;
+  FillWhere(raster, bounds, [&](int64_t x, int64_t y) {
+    const double dx = static_cast<double>(x) + 0.5 - centreX;
+    const double dy = static_cast<double>(y) + 0.5 - centreY;
+    const double squared = dx * dx + dy * dy;
+    return squared >= innerSquared && squared < outerSquared;
+  });
+}
+
 void FillBands(MonoRaster& raster, const DotRect& area, double angleDegrees, double width,
                double period) {
   if (!(period > 0) || !(width > 0)) return;

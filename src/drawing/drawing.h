@@ -22,6 +22,10 @@ void FillRect(MonoRaster& raster, const DotRect& rect);
 // Dots whose centre lies within `radius` of (centreX, centreY).
 void FillDisc(MonoRaster& raster, double centreX, double centreY, double radius);
 
+// A circle of a thin line: the dots whose centre lies at a distance in [radius − width / 2,
+// radius + width / 2) from (centreX, centreY).
+void FillRing(MonoRaster& raster, double centreX, double centreY, double radius, double width);
+
 // Parallel black bands inside `area`: tracks `width` wide with gaps of `period` − `width`,
 // measured across the bands. The bands run at `angleDegrees` to the x axis, turning towards
 // the top of the page (0: horizontal tracks, 90: vertical tracks); one band starts at the

@@ -14,6 +14,10 @@ namespace pcb {
 struct PrintTarget {
   std::string printerName;
   std::string pdfPath;
+  // The page in millimetres, upright, where a command names one (a sheet's --paper); 0: the
+  // PDF's A4 or the printer's own paper.
+  double paperWidthMm = 0;
+  double paperHeightMm = 0;
 };
 
 

@@ -41,11 +41,11 @@ std::string MillimetreText(double millimetres, bool roundUp) {
   return DecimalCommaText(tenths / 10, 1);
 }
 
-std::string SizeText(double widthMm, double heightMm, bool roundUp) {
+}  // namespace
+
+std::string MillimetreSizeText(double widthMm, double heightMm, bool roundUp) {
   return MillimetreText(widthMm, roundUp) + " x " + MillimetreText(heightMm, roundUp) + " mm";
 }
-
-}  // namespace
 
 PrintRect ComputePrintRect(const PrinterDeviceValues& device, uint32_t bmpWidth,
                            uint32_t bmpHeight, uint32_t dotsPerInch) {
@@ -71,9 +71,9 @@ std::optional<std::string> PrintFitProblem(const PrinterDeviceValues& device,
   };
   const double dpi = dotsPerInch;
   return "Passt nicht aufs Papier: Bild " +
-         SizeText(inches(bmpWidth, dpi), inches(bmpHeight, dpi), true) +
+         MillimetreSizeText(inches(bmpWidth, dpi), inches(bmpHeight, dpi), true) +
          ", bedruckbarer Bereich " +
-         SizeText(inches(device.horzRes, device.logPixelsX),
+         MillimetreSizeText(inches(device.horzRes, device.logPixelsX),
                   inches(device.vertRes, device.logPixelsY), false) +
          ". Nichts wurde gedruckt.";
 }
@@ -81,20 +81,28 @@ std::optional<std::string> PrintFitProblem(const PrinterDeviceValues& device,
 PageOutcome PrintOnPage(Session& session, PrintJob& job, const MonoRaster& raster,
                         uint32_t dotsPerInch, std::string_view sentMessage) {
   const ByteBlock bitmap = EncodeResultBitmapToMemory(raster, dotsPerInch);
+  if (const auto problem = PrintEncodedOnPage(job, bitmap, dotsPerInch)) {
+    session.showStatus(Control::Meldung1, *problem);
+    return PageOutcome::DoesNotFit;
+  }
+  session.showStatus(Control::Meldung1, sentMessage);
+  return PageOutcome::Sent;
+}
+
+std::optional<std::string> PrintEncodedOnPage(PrintJob& job, std::span<const uint8_t> bitmap,
+                                              uint32_t dotsPerInch) {
   // The drawn picture is as wide as the stored rows, white pad columns included.
   const uint32_t bmpWidth = ReadLE32(bitmap, kBmpWidthAt);
-  const uint32_t bmpHeight = raster.height();
+  const uint32_t bmpHeight = ReadLE32(bitmap, kBmpHeightAt);
 
   const PrinterDeviceValues device = job.deviceValues();
   const PrintRect rect = ComputePrintRect(device, bmpWidth, bmpHeight, dotsPerInch);
   // A picture cut off at the paper's edge is no exact print: nothing is sent.
-  if (const auto problem = PrintFitProblem(device, rect, bmpWidth, bmpHeight, dotsPerInch)) {
-    session.showStatus(Control::Meldung1, *problem);
-    return PageOutcome::DoesNotFit;
+  if (auto problem = PrintFitProblem(device, rect, bmpWidth, bmpHeight, dotsPerInch)) {
+    return problem;
   }
   job.printStretched(bitmap, rect);
-  session.showStatus(Control::Meldung1, sentMessage);
-  return PageOutcome::Sent;
+  return std::nullopt;
 }
 
 PassOutcome PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerInch) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,15 @@ enum class PageOutcome : uint8_t {
 // Meldung1.
 PageOutcome PrintOnPage(Session& session, PrintJob& job, const MonoRaster& raster,
                         uint32_t dotsPerInch, std::string_view sentMessage);
+
+// The same for a result already encoded, with its height and padded width from its header:
+// nothing when it was sent, else the fit message.
+std::optional<std::string> PrintEncodedOnPage(PrintJob& job, std::span<const uint8_t> bitmap,
+                                              uint32_t dotsPerInch);
+
+// "W x H mm" with one decimal and a decimal comma, rounded up for a picture that must fit and
+// down for the room it must fit into.
+std::string MillimetreSizeText(double widthMm, double heightMm, bool roundUp);
 
 // Prints the finished raster (it may be replaced by its turned copy). Shows the outcome in
 // Meldung1.

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPrinter>
+#include <QSizeF>
 #include <QString>
 
 #include <array>
@@ -80,6 +81,10 @@ class CommandLinePrintSystem final : public PrintSystem {
            printer->printerName() != QString::fromStdString(target_.printerName))) {
         return nullptr;
       }
+    }
+    if (target_.paperWidthMm > 0 && target_.paperHeightMm > 0) {
+      printer->setPageSize(QPageSize(QSizeF(target_.paperWidthMm, target_.paperHeightMm),
+                                     QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
     }
     PrepareForExactScale(*printer);
     return MakeQtPrintJob(std::move(printer));

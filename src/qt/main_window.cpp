@@ -37,6 +37,7 @@
 #include "job/calibration.h"
 #include "qt/calibration_dialog.h"
 #include "qt/command_line_printing.h"
+#include "qt/sheet_dialog.h"
 #include "qt/corner_pictures.h"
 #include "qt/qt_text.h"
 #include "qt/window_layout.h"
@@ -166,6 +167,11 @@ void MainWindow::createExtraControls() {
   calibrateButton->setFocusPolicy(Qt::ClickFocus);
   place(calibrateButton, kCalibrateButton);
   connect(calibrateButton, &QPushButton::clicked, this, &MainWindow::openCalibrationDialog);
+  auto* sheetButton = new QPushButton(FromUtf8(kSheetButton.caption), this);
+  sheetButton->setAutoDefault(false);
+  sheetButton->setFocusPolicy(Qt::ClickFocus);
+  place(sheetButton, kSheetButton);
+  connect(sheetButton, &QPushButton::clicked, this, &MainWindow::openSheetDialog);
   // Shrinking further would hide controls.
   QRect all;
   for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -409,6 +415,17 @@ void MainWindow::controlChanged(Control control) {
       break;
     }
   }
+}
+
+void MainWindow::openSheetDialog() {
+  if (commandRunning_ || worker_.joinable()) return;
+  SheetDialogSetup setup;
+  setup.windowSettings = model_;
+  setup.firstFile = currentSource_;
+  setup.dialogs = &dialogs_;
+  setup.printers = &printers_;
+  SheetDialog dialog(std::move(setup), this);
+  dialog.exec();
 }
 
 void MainWindow::openCalibrationDialog() {

@@ -86,6 +86,7 @@ class MainWindow final : public QWidget, private ModelObserver {
   void fitOuterSize();
   void runCommand(const std::function<void(Session&)>& command);
   void openCalibrationDialog();
+  void openSheetDialog();
   void startPrintCommand();
   void finishPrintCommand(std::optional<std::string> error);
   void showErrorBox(const std::string& message);

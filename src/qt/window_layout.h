@@ -161,7 +161,8 @@ inline constexpr ExtraPlacement kCancelButton{"Abbrechen", 480, 496, 90, 25, "Ab
 inline constexpr ExtraPlacement kSourceText{"Vorlage", 46, 530, 700, 17, ""};
 inline constexpr ExtraPlacement kCalibrateButton{"Kalibrieren", 640, 393, 75, 26,
                                                  "Kalibrieren…"};
+inline constexpr ExtraPlacement kSheetButton{"Bogen", 760, 393, 90, 26, "Bogen…"};
 inline constexpr std::array kExtraPlacements{kPreviewButton, kProgressText, kCancelButton,
-                                             kSourceText, kCalibrateButton};
+                                             kSourceText, kCalibrateButton, kSheetButton};
 
 }  // namespace pcb::qt
