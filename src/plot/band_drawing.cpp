@@ -1,0 +1,103 @@
+#include "plot/band_drawing.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "plot/black_decision.h"
+#include "raster/bit_words.h"
+#include "raster/parallel.h"
+
+namespace pcb {
+namespace {
+
+// About this much colour image per thread: large enough that drawing the whole page once more
+// for each band stays a small part of the time, small enough for the caches and for many cores.
+constexpr std::size_t kBandBytes = std::size_t{8} << 20;
+constexpr uint32_t kFewestBandRows = 16;
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct ContextDeleter {
+  void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+struct FontOptionsDeleter {
+  void operator()(cairo_font_options_t* f) const { cairo_font_options_destroy(f); }
+};
+
+void DrawBand(PageDrawer& drawer, cairo_surface_t* surface, const PageRect& rect,
+              uint32_t width, uint32_t height, uint32_t y0) {
+  std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface));
+  if (cairo_status(cr.get()) == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
+  cairo_set_source_rgb(cr.get(), 1, 1, 1);
+  cairo_paint(cr.get());
+  cairo_set_source_rgb(cr.get(), 0, 0, 0);
+  // Without anti-aliasing cairo samples each dot at its centre, for paths and glyphs alike.
+  cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
+  std::unique_ptr<cairo_font_options_t, FontOptionsDeleter> fonts(cairo_font_options_create());
+  cairo_font_options_set_antialias(fonts.get(), CAIRO_ANTIALIAS_NONE);
+  cairo_font_options_set_hint_style(fonts.get(), CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(fonts.get(), CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr.get(), fonts.get());
+  cairo_translate(cr.get(), 0, -static_cast<double>(y0));
+  cairo_scale(cr.get(), width / rect.widthMm, height / rect.heightMm);
+  cairo_translate(cr.get(), -rect.xMm, -rect.yMm);
+  drawer.draw(cr.get());
+  if (cairo_status(cr.get()) == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
+  cairo_surface_flush(surface);
+}
+
+}  // namespace
+
+void PackBand(const uint8_t* pixels, std::size_t pixelStride, uint32_t rows, uint32_t y0,
+              BlackDecision& decision, MonoRaster& out) {
+  const uint32_t width = out.width();
+  const std::size_t stride = out.stride();
+  for (uint32_t r = 0; r < rows; ++r) {
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(pixels + r * pixelStride);
+    uint8_t* row = out.row(y0 + r);
+    for (uint32_t x0 = 0; x0 < width; x0 += 64) {
+      const uint32_t n = std::min<uint32_t>(64, width - x0);
+      uint64_t word = 0;
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint64_t black = decision.isBlack(px[x0 + i] & 0xFFFFFFu) ? 1 : 0;
+        word |= black << (63 - i);
+      }
+      StoreWordBEWithin(row + x0 / 8, word, std::min<std::size_t>(8, stride - x0 / 8));
+    }
+  }
+}
+
+MonoRaster DrawRegion(const PageDrawerSource& source, const PageRect& rect, uint32_t width,
+                      uint32_t height, BlackRule rule) {
+  MonoRaster out(width, height, MonoRaster::ToBeWritten{});
+  if (width == 0 || height == 0) return out;
+  const uint32_t bandRows = static_cast<uint32_t>(std::clamp<std::size_t>(
+      kBandBytes / (std::size_t{width} * 4), kFewestBandRows, height));
+  const std::size_t bands = (height + bandRows - 1) / bandRows;
+  const std::size_t workers = std::min(ThreadCount(), bands);
+  // Bands are handed out as they are asked for: dense parts of a board take longer to draw.
+  std::atomic<std::size_t> next{0};
+  ParallelForEachPinned(workers, [&](std::size_t) {
+    std::unique_ptr<PageDrawer> drawer = source.open();
+    BlackDecision decision(rule);
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create(
+        CAIRO_FORMAT_RGB24, static_cast<int>(width), static_cast<int>(bandRows)));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw std::bad_alloc();
+    const uint8_t* pixels = cairo_image_surface_get_data(surface.get());
+    const std::size_t pixelStride = static_cast<std::size_t>(
+        cairo_image_surface_get_stride(surface.get()));
+    for (std::size_t b = next.fetch_add(1); b < bands; b = next.fetch_add(1)) {
+      const uint32_t y0 = static_cast<uint32_t>(b) * bandRows;
+      const uint32_t rows = std::min(bandRows, height - y0);
+      DrawBand(*drawer, surface.get(), rect, width, height, y0);
+      PackBand(pixels, pixelStride, rows, y0, decision, out);
+    }
+  });
+  return out;
+}
+
+}  // namespace pcb

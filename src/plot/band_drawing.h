@@ -1,0 +1,43 @@
+#pragma once
+// The drawing shared by the PDF and SVG readers: a region of the page stretched to the target
+// dots, drawn in bands of rows over the threads into cairo images painted white, each band
+// packed to 1-bit rows as soon as it is drawn.
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "plot/plot_page.h"
+#include "raster/mono_raster.h"
+#include "raster/picture_read.h"
+
+namespace pcb {
+
+
+
+// One thread's own copy of the document (neither poppler's documents nor librsvg's handles may
+// be shared between threads).
+class PageDrawer {
+ public:
+  virtual ~PageDrawer() = default;
+  // Draws the page with one user unit a millimetre and the origin at its top left corner.
+  // Throws std::runtime_error when the library fails.
+  virtual void draw(cairo_t* cr) = 0;
+};
+
+class PageDrawerSource {
+ public:
+  virtual ~PageDrawerSource() = default;
+  virtual std::unique_ptr<PageDrawer> open() const = 0;
+};
+
+// `rect` at exactly width × height dots. Throws std::bad_alloc, std::runtime_error.
+MonoRaster DrawRegion(const PageDrawerSource& source, const PageRect& rect, uint32_t width,
+                      uint32_t height, BlackRule rule);
+
+// Packs `rows` rows of an RGB24 cairo image into the raster from row y0 on.
+void PackBand(const uint8_t* pixels, std::size_t pixelStride, uint32_t rows, uint32_t y0,
+              class BlackDecision& decision, MonoRaster& out);
+
+}  // namespace pcb
