@@ -17,6 +17,9 @@ namespace {
 // for each band stays a small part of the time, small enough for the caches and for many cores.
 constexpr std::size_t kBandBytes = std::size_t{8} << 20;
 constexpr uint32_t kFewestBandRows = 16;
+// cairo's images are at most 32767 pixels wide; wider drawings are cut into columns too, of
+// whole 64-dot words so that each packs into its own words of the rows.
+constexpr uint32_t kMaxTileWidth = 32767 / 64 * 64;
 
 struct SurfaceDeleter {
   void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
@@ -28,8 +31,8 @@ struct FontOptionsDeleter {
   void operator()(cairo_font_options_t* f) const { cairo_font_options_destroy(f); }
 };
 
-void DrawBand(PageDrawer& drawer, cairo_surface_t* surface, const PageRect& rect,
-              uint32_t width, uint32_t height, uint32_t y0) {
+void DrawTile(PageDrawer& drawer, cairo_surface_t* surface, const PageRect& rect,
+              uint32_t width, uint32_t height, uint32_t x0, uint32_t y0) {
   std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface));
   if (cairo_status(cr.get()) == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
   cairo_set_source_rgb(cr.get(), 1, 1, 1);
@@ -42,7 +45,7 @@ void DrawBand(PageDrawer& drawer, cairo_surface_t* surface, const PageRect& rect
   cairo_font_options_set_hint_style(fonts.get(), CAIRO_HINT_STYLE_NONE);
   cairo_font_options_set_hint_metrics(fonts.get(), CAIRO_HINT_METRICS_OFF);
   cairo_set_font_options(cr.get(), fonts.get());
-  cairo_translate(cr.get(), 0, -static_cast<double>(y0));
+  cairo_translate(cr.get(), -static_cast<double>(x0), -static_cast<double>(y0));
   cairo_scale(cr.get(), width / rect.widthMm, height / rect.heightMm);
   cairo_translate(cr.get(), -rect.xMm, -rect.yMm);
   drawer.draw(cr.get());
@@ -52,21 +55,21 @@ void DrawBand(PageDrawer& drawer, cairo_surface_t* surface, const PageRect& rect
 
 }  // namespace
 
-void PackBand(const uint8_t* pixels, std::size_t pixelStride, uint32_t rows, uint32_t y0,
-              BlackDecision& decision, MonoRaster& out) {
-  const uint32_t width = out.width();
+void PackTile(const uint8_t* pixels, std::size_t pixelStride, uint32_t columns, uint32_t rows,
+              uint32_t x0, uint32_t y0, BlackDecision& decision, MonoRaster& out) {
   const std::size_t stride = out.stride();
   for (uint32_t r = 0; r < rows; ++r) {
     const uint32_t* px = reinterpret_cast<const uint32_t*>(pixels + r * pixelStride);
-    uint8_t* row = out.row(y0 + r);
-    for (uint32_t x0 = 0; x0 < width; x0 += 64) {
-      const uint32_t n = std::min<uint32_t>(64, width - x0);
+    uint8_t* row = out.row(y0 + r) + x0 / 8;
+    const std::size_t bytes = stride - x0 / 8;
+    for (uint32_t x = 0; x < columns; x += 64) {
+      const uint32_t n = std::min<uint32_t>(64, columns - x);
       uint64_t word = 0;
       for (uint32_t i = 0; i < n; ++i) {
-        const uint64_t black = decision.isBlack(px[x0 + i] & 0xFFFFFFu) ? 1 : 0;
+        const uint64_t black = decision.isBlack(px[x + i] & 0xFFFFFFu) ? 1 : 0;
         word |= black << (63 - i);
       }
-      StoreWordBEWithin(row + x0 / 8, word, std::min<std::size_t>(8, stride - x0 / 8));
+      StoreWordBEWithin(row + x / 8, word, std::min<std::size_t>(8, bytes - x / 8));
     }
   }
 }
@@ -75,26 +78,29 @@ MonoRaster DrawRegion(const PageDrawerSource& source, const PageRect& rect, uint
                       uint32_t height, BlackRule rule) {
   MonoRaster out(width, height, MonoRaster::ToBeWritten{});
   if (width == 0 || height == 0) return out;
-  const uint32_t bandRows = static_cast<uint32_t>(std::clamp<std::size_t>(
-      kBandBytes / (std::size_t{width} * 4), kFewestBandRows, height));
-  const std::size_t bands = (height + bandRows - 1) / bandRows;
-  const std::size_t workers = std::min(ThreadCount(), bands);
-  // Bands are handed out as they are asked for: dense parts of a board take longer to draw.
+  const uint32_t tileWidth = std::min(width, kMaxTileWidth);
+  const uint32_t columns = (width + tileWidth - 1) / tileWidth;
+  const uint32_t tileRows = static_cast<uint32_t>(std::clamp<std::size_t>(
+      kBandBytes / (std::size_t{tileWidth} * 4), kFewestBandRows, height));
+  const std::size_t tiles = std::size_t{(height + tileRows - 1) / tileRows} * columns;
+  const std::size_t workers = std::min(ThreadCount(), tiles);
+  // Tiles are handed out as they are asked for: dense parts of a board take longer to draw.
   std::atomic<std::size_t> next{0};
   ParallelForEachPinned(workers, [&](std::size_t) {
     std::unique_ptr<PageDrawer> drawer = source.open();
     BlackDecision decision(rule);
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create(
-        CAIRO_FORMAT_RGB24, static_cast<int>(width), static_cast<int>(bandRows)));
+        CAIRO_FORMAT_RGB24, static_cast<int>(tileWidth), static_cast<int>(tileRows)));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw std::bad_alloc();
     const uint8_t* pixels = cairo_image_surface_get_data(surface.get());
-    const std::size_t pixelStride = static_cast<std::size_t>(
-        cairo_image_surface_get_stride(surface.get()));
-    for (std::size_t b = next.fetch_add(1); b < bands; b = next.fetch_add(1)) {
-      const uint32_t y0 = static_cast<uint32_t>(b) * bandRows;
-      const uint32_t rows = std::min(bandRows, height - y0);
-      DrawBand(*drawer, surface.get(), rect, width, height, y0);
-      PackBand(pixels, pixelStride, rows, y0, decision, out);
+    const std::size_t pixelStride =
+        static_cast<std::size_t>(cairo_image_surface_get_stride(surface.get()));
+    for (std::size_t t = next.fetch_add(1); t < tiles; t = next.fetch_add(1)) {
+      const uint32_t x0 = static_cast<uint32_t>(t % columns) * tileWidth;
+      const uint32_t y0 = static_cast<uint32_t>(t / columns) * tileRows;
+      DrawTile(*drawer, surface.get(), rect, width, height, x0, y0);
+      PackTile(pixels, pixelStride, std::min(tileWidth, width - x0), std::min(tileRows, height - y0),
+               x0, y0, decision, out);
     }
   });
   return out;

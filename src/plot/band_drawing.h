@@ -1,6 +1,6 @@
 #pragma once
 // The drawing shared by the PDF and SVG readers: a region of the page stretched to the target
-// dots, drawn in bands of rows over the threads into cairo images painted white, each band
+// dots, drawn in bands of rows (and columns, where cairo's images are too narrow) over the threads into cairo images painted white, each band
 // packed to 1-bit rows as soon as it is drawn.
 
 #include <cairo.h>
@@ -36,8 +36,5 @@ class PageDrawerSource {
 MonoRaster DrawRegion(const PageDrawerSource& source, const PageRect& rect, uint32_t width,
                       uint32_t height, BlackRule rule);
 
-// Packs `rows` rows of an RGB24 cairo image into the raster from row y0 on.
-void PackBand(const uint8_t* pixels, std::size_t pixelStride, uint32_t rows, uint32_t y0,
-              class BlackDecision& decision, MonoRaster& out);
 
 }  // namespace pcb

@@ -76,7 +76,7 @@ std::optional<std::string> FindOutsideReference(std::span<const uint8_t> bytes) 
     if (!StaysInside(target)) return Shown(target);
   }
   if (const std::size_t at = text.find("@import"); at != std::string_view::npos) {
-    return Shown(text.substr(at, 40));
+    return Shown(text.substr(at, text.find_first_of(";\n<", at) - at));
   }
   // An entity of an outside file: <!ENTITY x SYSTEM "file"> or <!ENTITY x PUBLIC "id" "file">.
   for (std::size_t at = text.find("<!ENTITY"); at != std::string_view::npos;
