@@ -46,7 +46,8 @@ void DrawFixture(cairo_t* cr) {
 
 // The fixture by the centre rule, at `perUnitX` × `perUnitY` dots per unit; the grey is black
 // when `greyIsBlack`.
-MonoRaster ExpectedFixture(double perUnitX, double perUnitY, bool greyIsBlack) {
+MonoRaster ExpectedFixture(double perUnitX, double perUnitY, bool greyIsBlack,
+                           bool withRectangles = true) {
   const auto width = static_cast<uint32_t>(16 * perUnitX);
   const auto height = static_cast<uint32_t>(8 * perUnitY);
   MonoRaster expected(width, height);
@@ -54,11 +55,11 @@ MonoRaster ExpectedFixture(double perUnitX, double perUnitY, bool greyIsBlack) {
     for (uint32_t x = 0; x < width; ++x) {
       const double u = (x + 0.5) / perUnitX;
       const double v = (y + 0.5) / perUnitY;
-      const bool rect = u > 1.2 && u < 4.7 && v > 0.6 && v < 3.4;
+      const bool rect = withRectangles && u > 1.2 && u < 4.7 && v > 0.6 && v < 3.4;
       const bool circle = std::hypot(u - 10, v - 3) < 2.3;
       const bool line = u > 6.2 && u < 15.6 && v > 6.4 && v < 7.4;
       const bool grey = u > 12.6 && u < 14.4 && v > 0.3 && v < 1.7;
-      if (rect || circle || line || (grey && greyIsBlack)) SetPixel(expected.row(y), x);
+      if (rect || circle || line || (grey && greyIsBlack && withRectangles)) SetPixel(expected.row(y), x);
     }
   }
   return expected;
@@ -202,6 +203,20 @@ TEST(PlotSize, SvgSizeFromItsUnitsAnd96PixelsPerInchWithoutOne) {
   EXPECT_NEAR(viewBoxOnly.page->size().widthMm, 25.4, 1e-9);
   EXPECT_NEAR(viewBoxOnly.page->size().heightMm, 12.7, 1e-9);
   EXPECT_EQ(viewBoxOnly.hints.size(), 1u);
+}
+
+TEST(PlotSvg, NoAntiAliasingWhateverTheDocumentSaysAndNoStopAtHiddenText) {
+  // With every colour but white taken for black, an anti-aliased edge would show as extra dots.
+  const std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16in\" height=\"8in\" "
+      "viewBox=\"0 0 16 8\" shape-rendering=\"geometricPrecision\">"
+      "<text x=\"1\" y=\"1\" font-size=\"2032000\" opacity=\"0\">V02</text>"
+      "<circle cx=\"10\" cy=\"3\" r=\"2.3\" style=\"shape-rendering:geometricPrecision\"/>"
+      "<path d=\"M6.2 6.9H15.6\" stroke=\"black\" stroke-width=\"1\"/></svg>";
+  const PlotOpen plot = OpenSvgPlot(Text(svg), "plan.svg", {1, BlackRule{255}});
+  ASSERT_TRUE(plot.page) << plot.error;
+  EXPECT_EQ(test::RowsOf(plot.page->draw(plot.page->whole(), 32, 16)),
+            test::RowsOf(ExpectedFixture(2, 2, false, /*withRectangles=*/false)));
 }
 
 TEST(PlotPages, PdfPageChosenByNumber) {

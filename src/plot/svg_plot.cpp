@@ -18,9 +18,13 @@ namespace {
 // CSS pixels, in which librsvg states sizes without a physical unit.
 constexpr double kPixelsPerInch = 96;
 constexpr double kMmPerPixel = 25.4 / kPixelsPerInch;
-// librsvg leaves cairo's anti-aliasing setting aside; this rule of the document's own kind
-// turns it off for every shape.
-constexpr std::string_view kCrispEdges = "* { shape-rendering: crispEdges; }";
+// librsvg leaves cairo's anti-aliasing setting aside; these rules of the document's own kind
+// turn it off for every shape and text, over what the document says. Parts made fully
+// transparent are left out: design tools put their texts so, for searching, at font sizes of
+// millions of units that the font library refuses, which would stop the whole drawing.
+constexpr std::string_view kCrispEdges =
+    "* { shape-rendering: crispEdges !important; text-rendering: optimizeSpeed !important; }\n"
+    "[opacity=\"0\"] { display: none !important; }";
 // How far into the file its first element is looked for.
 constexpr std::size_t kHeadBytes = 64 * 1024;
 
