@@ -39,6 +39,32 @@ Document OpenDocument(const Bytes& bytes, int& code) {
   return doc;
 }
 
+// poppler fills in process-wide colour profiles at the first page it draws, unguarded: threads
+// drawing their first pages at once free each other's profile. One empty page is drawn alone,
+// once per process, before any drawing is spread over the threads.
+void DrawFirstPageAlone() {
+  static const bool drawn = [] {
+    static constexpr char kEmptyPage[] =
+        "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+        "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+        "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 1 1]>>endobj\n"
+        "trailer<</Root 1 0 R/Size 4>>\n%%EOF\n";
+    const Bytes bytes = std::make_shared<const std::vector<uint8_t>>(
+        kEmptyPage, kEmptyPage + sizeof kEmptyPage - 1);
+    int code = -1;
+    Document doc = OpenDocument(bytes, code);
+    Page page(doc ? poppler_document_get_page(doc.get(), 0) : nullptr);
+    if (!page) return false;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    poppler_page_render_for_printing(page.get(), cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return true;
+  }();
+  (void)drawn;
+}
+
 class PdfDrawer final : public PageDrawer {
  public:
   PdfDrawer(Bytes bytes, Document doc, Page page)
@@ -93,6 +119,7 @@ PlotOpen OpenPdfPlot(std::span<const uint8_t> bytes, std::string_view fileName,
   }
   const Bytes shared = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
   // The first document is opened here, on one thread: poppler sets up its global state with it.
+  DrawFirstPageAlone();
   int code = -1;
   Document doc = OpenDocument(shared, code);
   if (!doc) {
