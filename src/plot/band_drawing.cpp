@@ -100,10 +100,10 @@ void PackTile(const uint8_t* pixels, std::size_t pixelStride, uint32_t columns, 
         black |= uint64_t{colour == 0} << (63 - i);
       }
       uint64_t word = (white & whiteBits) | (black & blackBits);
-      for (uint64_t other = ~(white | black) & ValidBitsFrom(0, n); other != 0;
-           other &= other - 1) {
-        const uint32_t i = static_cast<uint32_t>(std::countl_zero(other));
-        if (decision.isBlack(px[x + i] & 0xFFFFFFu)) word |= uint64_t{1} << (63 - i);
+      for (uint64_t other = ~(white | black) & ValidBitsFrom(0, n); other != 0;) {
+        const uint64_t bit = uint64_t{1} << (63 - std::countl_zero(other));
+        other &= ~bit;
+        if (decision.isBlack(px[x + 63 - std::countr_zero(bit)] & 0xFFFFFFu)) word |= bit;
       }
       StoreWordBEWithin(row + x / 8, word, std::min<std::size_t>(8, bytes - x / 8));
     }
