@@ -14,13 +14,16 @@
 namespace pcb {
 namespace {
 
-// About this much colour image per thread: large enough that drawing the whole page once more
-// for each band stays a small part of the time, small enough for the caches and for many cores.
-constexpr std::size_t kBandBytes = std::size_t{8} << 20;
+// Tiles of 2048 dots × 128 rows (1 MiB of colour), whose drawing and packing stay in a core's
+// caches. Measured on the
+// dense board at 1200 dpi, larger tiles and full-width bands were up to twice as slow.
+constexpr uint32_t kTileWidth = 2048;
+constexpr std::size_t kTileBytes = std::size_t{1} << 20;
 constexpr uint32_t kFewestBandRows = 16;
-// cairo's images are at most 32767 pixels wide; wider drawings are cut into columns too, of
-// whole 64-dot words so that each packs into its own words of the rows.
-constexpr uint32_t kMaxTileWidth = 32767 / 64 * 64;
+// Each worker interprets the page once more for its own recording; beyond a handful they
+// wait on each other in the memory manager more than they gain (4 to 6 were fastest of 15
+// cores on the dense board).
+constexpr std::size_t kMostWorkers = 6;
 
 struct SurfaceDeleter {
   void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
@@ -33,9 +36,8 @@ struct FontOptionsDeleter {
 };
 
 // The page's drawing recorded once, at the target dots: the library interprets the page once per
-// thread, and each tile then replays only what falls into it (cairo keeps a recording's
-// commands in a tree of their boxes). Replayed at whole-dot offsets, the coordinates are those
-// of drawing the page straight into the tile.
+// worker, and each tile then replays the recording, clipped to the tile. Replayed at whole-dot
+// offsets, the coordinates are those of drawing the page straight into the tile.
 std::unique_ptr<cairo_surface_t, SurfaceDeleter> RecordPage(PageDrawer& drawer,
                                                              const PageRect& rect, uint32_t width,
                                                              uint32_t height) {
@@ -59,11 +61,17 @@ std::unique_ptr<cairo_surface_t, SurfaceDeleter> RecordPage(PageDrawer& drawer,
   return recording;
 }
 
+// The tile cleared to transparent and the recording copied in: cairo then replays the recorded
+// commands straight into the tile, without an image of its own in between.
 void ReplayTile(cairo_surface_t* recording, cairo_surface_t* tile, uint32_t x0, uint32_t y0) {
+  cairo_surface_flush(tile);
+  std::memset(cairo_image_surface_get_data(tile), 0,
+              static_cast<std::size_t>(cairo_image_surface_get_stride(tile)) *
+                  static_cast<std::size_t>(cairo_image_surface_get_height(tile)));
+  cairo_surface_mark_dirty(tile);
   std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(tile));
   if (cairo_status(cr.get()) == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
-  cairo_set_source_rgb(cr.get(), 1, 1, 1);
-  cairo_paint(cr.get());
+  cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(cr.get(), recording, -static_cast<double>(x0),
                            -static_cast<double>(y0));
   cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_NEAREST);
@@ -79,33 +87,49 @@ void WhiteTile(uint32_t columns, uint32_t rows, uint32_t x0, uint32_t y0, MonoRa
 
 }  // namespace
 
+// A premultiplied ARGB pixel over the page's white, as 0x00RRGGBB: each channel c + 255 − alpha.
+inline uint32_t OverWhite(uint32_t argb) {
+  const uint32_t clear = 255 - (argb >> 24);
+  return (argb & 0xFFFFFFu) + clear * 0x010101u;
+}
+
+// Eight dots of the tile as one byte of the raster, the leftmost in the top bit.
+uint8_t PackEight(const uint32_t* px, uint32_t n, BlackDecision& decision) {
+  uint8_t byte = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (decision.isBlack(OverWhite(px[i]))) byte |= static_cast<uint8_t>(0x80u >> i);
+  }
+  return byte;
+}
+
 void PackTile(const uint8_t* pixels, std::size_t pixelStride, uint32_t columns, uint32_t rows,
               uint32_t x0, uint32_t y0, BlackDecision& decision, MonoRaster& out) {
-  const std::size_t stride = out.stride();
-  const uint64_t whiteBits = decision.isBlack(0xFFFFFFu) ? ~uint64_t{0} : 0;
-  const uint64_t blackBits = decision.isBlack(0) ? ~uint64_t{0} : 0;
+  // Plots are mostly blank, white and pure black: eight dots of one of those are told at once,
+  // two pixels to a word, and only mixed or other colours ask the decision dot by dot.
+  constexpr uint64_t kOpaqueBlack = 0xFF000000FF000000u;
+  const uint8_t whiteByte = decision.isBlack(0xFFFFFFu) ? 0xFF : 0;
+  const uint8_t blackByte = decision.isBlack(0) ? 0xFF : 0;
+  const uint32_t wholeBytes = columns / 8;
   for (uint32_t r = 0; r < rows; ++r) {
-    const uint32_t* px = reinterpret_cast<const uint32_t*>(pixels + r * pixelStride);
+    const uint8_t* line = pixels + r * pixelStride;
     uint8_t* row = out.row(y0 + r) + x0 / 8;
-    const std::size_t bytes = stride - x0 / 8;
-    for (uint32_t x = 0; x < columns; x += 64) {
-      const uint32_t n = std::min<uint32_t>(64, columns - x);
-      // Plots are mostly white and pure black: those two are told apart without a branch,
-      // and only the dots of other colours ask the decision.
-      uint64_t white = 0;
-      uint64_t black = 0;
-      for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t colour = px[x + i] & 0xFFFFFFu;
-        white |= uint64_t{colour == 0xFFFFFFu} << (63 - i);
-        black |= uint64_t{colour == 0} << (63 - i);
+    for (uint32_t j = 0; j < wholeBytes; ++j) {
+      uint64_t w[4];
+      std::memcpy(w, line + 32 * std::size_t{j}, sizeof w);
+      const uint64_t any = w[0] | w[1] | w[2] | w[3];
+      const uint64_t all = w[0] & w[1] & w[2] & w[3];
+      if (any == 0 || all == ~uint64_t{0}) {
+        row[j] = whiteByte;  // blank or opaque white
+      } else if (w[0] == kOpaqueBlack && w[1] == kOpaqueBlack && w[2] == kOpaqueBlack &&
+                 w[3] == kOpaqueBlack) {
+        row[j] = blackByte;
+      } else {
+        row[j] = PackEight(reinterpret_cast<const uint32_t*>(line) + 8 * j, 8, decision);
       }
-      uint64_t word = (white & whiteBits) | (black & blackBits);
-      for (uint64_t other = ~(white | black) & ValidBitsFrom(0, n); other != 0;) {
-        const uint64_t bit = uint64_t{1} << (63 - std::countl_zero(other));
-        other &= ~bit;
-        if (decision.isBlack(px[x + 63 - std::countr_zero(bit)] & 0xFFFFFFu)) word |= bit;
-      }
-      StoreWordBEWithin(row + x / 8, word, std::min<std::size_t>(8, bytes - x / 8));
+    }
+    if (columns % 8 != 0) {
+      row[wholeBytes] = PackEight(reinterpret_cast<const uint32_t*>(line) + 8 * wholeBytes,
+                                  columns % 8, decision);
     }
   }
 }
@@ -114,14 +138,15 @@ MonoRaster DrawRegion(const PageDrawerSource& source, const PageRect& rect, uint
                       uint32_t height, BlackRule rule) {
   MonoRaster out(width, height, MonoRaster::ToBeWritten{});
   if (width == 0 || height == 0) return out;
-  const uint32_t tileWidth = std::min(width, kMaxTileWidth);
+  const uint32_t tileWidth = std::min(width, kTileWidth);
   const uint32_t tileColumns = (width + tileWidth - 1) / tileWidth;
   const uint32_t tileRows = static_cast<uint32_t>(std::clamp<std::size_t>(
-      kBandBytes / (std::size_t{tileWidth} * 4), kFewestBandRows, height));
+      kTileBytes / (std::size_t{tileWidth} * 4), kFewestBandRows, height));
   const std::size_t tiles = std::size_t{(height + tileRows - 1) / tileRows} * tileColumns;
-  const std::size_t workers = std::min(ThreadCount(), tiles);
+  const std::size_t workers = std::min({ThreadCount(), tiles, kMostWorkers});
   // Tiles are handed out as they are asked for: dense parts of a board take longer to draw.
   std::atomic<std::size_t> next{0};
+
   ParallelForEachPinned(workers, [&](std::size_t) {
     const std::unique_ptr<cairo_surface_t, SurfaceDeleter> recording =
         RecordPage(*source.open(), rect, width, height);
@@ -130,7 +155,7 @@ MonoRaster DrawRegion(const PageDrawerSource& source, const PageRect& rect, uint
     cairo_recording_surface_ink_extents(recording.get(), &inkX, &inkY, &inkWidth, &inkHeight);
     BlackDecision decision(rule);
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create(
-        CAIRO_FORMAT_RGB24, static_cast<int>(tileWidth), static_cast<int>(tileRows)));
+        CAIRO_FORMAT_ARGB32, static_cast<int>(tileWidth), static_cast<int>(tileRows)));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw std::bad_alloc();
     const uint8_t* pixels = cairo_image_surface_get_data(surface.get());
     const std::size_t pixelStride =

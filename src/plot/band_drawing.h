@@ -1,7 +1,7 @@
 #pragma once
 // The drawing shared by the PDF and SVG readers: a region of the page stretched to the target
-// dots, drawn in bands of rows (and columns, where cairo's images are too narrow) over the threads into cairo images painted white, each band
-// packed to 1-bit rows as soon as it is drawn.
+// dots, drawn tile by tile over the threads into small cairo images, each tile composited over
+// the page's white and packed to 1-bit rows as soon as it is drawn.
 
 #include <cairo.h>
 
