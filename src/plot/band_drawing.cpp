@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "plot/black_decision.h"
 #include "raster/bit_words.h"
@@ -134,25 +136,45 @@ void PackTile(const uint8_t* pixels, std::size_t pixelStride, uint32_t columns, 
   }
 }
 
-MonoRaster DrawRegion(const PageDrawerSource& source, const PageRect& rect, uint32_t width,
-                      uint32_t height, BlackRule rule) {
-  MonoRaster out(width, height, MonoRaster::ToBeWritten{});
-  if (width == 0 || height == 0) return out;
+DrawnRegion DrawRegion(const PageDrawerSource& source, const PageRect& rect, uint32_t width,
+                       uint32_t height, BlackRule rule, Reach reach) {
+  if (width == 0 || height == 0) return {MonoRaster(width, height), 0, 0};
   const uint32_t tileWidth = std::min(width, kTileWidth);
-  const uint32_t tileColumns = (width + tileWidth - 1) / tileWidth;
   const uint32_t tileRows = static_cast<uint32_t>(std::clamp<std::size_t>(
       kTileBytes / (std::size_t{tileWidth} * 4), kFewestBandRows, height));
-  const std::size_t tiles = std::size_t{(height + tileRows - 1) / tileRows} * tileColumns;
-  const std::size_t workers = std::min({ThreadCount(), tiles, kMostWorkers});
+  const std::size_t mostTiles =
+      std::size_t{(height + tileRows - 1) / tileRows} * ((width + tileWidth - 1) / tileWidth);
+  const std::size_t workers = std::min({ThreadCount(), mostTiles, kMostWorkers});
+
+  // Every worker records the page first, so that the region can be sized by what is drawn.
+  std::vector<std::unique_ptr<cairo_surface_t, SurfaceDeleter>> recordings(workers);
+  ParallelForEachPinned(workers, [&](std::size_t worker) {
+    recordings[worker] = RecordPage(*source.open(), rect, width, height);
+  });
+  double inkX = 0, inkY = 0, inkWidth = 0, inkHeight = 0;
+  cairo_recording_surface_ink_extents(recordings[0].get(), &inkX, &inkY, &inkWidth, &inkHeight);
+  const bool blank = !(inkWidth > 0 && inkHeight > 0);
+  const auto clampTo = [](double v, uint32_t limit) {
+    return static_cast<uint32_t>(std::clamp(v, 0.0, static_cast<double>(limit)));
+  };
+  const uint32_t inkX0 = blank ? 0 : clampTo(std::floor(inkX), width);
+  const uint32_t inkY0 = blank ? 0 : clampTo(std::floor(inkY), height);
+  const uint32_t inkX1 = blank ? 0 : clampTo(std::ceil(inkX + inkWidth), width);
+  const uint32_t inkY1 = blank ? 0 : clampTo(std::ceil(inkY + inkHeight), height);
+  if (reach == Reach::Ink && (inkX1 <= inkX0 || inkY1 <= inkY0)) {
+    return {MonoRaster(width, height), 0, 0};
+  }
+  const bool inkOnly = reach == Reach::Ink;
+  DrawnRegion region{MonoRaster(inkOnly ? inkX1 - inkX0 : width, inkOnly ? inkY1 - inkY0 : height,
+                                MonoRaster::ToBeWritten{}),
+                     inkOnly ? inkX0 : 0, inkOnly ? inkY0 : 0};
+  MonoRaster& out = region.raster;
+  const uint32_t tileColumns = (out.width() + tileWidth - 1) / tileWidth;
+  const std::size_t tiles = std::size_t{(out.height() + tileRows - 1) / tileRows} * tileColumns;
   // Tiles are handed out as they are asked for: dense parts of a board take longer to draw.
   std::atomic<std::size_t> next{0};
-
-  ParallelForEachPinned(workers, [&](std::size_t) {
-    const std::unique_ptr<cairo_surface_t, SurfaceDeleter> recording =
-        RecordPage(*source.open(), rect, width, height);
-    // Tiles outside the recorded ink stay white without being drawn.
-    double inkX = 0, inkY = 0, inkWidth = 0, inkHeight = 0;
-    cairo_recording_surface_ink_extents(recording.get(), &inkX, &inkY, &inkWidth, &inkHeight);
+  ParallelForEachPinned(workers, [&](std::size_t worker) {
+    cairo_surface_t* recording = recordings[worker].get();
     BlackDecision decision(rule);
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create(
         CAIRO_FORMAT_ARGB32, static_cast<int>(tileWidth), static_cast<int>(tileRows)));
@@ -161,20 +183,23 @@ MonoRaster DrawRegion(const PageDrawerSource& source, const PageRect& rect, uint
     const std::size_t pixelStride =
         static_cast<std::size_t>(cairo_image_surface_get_stride(surface.get()));
     for (std::size_t t = next.fetch_add(1); t < tiles; t = next.fetch_add(1)) {
+      // The tile's place in the region and on the drawing.
       const uint32_t x0 = static_cast<uint32_t>(t % tileColumns) * tileWidth;
       const uint32_t y0 = static_cast<uint32_t>(t / tileColumns) * tileRows;
-      const uint32_t columns = std::min(tileWidth, width - x0);
-      const uint32_t rows = std::min(tileRows, height - y0);
-      if (inkWidth <= 0 || inkHeight <= 0 || inkX >= x0 + columns || inkX + inkWidth <= x0 ||
-          inkY >= y0 + rows || inkY + inkHeight <= y0) {
-        WhiteTile(columns, rows, x0, y0, out);
+      const uint32_t columns = std::min(tileWidth, out.width() - x0);
+      const uint32_t rows = std::min(tileRows, out.height() - y0);
+      const uint32_t pageX = region.x0 + x0;
+      const uint32_t pageY = region.y0 + y0;
+      if (blank || pageX >= inkX1 || pageX + columns <= inkX0 || pageY >= inkY1 ||
+          pageY + rows <= inkY0) {
+        WhiteTile(columns, rows, x0, y0, out);  // nothing recorded reaches it
         continue;
       }
-      ReplayTile(recording.get(), surface.get(), x0, y0);
+      ReplayTile(recording, surface.get(), pageX, pageY);
       PackTile(pixels, pixelStride, columns, rows, x0, y0, decision, out);
     }
   });
-  return out;
+  return region;
 }
 
 }  // namespace pcb

@@ -32,9 +32,20 @@ class PageDrawerSource {
   virtual std::unique_ptr<PageDrawer> open() const = 0;
 };
 
-// `rect` at exactly width × height dots. Throws std::bad_alloc, std::runtime_error.
-MonoRaster DrawRegion(const PageDrawerSource& source, const PageRect& rect, uint32_t width,
-                      uint32_t height, BlackRule rule);
+// What of the drawing a region holds: all of it, or only the box the recorded drawing reaches
+// (every black dot lies inside; white dots may too).
+enum class Reach : uint8_t { All, Ink };
 
+// Dots [x0, x0 + raster.width()) × [y0, y0 + raster.height()) of the drawing.
+struct DrawnRegion {
+  MonoRaster raster;
+  uint32_t x0 = 0;
+  uint32_t y0 = 0;
+};
+
+// `rect` at exactly width × height dots, all of it or only where it is drawn on (a drawing with
+// nothing on it then gives the whole white raster). Throws std::bad_alloc, std::runtime_error.
+DrawnRegion DrawRegion(const PageDrawerSource& source, const PageRect& rect, uint32_t width,
+                       uint32_t height, BlackRule rule, Reach reach);
 
 }  // namespace pcb

@@ -11,7 +11,12 @@ PlotPage::PlotPage(std::shared_ptr<const PageDrawerSource> source, DrawingBox si
     : source_(std::move(source)), size_(size), rule_(rule) {}
 
 MonoRaster PlotPage::draw(const PageRect& rect, uint32_t width, uint32_t height) const {
-  return DrawRegion(*source_, rect, width, height, rule_);
+  return DrawRegion(*source_, rect, width, height, rule_, Reach::All).raster;
+}
+
+PlotPage::InkRegion PlotPage::drawInk(const PageRect& rect, uint32_t width, uint32_t height) const {
+  DrawnRegion region = DrawRegion(*source_, rect, width, height, rule_, Reach::Ink);
+  return {std::move(region.raster), region.x0, region.y0};
 }
 
 std::string NoSuchPageMessage(uint32_t page, uint32_t pages) {

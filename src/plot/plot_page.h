@@ -34,6 +34,14 @@ class PlotPage {
   // with. Throws std::bad_alloc, std::length_error above 65535 dots a side, and
   // std::runtime_error when the library fails while drawing.
   MonoRaster draw(const PageRect& rect, uint32_t width, uint32_t height) const;
+  // The same drawing, but only the part of it that what is drawn can reach: every black dot
+  // of the whole lies in it, at dot (x0, y0) of the whole. A blank page gives the whole.
+  struct InkRegion {
+    MonoRaster raster;
+    uint32_t x0 = 0;
+    uint32_t y0 = 0;
+  };
+  InkRegion drawInk(const PageRect& rect, uint32_t width, uint32_t height) const;
 
  private:
   std::shared_ptr<const PageDrawerSource> source_;

@@ -100,23 +100,24 @@ std::optional<TrimmedPlot> TrimmedPlot::Make(std::shared_ptr<const PlotPage> pag
   status = CheckPictureSize(width, height);
   if (status != PictureStatus::Ok) return std::nullopt;
   try {
-    MonoRaster whole = page->draw(page->whole(), static_cast<uint32_t>(width),
-                                  static_cast<uint32_t>(height));
-    const std::optional<DotBox> ink = InkBox(whole);
-    if (!ink || (ink->x0 == 0 && ink->y0 == 0 && ink->x1 == width && ink->y1 == height)) {
+    const PlotPage::InkRegion region = page->drawInk(page->whole(), static_cast<uint32_t>(width),
+                                                     static_cast<uint32_t>(height));
+    const std::optional<DotBox> ink = InkBox(region.raster);
+    if (!ink) {
       const PageRect all = page->whole();
-      return TrimmedPlot(std::move(page), all, std::move(whole));
+      return TrimmedPlot(std::move(page), all,
+                         MonoRaster(static_cast<uint32_t>(width), static_cast<uint32_t>(height)));
     }
     const uint32_t w = ink->x1 - ink->x0;
     const uint32_t h = ink->y1 - ink->y0;
-    MonoRaster trimmed(w, h);
+    MonoRaster trimmed(w, h, MonoRaster::ToBeWritten{});
     for (uint32_t y = 0; y < h; ++y) {
-      CopyDots(whole.row(ink->y0 + y), whole.stride(), ink->x0, trimmed.row(y), w);
+      CopyDots(region.raster.row(ink->y0 + y), region.raster.stride(), ink->x0, trimmed.row(y), w);
     }
     const double mmPerDotX = size.widthMm / static_cast<double>(width);
     const double mmPerDotY = size.heightMm / static_cast<double>(height);
-    const PageRect artwork{ink->x0 * mmPerDotX, ink->y0 * mmPerDotY, w * mmPerDotX,
-                           h * mmPerDotY};
+    const PageRect artwork{(region.x0 + ink->x0) * mmPerDotX, (region.y0 + ink->y0) * mmPerDotY,
+                           w * mmPerDotX, h * mmPerDotY};
     return TrimmedPlot(std::move(page), artwork, std::move(trimmed));
   } catch (const std::bad_alloc&) {
     status = PictureStatus::NoMemory;
