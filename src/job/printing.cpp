@@ -8,8 +8,9 @@
 #include "filters/mirror_turn.h"
 #include "form/job_settings.h"
 #include "form/number_text.h"
-#include "raster/byte_order.h"
-#include "raster/result_bitmap.h"
+#include "picture_io/byte_order.h"
+#include "job/status_texts.h"
+#include "picture_io/result_bitmap.h"
 
 namespace pcb {
 namespace {
@@ -114,7 +115,7 @@ PassOutcome PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerIn
     try {
       raster = QuarterTurn(raster);
     } catch (const std::bad_alloc&) {
-      session.showStatus(Control::Meldung1, "Zu wenig Speicher");
+      session.showStatus(Control::Meldung1, kNoMemory);
       return PassOutcome::Failed;
     }
     SwapSizeTexts(session.window());

@@ -4,10 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "io/whole_file.h"
 #include "filters/mirror_turn.h"
 #include "io/replacing_file.h"
-#include "raster/result_bitmap.h"
+#include "io/whole_file.h"
+#include "job/status_texts.h"
+#include "picture_io/result_bitmap.h"
 
 namespace pcb {
 namespace {
@@ -72,7 +73,7 @@ PassOutcome OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t pas
     try {
       raster = QuarterTurn(raster);
     } catch (const std::bad_alloc&) {
-      return Fail(session, "Zu wenig Speicher");
+      return Fail(session, kNoMemory);
     }
     SwapSizeTexts(session.window());
   }
@@ -90,7 +91,7 @@ PassOutcome OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t pas
     handover.block = EncodeResultBitmapToMemory(raster, dotsPerInch);
   } catch (const std::bad_alloc&) {
     handover.block.clear();
-    return Fail(session, "Zu wenig Speicher");
+    return Fail(session, kNoMemory);
   }
   return PassOutcome::HandedOver;
 }

@@ -11,7 +11,7 @@
 
 #include "plot/black_decision.h"
 #include "raster/bit_words.h"
-#include "raster/parallel.h"
+#include "base/parallel.h"
 
 namespace pcb {
 namespace {

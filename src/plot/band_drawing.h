@@ -10,7 +10,7 @@
 
 #include "plot/plot_page.h"
 #include "raster/mono_raster.h"
-#include "raster/picture_read.h"
+#include "picture_io/picture_read.h"
 
 namespace pcb {
 

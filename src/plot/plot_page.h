@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "raster/mono_raster.h"
-#include "raster/picture_read.h"
+#include "picture_io/picture_read.h"
 #include "vector/vector_picture.h"
 
 namespace pcb {

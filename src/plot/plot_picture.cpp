@@ -8,7 +8,7 @@
 #include <new>
 
 #include "raster/bit_words.h"
-#include "raster/parallel.h"
+#include "base/parallel.h"
 
 namespace pcb {
 namespace {

@@ -34,18 +34,13 @@
 #include "job/calibration.h"
 #include "qt/calibration_dialog.h"
 #include "qt/corner_pictures.h"
+#include "qt/utf8_text.h"
 #include "qt/window_layout.h"
 #include "job/settings_commands.h"
 #include "job/size_from_file.h"
 
 namespace pcb::qt {
 namespace {
-
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string ToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 // Sets the busy flag and the wait cursor for the length of one command, and takes both back
 // on every way out of it.
@@ -187,7 +182,7 @@ void MainWindow::setStartSource(const std::string& path) {
     session_.showStatus(Control::Meldung1, "Datei nicht gefunden: " + path);
     return;
   }
-  setCurrentSource(file.absoluteFilePath().toUtf8().toStdString());
+  setCurrentSource(ToUtf8(file.absoluteFilePath()));
 }
 
 PreviewWindow* MainWindow::openPreview() {

@@ -23,17 +23,16 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "drawing/view_drawing.h"
+#include "form/field_hints.h"
 #include "form/job_settings.h"
 #include "form/number_text.h"
-#include "filters/view_drawing.h"
-#include "form/field_hints.h"
 #include "qt/command_worker.h"
 #include "qt/main_window.h"
+#include "qt/utf8_text.h"
 
 namespace pcb::qt {
 namespace {
-
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 QString Number(double v, int decimals) { return QString::number(v, 'f', decimals); }
 
@@ -379,7 +378,7 @@ PreviewWindow::PreviewWindow(MainWindow& main) : QWidget(&main, Qt::Window), mai
     const QFileInfo current(FromUtf8(source()));
     if (current.dir().exists()) dialog.setDirectory(current.absolutePath());
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-      setOwnSource(dialog.selectedFiles().front().toUtf8().toStdString());
+      setOwnSource(ToUtf8(dialog.selectedFiles().front()));
     }
   });
   recompute();
@@ -630,7 +629,7 @@ void PreviewWindow::updateInfo() {
   }
   for (const FieldHint& hint : FieldHints(main_.model())) {
     const std::string_view name = InfoOf(hint.control).name;
-    messages << QString::fromUtf8(name.data(), qsizetype(name.size())) + QStringLiteral(": ") +
+    messages << FromUtf8(name) + QStringLiteral(": ") +
                     FromUtf8(hint.note);
   }
   info_->setText(info.join(u'\n'));

@@ -1,0 +1,34 @@
+#pragma once
+// TIFF files through libtiff: the first picture, any compression and photometric form the
+// library decodes; the resolution from the resolution tags (inches when no unit is given).
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "picture_io/picture_read.h"
+
+namespace pcb {
+
+bool LooksLikeTiff(std::span<const uint8_t> bytes);
+
+// The reader itself, in the TIFF module (and linked directly into the tests).
+PictureRead ReadTiff(std::span<const uint8_t> bytes, BlackRule rule);
+
+// ReadTiff from the TIFF module, loaded at the first TIFF file; PictureStatus::NoReader when the
+// module cannot be loaded.
+PictureRead ReadTiffFromModule(std::span<const uint8_t> bytes, BlackRule rule);
+
+inline constexpr const char* kTiffModuleFile = "libpcbprint_tiff.so";
+inline constexpr const char* kReadTiffSymbol = "pcbprint_read_tiff";
+
+}  // namespace pcb
+
+extern "C" {
+using ReadTiffEntry = void (*)(const uint8_t* bytes, std::size_t size, const pcb::BlackRule* rule,
+                               pcb::PictureRead* result);
+}
+
+namespace pcb {
+
+}  // namespace pcb
