@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs one for a while.
-# Usage: fuzz/run-fuzz.sh conversion|settings|png|tiff|pnm|bmp SECONDS [JOBS]
+# Usage: fuzz/run-fuzz.sh conversion|settings|png|tiff|pnm|bmp|pdf|svg SECONDS [JOBS]
 # New crashing inputs land in fuzz/findings/; keep each as a regression input in
 # fuzz/regressions/TARGET/ once it is fixed.
 set -euo pipefail
