@@ -25,6 +25,6 @@ if { [ "$target" = conversion ] || [ "$target" = bmp ]; } && [ -d "$top/../share
 fi
 mkdir -p "$findings/logs-$target"
 cd "$findings/logs-$target"  # libFuzzer writes one log per job here
-"$build/fuzz/fuzz_$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" \
+LSAN_OPTIONS=suppressions="$top/scripts/lsan-suppressions.txt" "$build/fuzz/fuzz_$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" \
   -max_len=70000 -timeout=20 -rss_limit_mb=4096 -jobs="$jobs" -workers="$jobs" \
   -artifact_prefix="$findings/$target-"
