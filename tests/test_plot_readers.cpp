@@ -10,6 +10,7 @@
 #include "io/whole_file.h"
 #include "plot/outside_references.h"
 #include "plot/pdf_plot.h"
+#include "plot/plot_module.h"
 #include "plot/plot_picture.h"
 #include "plot/svg_plot.h"
 #include "plot_writers.h"
@@ -335,6 +336,17 @@ TEST(PlotFaults, PageAbove65535DotsIsRefusedBeforeDrawing) {
   EXPECT_EQ(status, PictureStatus::TooLarge);
   EXPECT_TRUE(TrimmedPlot::Make(plot.page, 1600, 100, status));
   EXPECT_EQ(status, PictureStatus::Ok);
+}
+
+TEST(PlotModule, OpensByContentAndDrawsAsTheReadersDo) {
+  for (const Format& format : kFormats) {
+    SCOPED_TRACE(format.name);
+    const PlotOpen plot = OpenPlotFromModule(format.write(), "plan", {});
+    ASSERT_TRUE(plot.page) << plot.error;
+    EXPECT_EQ(plot.page->draw(plot.page->whole(), 32, 16), ExpectedFixture(2, 2, false));
+  }
+  EXPECT_EQ(OpenPlotFromModule(Text("%PDF-1.4\nnonsense"), "plan.pdf", {}).error,
+            "PDF-Datei plan.pdf ist beschädigt oder keine PDF-Datei");
 }
 
 TEST(InkBox, SmallestBoxOfTheBlackDots) {

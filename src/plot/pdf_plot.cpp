@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plot/band_drawing.h"
+#include "plot/page_drawing.h"
 
 namespace pcb {
 namespace {
@@ -104,12 +105,6 @@ std::string Named(std::string_view fileName) {
 
 }  // namespace
 
-bool LooksLikePdf(std::span<const uint8_t> bytes) {
-  static constexpr char kMagic[] = "%PDF-";
-  const std::span<const uint8_t> head = bytes.first(std::min<std::size_t>(bytes.size(), 1024));
-  return std::search(head.begin(), head.end(), kMagic, kMagic + 5) != head.end();
-}
-
 PlotOpen OpenPdfPlot(std::span<const uint8_t> bytes, std::string_view fileName,
                      const PlotOptions& options) {
   PlotOpen result;
@@ -148,7 +143,7 @@ PlotOpen OpenPdfPlot(std::span<const uint8_t> bytes, std::string_view fileName,
                    " ist beschädigt oder hat keine Größe";
     return result;
   }
-  result.page = std::make_shared<const PlotPage>(
+  result.page = std::make_shared<const DrawnPage>(
       std::make_shared<const PdfSource>(shared, index),
       DrawingBox{widthPt * kMmPerPoint, heightPt * kMmPerPoint}, options.rule);
   return result;

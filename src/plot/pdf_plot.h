@@ -10,9 +10,6 @@
 
 namespace pcb {
 
-// "%PDF-" within the first kilobyte, where readers look for it.
-bool LooksLikePdf(std::span<const uint8_t> bytes);
-
 // The bytes are copied; `fileName` names the file in messages.
 PlotOpen OpenPdfPlot(std::span<const uint8_t> bytes, std::string_view fileName,
                      const PlotOptions& options);

@@ -1,9 +1,10 @@
 #pragma once
-// One page of a PDF file or an SVG document, ready to be drawn at the printer's dots, and what
-// opening one tells the user.
+// One page of a PDF file or an SVG document, ready to be drawn at the printer's dots, what
+// opening one tells the user, and how such files are known by their content.
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,19 +22,19 @@ struct PageRect {
   double heightMm = 0;
 };
 
-class PageDrawerSource;
-
+// A page that opened. Its drawing lives with the readers (in the plot module); this is all the
+// rest of the program sees of it.
 class PlotPage {
  public:
-  PlotPage(std::shared_ptr<const PageDrawerSource> source, DrawingBox size, BlackRule rule);
+  virtual ~PlotPage() = default;
 
   // The page's own size.
-  DrawingBox size() const { return size_; }
-  PageRect whole() const { return {0, 0, size_.widthMm, size_.heightMm}; }
+  virtual DrawingBox size() const = 0;
+  PageRect whole() const { return {0, 0, size().widthMm, size().heightMm}; }
   // `rect` stretched to exactly width × height dots, black by the rule the page was opened
   // with. Throws std::bad_alloc, std::length_error above 65535 dots a side, and
   // std::runtime_error when the library fails while drawing.
-  MonoRaster draw(const PageRect& rect, uint32_t width, uint32_t height) const;
+  virtual MonoRaster draw(const PageRect& rect, uint32_t width, uint32_t height) const = 0;
   // The same drawing, but only the part of it that what is drawn can reach: every black dot
   // of the whole lies in it, at dot (x0, y0) of the whole. A blank page gives the whole.
   struct InkRegion {
@@ -41,12 +42,7 @@ class PlotPage {
     uint32_t x0 = 0;
     uint32_t y0 = 0;
   };
-  InkRegion drawInk(const PageRect& rect, uint32_t width, uint32_t height) const;
-
- private:
-  std::shared_ptr<const PageDrawerSource> source_;
-  DrawingBox size_;
-  BlackRule rule_;
+  virtual InkRegion drawInk(const PageRect& rect, uint32_t width, uint32_t height) const = 0;
 };
 
 struct PlotOpen {
@@ -62,5 +58,10 @@ struct PlotOptions {
 
 // The page number does not exist.
 std::string NoSuchPageMessage(uint32_t page, uint32_t pages);
+
+// "%PDF-" within the first kilobyte, where readers look for it.
+bool LooksLikePdf(std::span<const uint8_t> bytes);
+// An XML document whose first element is <svg>.
+bool LooksLikeSvg(std::span<const uint8_t> bytes);
 
 }  // namespace pcb

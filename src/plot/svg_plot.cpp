@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plot/band_drawing.h"
+#include "plot/page_drawing.h"
 #include "plot/outside_references.h"
 
 namespace pcb {
@@ -25,8 +26,6 @@ constexpr double kMmPerPixel = 25.4 / kPixelsPerInch;
 constexpr std::string_view kCrispEdges =
     "* { shape-rendering: crispEdges !important; text-rendering: optimizeSpeed !important; }\n"
     "[opacity=\"0\"] { display: none !important; }";
-// How far into the file its first element is looked for.
-constexpr std::size_t kHeadBytes = 64 * 1024;
 
 template <typename T>
 struct GObjectDeleter {
@@ -110,45 +109,7 @@ std::optional<double> PhysicalMm(const RsvgLength& length) {
   }
 }
 
-std::size_t SkipPast(std::string_view text, std::size_t at, std::string_view end) {
-  const std::size_t found = text.find(end, at);
-  return found == std::string_view::npos ? text.size() : found + end.size();
-}
-
 }  // namespace
-
-bool LooksLikeSvg(std::span<const uint8_t> bytes) {
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()),
-                              std::min(bytes.size(), kHeadBytes));
-  std::size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  while (at < text.size()) {
-    const char c = text[at];
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      ++at;
-    } else if (text.compare(at, 2, "<?") == 0) {
-      at = SkipPast(text, at, "?>");
-    } else if (text.compare(at, 4, "<!--") == 0) {
-      at = SkipPast(text, at, "-->");
-    } else if (text.compare(at, 9, "<!DOCTYPE") == 0) {
-      const std::size_t bracket = text.find('[', at);
-      const std::size_t close = text.find('>', at);
-      at = bracket < close ? SkipPast(text, bracket, "]") : at;
-      at = SkipPast(text, at, ">");
-    } else if (c == '<') {
-      // The first element: svg, perhaps with a namespace prefix.
-      std::size_t end = at + 1;
-      while (end < text.size() && text[end] != ' ' && text[end] != '>' && text[end] != '/' &&
-             text[end] != '\t' && text[end] != '\n' && text[end] != '\r') {
-        ++end;
-      }
-      const std::string_view name = text.substr(at + 1, end - at - 1);
-      return name == "svg" || name.ends_with(":svg");
-    } else {
-      return false;
-    }
-  }
-  return false;
-}
 
 PlotOpen OpenSvgPlot(std::span<const uint8_t> bytes, std::string_view fileName,
                      const PlotOptions& options) {
@@ -200,7 +161,7 @@ PlotOpen OpenSvgPlot(std::span<const uint8_t> bytes, std::string_view fileName,
     result.hints.clear();
     return result;
   }
-  result.page = std::make_shared<const PlotPage>(std::make_shared<const SvgSource>(shared, size),
+  result.page = std::make_shared<const DrawnPage>(std::make_shared<const SvgSource>(shared, size),
                                                  size, options.rule);
   return result;
 }

@@ -11,9 +11,6 @@
 
 namespace pcb {
 
-// An XML document whose first element is <svg>.
-bool LooksLikeSvg(std::span<const uint8_t> bytes);
-
 // The bytes are copied; `fileName` names the file in messages. options.page must be 1.
 PlotOpen OpenSvgPlot(std::span<const uint8_t> bytes, std::string_view fileName,
                      const PlotOptions& options);
