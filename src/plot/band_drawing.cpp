@@ -63,14 +63,10 @@ std::unique_ptr<cairo_surface_t, SurfaceDeleter> RecordPage(PageDrawer& drawer,
   return recording;
 }
 
-// The tile cleared to transparent and the recording copied in: cairo then replays the recorded
-// commands straight into the tile, without an image of its own in between.
+// The recording copied into the tile: with the operator SOURCE cairo clears the tile and replays
+// the recorded commands that reach it straight into it, without an image of its own between.
 void ReplayTile(cairo_surface_t* recording, cairo_surface_t* tile, uint32_t x0, uint32_t y0) {
-  cairo_surface_flush(tile);
-  std::memset(cairo_image_surface_get_data(tile), 0,
-              static_cast<std::size_t>(cairo_image_surface_get_stride(tile)) *
-                  static_cast<std::size_t>(cairo_image_surface_get_height(tile)));
-  cairo_surface_mark_dirty(tile);
+  cairo_surface_mark_dirty(tile);  // packing read it since
   std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(tile));
   if (cairo_status(cr.get()) == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
   cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
