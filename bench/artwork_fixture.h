@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "filters/resample.h"
+#include "picture_io/result_bitmap.h"
+#include "picture_io/source_bitmap.h"
 #include "raster/mono_raster.h"
-#include "raster/result_bitmap.h"
-#include "raster/source_bitmap.h"
 
 namespace pcb::bench {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "filters/mirror_turn.h"
-#include "raster/result_bitmap.h"
+#include "picture_io/result_bitmap.h"
 
 namespace {
 

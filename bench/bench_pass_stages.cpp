@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "artwork_fixture.h"
+#include "base/parallel.h"
 #include "filters/black_widening.h"
 #include "filters/edge_smoothing.h"
 #include "filters/mirror_turn.h"
@@ -16,8 +17,7 @@
 #include "filters/spike_separation.h"
 #include "filters/white_border.h"
 #include "filters/white_widening.h"
-#include "raster/parallel.h"
-#include "raster/result_bitmap.h"
+#include "picture_io/result_bitmap.h"
 
 namespace {
 

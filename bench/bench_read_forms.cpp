@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "artwork_fixture.h"
-#include "raster/png_writer.h"
-#include "raster/source_reader.h"
+#include "picture_io/png_writer.h"
+#include "picture_io/source_reader.h"
 
 namespace {
 

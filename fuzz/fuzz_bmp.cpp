@@ -2,8 +2,8 @@
 // conversion target covers them), every other form is decoded.
 #include <vector>
 
+#include "picture_io/source_reader.h"
 #include "picture_target.h"
-#include "raster/source_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   return pcb::fuzz::ReadPicture(data, size, [](std::span<const uint8_t> bytes, pcb::BlackRule rule) {

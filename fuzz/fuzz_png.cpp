@@ -1,6 +1,6 @@
 // Any bytes through the PNG reader.
+#include "picture_io/png_reader.h"
 #include "picture_target.h"
-#include "raster/png_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   return pcb::fuzz::ReadPicture(data, size, &pcb::ReadPng);

@@ -6,8 +6,8 @@
 #include <span>
 
 #include "filters/white_border.h"
-#include "raster/picture_read.h"
-#include "raster/source_bitmap.h"
+#include "picture_io/picture_read.h"
+#include "picture_io/source_bitmap.h"
 
 namespace pcb::fuzz {
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/../src" && pwd)}
 # Bottom to top; cli and qt are both on top and must not include each other.
-order=(raster vector filters io form settings job cli qt)
+order=(base raster picture_io vector filters io form settings job cli qt)
 rank() {
   local i
   for i in "${!order[@]}"; do [ "${order[$i]}" = "$1" ] && { echo "$i"; return; }; done

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "raster/large_block.h"
+#include "base/large_block.h"
 #include "scratch_files.h"
 
 namespace pcb::test {

@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "io/whole_file.h"
 #include "filters/resample.h"
+#include "io/whole_file.h"
+#include "picture_io/source_bitmap.h"
 #include "raster/mono_raster.h"
-#include "raster/source_bitmap.h"
 
 namespace pcb::test {
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "picture_io/byte_order.h"
 #include "raster/bit_words.h"
-#include "raster/byte_order.h"
 
 namespace pcb {
 namespace {

@@ -10,12 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/sanitizers.h"
 #include "bmp_fixture.h"
 #include "board_fixture.h"
+#include "cli/command_line.h"
 #include "command_runner.h"
 #include "form/window_model.h"
 #include "picture_writers.h"
-#include "raster/sanitizers.h"
 #include "settings/settings_file.h"
 
 namespace pcb {
@@ -139,6 +140,40 @@ TEST_F(CommandLine, UsageErrorsExitWithTwo) {
     const auto r = RunPcbprint(args, dir);
     EXPECT_EQ(r.status, 2) << args.back();
     EXPECT_FALSE(std::filesystem::exists(output));
+  }
+}
+
+// Each option belongs to the verbs of its table row; elsewhere it is unknown.
+TEST_F(CommandLine, AnOptionOfAnotherVerbIsUnknownAndAValueOptionNeedsItsValue) {
+  const struct {
+    std::vector<std::string> args;
+    std::string firstLine;
+  } cases[] = {
+      {{"convert", input, output, "--json", "x"}, "pcbprint: unbekannte Option --json"},
+      {{"check", input, "--yes"}, "pcbprint: unbekannte Option --yes"},
+      {{"check", input, "--size-from-file"}, "pcbprint: unbekannte Option --size-from-file"},
+      {{"calibrate", "--threshold", "5"}, "pcbprint: unbekannte Option --threshold"},
+      {{"print", input, "--save-settings", "s"}, "pcbprint: unbekannte Option --save-settings"},
+      {{"convert", input, output, "--pdf", "x.pdf"}, "pcbprint: unbekannte Option --pdf"},
+      {{"check", input, "--min-gap"}, "pcbprint: --min-gap braucht einen Wert"},
+      {{"calibrate", "--measured-width"}, "pcbprint: --measured-width braucht einen Wert"},
+      {{"check"}, "pcbprint: check braucht genau eine EINGABE"},
+      {{"calibrate", input}, "pcbprint: calibrate nimmt keine Datei: " + input},
+  };
+  for (const auto& c : cases) {
+    const auto r = RunPcbprint(c.args, dir);
+    EXPECT_EQ(r.status, 2) << c.firstLine;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.firstLine);
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+}
+
+TEST(CommandWords, EveryVerbAndHelpAreNeverOpenedAsFiles) {
+  for (const char* word : {"convert", "print", "calibrate", "check", "help"}) {
+    EXPECT_TRUE(IsCommandWord(word)) << word;
+  }
+  for (const char* word : {"board.bmp", "checks", "Check", "--help", ""}) {
+    EXPECT_FALSE(IsCommandWord(word)) << word;
   }
 }
 

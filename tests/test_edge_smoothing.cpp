@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/parallel.h"
 #include "board_fixture.h"
 #include "filters/edge_smoothing.h"
-#include "raster/parallel.h"
 #include "raster_text.h"
 
 namespace pcb {

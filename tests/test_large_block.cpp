@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "raster/large_block.h"
-#include "raster/sanitizers.h"
+#include "base/large_block.h"
+#include "base/sanitizers.h"
 
 namespace pcb {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/large_block.h"
 #include "filters/mirror_turn.h"
-#include "raster/large_block.h"
-#include "raster/result_bitmap.h"
+#include "picture_io/result_bitmap.h"
 #include "raster_text.h"
 
 namespace pcb {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "raster/parallel.h"
+#include "base/parallel.h"
 
 namespace pcb {
 namespace {

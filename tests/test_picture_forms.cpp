@@ -16,9 +16,9 @@
 #include "job/print_command.h"
 #include "job/size_from_file.h"
 #include "job/source_input.h"
+#include "picture_io/source_reader.h"
+#include "picture_io/tiff_reader.h"
 #include "picture_writers.h"
-#include "raster/source_reader.h"
-#include "raster/tiff_reader.h"
 #include "session_harness.h"
 
 namespace pcb {

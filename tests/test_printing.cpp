@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "bmp_fixture.h"
-#include "job/session.h"
 #include "filters/mirror_turn.h"
+#include "form/number_text.h"
+#include "job/calibration.h"
 #include "job/print_system.h"
 #include "job/printing.h"
-#include "job/calibration.h"
-#include "form/number_text.h"
-#include "raster/result_bitmap.h"
+#include "job/session.h"
+#include "picture_io/result_bitmap.h"
 #include "raster_text.h"
 
 namespace pcb {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "filters/resample.h"
-#include "raster/mono_raster.h"
-#include "raster/parallel.h"
-#include "raster/source_bitmap.h"
+#include "base/parallel.h"
 #include "bmp_fixture.h"
 #include "board_fixture.h"
+#include "filters/resample.h"
+#include "picture_io/source_bitmap.h"
+#include "raster/mono_raster.h"
 
 namespace pcb {
 namespace {

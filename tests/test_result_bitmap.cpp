@@ -3,8 +3,8 @@
 #include <random>
 #include <vector>
 
-#include "raster/result_bitmap.h"
 #include "bmp_fixture.h"
+#include "picture_io/result_bitmap.h"
 #include "raster_text.h"
 
 namespace pcb {

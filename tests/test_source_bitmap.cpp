@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "raster/source_bitmap.h"
 #include "board_fixture.h"
+#include "picture_io/source_bitmap.h"
 
 namespace pcb {
 namespace {

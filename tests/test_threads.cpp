@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/parallel.h"
 #include "bmp_fixture.h"
 #include "board_fixture.h"
 #include "filters/black_widening.h"
@@ -18,8 +19,7 @@
 #include "filters/spike_separation.h"
 #include "filters/white_border.h"
 #include "filters/white_widening.h"
-#include "raster/parallel.h"
-#include "raster/result_bitmap.h"
+#include "picture_io/result_bitmap.h"
 #include "raster_text.h"
 
 namespace pcb {

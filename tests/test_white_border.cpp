@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "filters/resample.h"
-#include "filters/white_border.h"
-#include "raster/mono_raster.h"
-#include "raster/source_bitmap.h"
 #include "bmp_fixture.h"
 #include "board_fixture.h"
+#include "filters/resample.h"
+#include "filters/white_border.h"
+#include "picture_io/source_bitmap.h"
+#include "raster/mono_raster.h"
 
 namespace pcb {
 namespace {

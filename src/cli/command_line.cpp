@@ -10,27 +10,21 @@
 #include <string>
 #include <string_view>
 
-#include "filters/width_check.h"
 #include "form/job_settings.h"
 #include "form/number_text.h"
-#include "io/replacing_file.h"
-#include "io/whole_file.h"
+#include "form/window_model.h"
 #include "job/calibration.h"
 #include "job/changes_picture.h"
+#include "job/check_command.h"
+#include "job/conversion_pass.h"
 #include "job/pass_hooks.h"
-#include "job/result_capture.h"
 #include "job/print_command.h"
+#include "job/result_capture.h"
 #include "job/session.h"
 #include "job/settings_commands.h"
 #include "job/size_from_file.h"
-#include "job/conversion_pass.h"
-#include "job/source_input.h"
+#include "job/status_texts.h"
 #include "job/user_interface.h"
-#include "form/window_model.h"
-#include "filters/resample.h"
-#include "raster/byte_order.h"
-#include "raster/source_bitmap.h"
-#include "raster/source_reader.h"
 
 namespace pcb {
 namespace {
@@ -137,17 +131,43 @@ constexpr std::string_view kUsage =
     "Rückgabewert von check: 0 keine Stelle unter den Grenzen, 3 einige, 1 Fehler,\n"
     "2 falscher Aufruf.\n";
 
+enum class Verb : uint8_t { Convert, Print, Calibrate, Check };
+
+// The verbs as a set, one bit each.
+using Verbs = uint8_t;
+constexpr Verbs Bit(Verb v) { return static_cast<Verbs>(1u << static_cast<unsigned>(v)); }
+constexpr Verbs kConvert = Bit(Verb::Convert);
+constexpr Verbs kPrint = Bit(Verb::Print);
+constexpr Verbs kCalibrate = Bit(Verb::Calibrate);
+constexpr Verbs kCheck = Bit(Verb::Check);
+constexpr Verbs kEveryVerb = kConvert | kPrint | kCalibrate | kCheck;
+
+struct VerbName {
+  std::string_view name;
+  Verb verb;
+};
+
+constexpr VerbName kVerbs[] = {
+    {"convert", Verb::Convert},
+    {"print", Verb::Print},
+    {"calibrate", Verb::Calibrate},
+    {"check", Verb::Check},
+};
+
+std::optional<Verb> VerbNamed(std::string_view name) {
+  for (const VerbName& v : kVerbs) {
+    if (v.name == name) return v.verb;
+  }
+  return std::nullopt;
+}
+
+bool IsHelpWord(std::string_view word) { return word == "--help" || word == "-h" || word == "help"; }
+
 struct Arguments {
-  bool print = false;
-  bool calibrate = false;
+  Verb verb = Verb::Convert;
   std::optional<std::string> measuredWidth;
   std::optional<std::string> measuredHeight;
-  bool check = false;
-  bool asIs = false;
-  double minTrackMm = 0.2;
-  double minGapMm = 0.2;
-  std::optional<std::string> jsonFile;
-  std::string input;
+  CheckRequest check;
   std::string output;
   std::optional<std::string> settingsFile;
   std::optional<std::string> saveSettingsFile;
@@ -158,6 +178,9 @@ struct Arguments {
   bool yes = false;
   PrintTarget printTarget;
   std::optional<std::string> changesFile;
+  std::vector<std::string> positional;
+
+  const std::string& input() const { return check.input; }
 };
 
 class UsageError {
@@ -195,7 +218,7 @@ void ApplySet(WindowModel& window, const std::string& name, const std::string& v
 }
 
 // A limit in millimetres, with a point or a comma.
-double ParseLimit(const std::string& option, const std::string& text) {
+double ParseLimit(std::string_view option, const std::string& text) {
   std::string number = text;
   for (char& c : number) {
     if (c == ',') c = '.';
@@ -204,103 +227,130 @@ double ParseLimit(const std::string& option, const std::string& text) {
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
   if (number.empty() || error != std::errc() || end != number.data() + number.size() ||
       !std::isfinite(value) || value <= 0) {
-    throw UsageError(option + " braucht eine positive Zahl (mm): " + text);
+    throw UsageError(std::string(option) + " braucht eine positive Zahl (mm): " + text);
   }
   return value;
 }
 
-Arguments Parse(const std::vector<std::string>& args) {
+void SetAssignment(Arguments& a, const std::string& assignment) {
+  const std::size_t eq = assignment.find('=');
+  if (eq == std::string::npos) throw UsageError("--set braucht NAME=WERT: " + assignment);
+  a.sets.emplace_back(assignment.substr(0, eq), assignment.substr(eq + 1));
+  // A wrong name or value is a usage error before anything is loaded or converted.
+  WindowModel scratch;
+  ApplySet(scratch, a.sets.back().first, a.sets.back().second);
+}
+
+void SetThreshold(Arguments& a, const std::string& n) {
+  int32_t v = -1;
+  try {
+    v = ParseStrictInteger(n);
+  } catch (const IntegerConversionError&) {
+  }
+  if (v < 0 || v > 255) throw UsageError("--threshold nimmt 0 bis 255: " + n);
+  a.threshold = n;
+}
+
+// An option: the verbs that take it, whether a value follows it, and what it sets. For any
+// other verb it is an unknown option.
+struct Option {
+  std::string_view name;
+  Verbs verbs;
+  bool takesValue;
+  void (*apply)(Arguments&, const std::string& value);
+};
+
+using V = const std::string&;
+constexpr Option kOptions[] = {
+    {"--settings", kEveryVerb, true, [](Arguments& a, V v) { a.settingsFile = v; }},
+    {"--set", kEveryVerb, true, SetAssignment},
+    {"--invert", kEveryVerb, false, [](Arguments& a, V) { a.invert = true; }},
+    {"--threshold", kConvert | kPrint | kCheck, true, SetThreshold},
+    {"--size-from-file", kConvert | kPrint, false, [](Arguments& a, V) { a.sizeFromFile = true; }},
+    {"--as-is", kCheck, false, [](Arguments& a, V) { a.check.asIs = true; }},
+    {"--min-track", kCheck, true,
+     [](Arguments& a, V v) { a.check.minTrackMm = ParseLimit("--min-track", v); }},
+    {"--min-gap", kCheck, true,
+     [](Arguments& a, V v) { a.check.minGapMm = ParseLimit("--min-gap", v); }},
+    {"--json", kCheck, true, [](Arguments& a, V v) { a.check.jsonFile = v; }},
+    {"--yes", kConvert, false, [](Arguments& a, V) { a.yes = true; }},
+    {"--save-settings", kConvert | kCalibrate, true,
+     [](Arguments& a, V v) { a.saveSettingsFile = v; }},
+    {"--changes", kConvert | kPrint, true, [](Arguments& a, V v) { a.changesFile = v; }},
+    {"--printer", kPrint | kCalibrate, true,
+     [](Arguments& a, V v) { a.printTarget.printerName = v; }},
+    {"--pdf", kPrint | kCalibrate, true, [](Arguments& a, V v) { a.printTarget.pdfPath = v; }},
+    {"--measured-width", kCalibrate, true, [](Arguments& a, V v) { a.measuredWidth = v; }},
+    {"--measured-height", kCalibrate, true, [](Arguments& a, V v) { a.measuredHeight = v; }},
+};
+
+const Option* OptionFor(std::string_view name, Verb verb) {
+  for (const Option& option : kOptions) {
+    if (option.name == name && (option.verbs & Bit(verb)) != 0) return &option;
+  }
+  return nullptr;
+}
+
+void CheckCalibrateArguments(const Arguments& a) {
+  if (!a.positional.empty()) throw UsageError("calibrate nimmt keine Datei: " + a.positional[0]);
+  if (a.measuredWidth.has_value() != a.measuredHeight.has_value()) {
+    throw UsageError("--measured-width und --measured-height gehören zusammen");
+  }
+  const bool measured = a.measuredWidth.has_value();
+  if (measured && (!a.printTarget.printerName.empty() || !a.printTarget.pdfPath.empty())) {
+    throw UsageError("mit gemessenen Maßen wird nichts gedruckt: ohne --printer und --pdf");
+  }
+  if (!a.printTarget.printerName.empty() && !a.printTarget.pdfPath.empty()) {
+    throw UsageError("--printer oder --pdf, nicht beide");
+  }
+  if (!measured && a.saveSettingsFile) {
+    throw UsageError("--save-settings nur mit --measured-width und --measured-height");
+  }
+}
+
+// The files a verb names on the line, in order.
+void TakeFiles(Arguments& a) {
+  switch (a.verb) {
+    case Verb::Calibrate:
+      CheckCalibrateArguments(a);
+      return;
+    case Verb::Print:
+    case Verb::Check:
+      if (a.positional.size() != 1) {
+        throw UsageError(a.verb == Verb::Print ? "print braucht genau eine EINGABE"
+                                               : "check braucht genau eine EINGABE");
+      }
+      a.check.input = a.positional[0];
+      return;
+    case Verb::Convert:
+      if (a.positional.size() != 2) throw UsageError("convert braucht EINGABE und AUSGABE");
+      a.check.input = a.positional[0];
+      a.output = a.positional[1];
+      return;
+  }
+}
+
+Arguments Parse(Verb verb, const std::vector<std::string>& args) {
   Arguments a;
-  a.calibrate = args.at(0) == "calibrate";
-  a.print = args.at(0) == "print";
-  const bool printer = a.print || a.calibrate;
-  a.check = args.at(0) == "check";
-  std::vector<std::string> positional;
+  a.verb = verb;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw UsageError(arg + " braucht einen Wert");
-      return args[++i];
-    };
-    if (arg == "--settings") {
-      a.settingsFile = value();
-    } else if (arg == "--set") {
-      const std::string& assignment = value();
-      const std::size_t eq = assignment.find('=');
-      if (eq == std::string::npos) throw UsageError("--set braucht NAME=WERT: " + assignment);
-      a.sets.emplace_back(assignment.substr(0, eq), assignment.substr(eq + 1));
-      // A wrong name or value is a usage error before anything is loaded or converted.
-      WindowModel scratch;
-      ApplySet(scratch, a.sets.back().first, a.sets.back().second);
-    } else if (arg == "--invert") {
-      a.invert = true;
-    } else if (arg == "--threshold" && !a.calibrate) {
-      const std::string& n = value();
-      int32_t v = -1;
-      try {
-        v = ParseStrictInteger(n);
-      } catch (const IntegerConversionError&) {
+    if (const Option* option = OptionFor(arg, verb)) {
+      if (!option->takesValue) {
+        option->apply(a, {});
+        continue;
       }
-      if (v < 0 || v > 255) throw UsageError("--threshold nimmt 0 bis 255: " + n);
-      a.threshold = n;
-    } else if (arg == "--size-from-file" && !a.calibrate && !a.check) {
-      a.sizeFromFile = true;
-    } else if (arg == "--as-is" && a.check) {
-      a.asIs = true;
-    } else if (arg == "--min-track" && a.check) {
-      a.minTrackMm = ParseLimit(arg, value());
-    } else if (arg == "--min-gap" && a.check) {
-      a.minGapMm = ParseLimit(arg, value());
-    } else if (arg == "--json" && a.check) {
-      a.jsonFile = value();
-    } else if (arg == "--yes" && !a.print && !a.calibrate && !a.check) {
-      a.yes = true;
-    } else if (arg == "--save-settings" && !a.print && !a.check) {
-      a.saveSettingsFile = value();
-    } else if (arg == "--changes" && !a.calibrate && !a.check) {
-      a.changesFile = value();
-    } else if (arg == "--printer" && printer) {
-      a.printTarget.printerName = value();
-    } else if (arg == "--pdf" && printer) {
-      a.printTarget.pdfPath = value();
-    } else if (arg == "--measured-width" && a.calibrate) {
-      a.measuredWidth = value();
-    } else if (arg == "--measured-height" && a.calibrate) {
-      a.measuredHeight = value();
+      if (i + 1 >= args.size()) throw UsageError(arg + " braucht einen Wert");
+      option->apply(a, args[++i]);
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw UsageError("unbekannte Option " + arg);
     } else {
-      positional.push_back(arg);
+      a.positional.push_back(arg);
     }
   }
-  if (a.calibrate) {
-    if (!positional.empty()) throw UsageError("calibrate nimmt keine Datei: " + positional[0]);
-    if (a.measuredWidth.has_value() != a.measuredHeight.has_value()) {
-      throw UsageError("--measured-width und --measured-height gehören zusammen");
-    }
-    const bool measured = a.measuredWidth.has_value();
-    if (measured && (!a.printTarget.printerName.empty() || !a.printTarget.pdfPath.empty())) {
-      throw UsageError("mit gemessenen Maßen wird nichts gedruckt: ohne --printer und --pdf");
-    }
-    if (!a.printTarget.printerName.empty() && !a.printTarget.pdfPath.empty()) {
-      throw UsageError("--printer oder --pdf, nicht beide");
-    }
-    if (!measured && a.saveSettingsFile) {
-      throw UsageError("--save-settings nur mit --measured-width und --measured-height");
-    }
-    return a;
-  }
-  const std::size_t wanted = a.print || a.check ? 1 : 2;
-  if (positional.size() != wanted) {
-    throw UsageError(a.print   ? "print braucht genau eine EINGABE"
-                     : a.check ? "check braucht genau eine EINGABE"
-                               : "convert braucht EINGABE und AUSGABE");
-  }
-  a.input = positional[0];
-  if (!a.print && !a.check) a.output = positional[1];
+  TakeFiles(a);
   return a;
 }
-
 
 // Answers every dialog from the command line.
 class ScriptedAnswers final : public FileDialogs, public QuestionBox, public MessagePump {
@@ -315,24 +365,15 @@ class ScriptedAnswers final : public FileDialogs, public QuestionBox, public Mes
   void processPendingMessages() override {}
 };
 
-// Keeps a copy of the last pass's raster while it is saved or printed as usual, or, when it
-// replaces the output, instead of that.
-class ResultCopy final : public ResultSink {
- public:
-  std::optional<MonoRaster> raster;
-  uint32_t dotsPerInch = 0;
-  bool replaces = false;
-  bool replacesOutput() const override { return replaces; }
-  void takeResult(const MonoRaster& r, uint32_t dpi) override {
-    raster = r;
-    dotsPerInch = dpi;
-  }
-};
-
 void PrintLine(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
+}
+
+void ReportFailure(const std::string& file, std::string_view message) {
+  std::fprintf(stderr, "pcbprint: %s: %.*s\n", file.c_str(), static_cast<int>(message.size()),
+               message.data());
 }
 
 // The changes picture of a command that succeeded: the same command once more with the
@@ -359,36 +400,67 @@ class StatusLines final : public ModelObserver {
   explicit StatusLines(const WindowModel& window) : window_(window) {}
   void controlChanged(Control c) override {
     if (c != Control::Meldung1 && c != Control::Meldung2) return;
-    const std::string& text = window_.text(c);
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    PrintLine(window_.text(c));
   }
 
  private:
   const WindowModel& window_;
 };
 
-// The window's start values, then the settings file, the --set assignments and --invert.
-// False when the settings file could not be loaded: going on with other settings would give a
-// wrong result.
-bool PrepareSettings(const Arguments& a, Session& session, ScriptedAnswers& answers) {
-  WindowModel& window = session.window();
-  if (a.settingsFile) {
-    answers.openAnswer = *a.settingsFile;
-    if (LoadParameterClick(session) != SettingsOutcome::Loaded) return false;
-  }
-  for (const auto& [name, value] : a.sets) ApplySet(window, name, value);
-  if (a.invert) window.setChecked(Control::Invers, true);
-  if (a.threshold) window.setText(Control::Schwelle, *a.threshold);
-  return true;
-}
+// Whether a command's status lines go to stderr as they are shown (check says only its
+// failure, naming the file).
+enum class StatusEcho : uint8_t { Lines, Silent };
 
-bool SaveSettingsTo(const std::string& path, Session& session, ScriptedAnswers& answers) {
-  answers.saveAnswer = path;
-  answers.yes = true;  // the option names the file to replace
-  return SaveParameterClick(session) == SettingsOutcome::Saved;
-}
+// The window, its answers, the printers and the session a command runs in, with the settings
+// every verb starts from: the window's start values, then the settings file, the --set
+// assignments, --invert and --threshold.
+class CommandSession {
+ public:
+  CommandSession(const Arguments& a, std::unique_ptr<PrintSystem> printers, StatusEcho echo)
+      : printers_(std::move(printers)),
+        session_{UserInterface{window_, answers_, answers_, answers_, *printers_}, {}, false},
+        statusLines_(window_) {
+    FormCreate(session_);
+    if (echo == StatusEcho::Lines) window_.setObserver(&statusLines_);
+    prepared_ = Prepare(a);
+  }
+  CommandSession(const CommandSession&) = delete;
+  CommandSession& operator=(const CommandSession&) = delete;
+  ~CommandSession() { window_.setObserver(nullptr); }
+
+  // False when the settings file could not be loaded: going on with other settings would
+  // give a wrong result.
+  bool prepared() const { return prepared_; }
+  WindowModel& window() { return window_; }
+  ScriptedAnswers& answers() { return answers_; }
+  PrintSystem& printers() { return *printers_; }
+  Session& session() { return session_; }
+
+  bool SaveSettingsTo(const std::string& path) {
+    answers_.saveAnswer = path;
+    answers_.yes = true;  // the option names the file to replace
+    return SaveParameterClick(session_) == SettingsOutcome::Saved;
+  }
+
+ private:
+  bool Prepare(const Arguments& a) {
+    if (a.settingsFile) {
+      answers_.openAnswer = *a.settingsFile;
+      if (LoadParameterClick(session_) != SettingsOutcome::Loaded) return false;
+    }
+    for (const auto& [name, value] : a.sets) ApplySet(window_, name, value);
+    if (a.invert) window_.setChecked(Control::Invers, true);
+    if (a.threshold) window_.setText(Control::Schwelle, *a.threshold);
+    return true;
+  }
+
+  WindowModel window_;
+  ScriptedAnswers answers_;
+  std::unique_ptr<PrintSystem> printers_;
+  Session session_;
+  StatusLines statusLines_;
+  bool prepared_ = false;
+};
 
 // Today as the page shows it, e.g. 2025-03-01.
 std::string Today() {
@@ -401,56 +473,44 @@ std::string Today() {
 }
 
 int RunCalibrate(const Arguments& a, const PrintSystemFactory& makePrinters) {
-  WindowModel window;
-  ScriptedAnswers answers;
   const bool measured = a.measuredWidth.has_value();
-  std::unique_ptr<PrintSystem> printers =
-      measured ? std::make_unique<NoPrintSystem>() : makePrinters(a.printTarget);
-  Session session{UserInterface{window, answers, answers, answers, *printers}, {}, false};
-  FormCreate(session);
-  StatusLines statusLines(window);
-  window.setObserver(&statusLines);
-  int status = 0;
-  if (!PrepareSettings(a, session, answers)) {
-    status = 1;
-  } else if (!measured) {
-    status = PrintCalibrationPage(session, Today()).outcome == CalibrationOutcome::Sent ? 0 : 1;
-  } else {
-    const JobSettings settings = ReadJobSettings(window);
-    const CalibratedFactors factors =
-        ComputeCalibratedFactors(settings, *a.measuredWidth, *a.measuredHeight);
-    if (!factors.ok()) {
-      std::fprintf(stderr, "%s\n", factors.error.c_str());
-      status = 2;  // a measurement refused is a wrong call: nothing is saved
-    } else {
-      const std::string report = FactorReport(settings, factors);
-      std::printf("%s\n", report.c_str());
-      window.setText(Control::BrKorrekturT, factors.brText);
-      window.setText(Control::HoKorrekturT, factors.hoText);
-      if (a.saveSettingsFile && !SaveSettingsTo(*a.saveSettingsFile, session, answers)) {
-        status = 1;
-      }
-    }
+  CommandSession command(
+      a, measured ? std::make_unique<NoPrintSystem>() : makePrinters(a.printTarget),
+      StatusEcho::Lines);
+  if (!command.prepared()) return 1;
+  if (!measured) {
+    return PrintCalibrationPage(command.session(), Today()).outcome == CalibrationOutcome::Sent
+               ? 0
+               : 1;
   }
-  window.setObserver(nullptr);
-  return status;
+  WindowModel& window = command.window();
+  const JobSettings settings = ReadJobSettings(window);
+  const CalibratedFactors factors =
+      ComputeCalibratedFactors(settings, *a.measuredWidth, *a.measuredHeight);
+  if (!factors.ok()) {
+    std::fprintf(stderr, "%s\n", factors.error.c_str());
+    return 2;  // a measurement refused is a wrong call: nothing is saved
+  }
+  const std::string report = FactorReport(settings, factors);
+  std::printf("%s\n", report.c_str());
+  window.setText(Control::BrKorrekturT, factors.brText);
+  window.setText(Control::HoKorrekturT, factors.hoText);
+  if (a.saveSettingsFile && !command.SaveSettingsTo(*a.saveSettingsFile)) return 1;
+  return 0;
 }
 
-int RunCommand(const Arguments& a, const PrintSystemFactory& makePrinters) {
-  if (a.calibrate) return RunCalibrate(a, makePrinters);
-  WindowModel window;
-  ScriptedAnswers answers;
-  std::unique_ptr<PrintSystem> printers =
-      a.print ? makePrinters(a.printTarget) : std::make_unique<NoPrintSystem>();
-  Session session{UserInterface{window, answers, answers, answers, *printers}, {}, false};
-  FormCreate(session);
-  StatusLines statusLines(window);
-  window.setObserver(&statusLines);
+int RunConvertOrPrint(const Arguments& a, const PrintSystemFactory& makePrinters) {
+  const bool print = a.verb == Verb::Print;
+  CommandSession command(
+      a, print ? makePrinters(a.printTarget) : std::make_unique<NoPrintSystem>(),
+      StatusEcho::Lines);
+  if (!command.prepared()) return 1;
+  WindowModel& window = command.window();
+  ScriptedAnswers& answers = command.answers();
+  Session& session = command.session();
+  window.setChecked(Control::NurBMPFile, !print);
 
-  if (!PrepareSettings(a, session, answers)) return 1;
-  window.setChecked(Control::NurBMPFile, !a.print);
-
-  answers.openAnswer = a.input;
+  answers.openAnswer = a.input();
   // Nothing is converted at a size the file does not state.
   if (a.sizeFromFile && SizeFromFileClick(session) != SizeOutcome::Set) return 1;
   answers.saveAnswer = a.output;
@@ -462,216 +522,52 @@ int RunCommand(const Arguments& a, const PrintSystemFactory& makePrinters) {
   if (a.changesFile) session.resultSink = &result;
   const PassOutcome outcome = BMPDruckenClick(session);
   session.resultSink = nullptr;
-  bool succeeded = outcome == (a.print ? PassOutcome::Printed : PassOutcome::Saved);
+  bool succeeded = outcome == (print ? PassOutcome::Printed : PassOutcome::Saved);
   if (succeeded && a.changesFile) {
-    succeeded = WriteChanges(*a.changesFile, before, a.input, *printers, result);
+    succeeded = WriteChanges(*a.changesFile, before, a.input(), command.printers(), result);
   }
 
-  const bool settingsSaved =
-      !a.saveSettingsFile || SaveSettingsTo(*a.saveSettingsFile, session, answers);
-  window.setObserver(nullptr);
+  const bool settingsSaved = !a.saveSettingsFile || command.SaveSettingsTo(*a.saveSettingsFile);
   return succeeded && settingsSaved ? 0 : 1;
 }
 
-// The picture a check measures and its resolution; nothing after a message on stderr.
-struct MeasuredPicture {
-  MonoRaster raster;
-  uint32_t dotsPerInch = 0;
-};
-
-void ReportFailure(const std::string& file, std::string_view message) {
-  std::fprintf(stderr, "pcbprint: %s: %.*s\n", file.c_str(), static_cast<int>(message.size()),
-               message.data());
-}
-
-// The input as it stands, at its own size.
-std::optional<MeasuredPicture> ReadAsIs(const std::string& path, bool invert, BlackRule rule,
-                                        uint32_t fallbackDotsPerInch) {
-  WholeFile file = ReadWholeFile(path);
-  switch (file.status) {
-    case ReadStatus::Ok:
-      break;
-    case ReadStatus::OpenFailed:
-      ReportFailure(path, "Datei kann nicht geöffnet werden");
-      return std::nullopt;
-    case ReadStatus::NoMemory:
-      ReportFailure(path, "Zu wenig Speicher");
-      return std::nullopt;
-    case ReadStatus::ReadFailed:
-      ReportFailure(path, "Fehler beim Dateilesen");
-      return std::nullopt;
-  }
-  PictureRead read = ReadSourcePicture(std::move(file.bytes), rule);
-  if (const char* refusal = PictureStatusMessage(read.status)) {
-    ReportFailure(path, refusal);
-    return std::nullopt;
-  }
-  SourceBitmap source = std::move(read.source);
-  if (!source.hasHeader()) {
-    ReportFailure(path, "Dateiformat wird nicht unterstützt");
-    return std::nullopt;
-  }
-  FillInImageSize(source);
-  if (!IsReadableSource(source)) {
-    ReportFailure(path, "Dateiformat wird nicht unterstützt");
-    return std::nullopt;
-  }
-  // Pixels per metre of the header; 0 says nothing.
-  const std::span<const uint8_t> b = source.bytes();
-  const uint32_t perMetre = ReadLE32(b, kBmpXResolutionAt);
-  MeasuredPicture picture;
-  picture.dotsPerInch = perMetre == 0 ? fallbackDotsPerInch
-                                      : static_cast<uint32_t>(std::lround(perMetre * 0.0254));
-  if (picture.dotsPerInch == 0) {
-    ReportFailure(path, "keine Auflösung im Dateikopf und DotProInch ist 0");
-    return std::nullopt;
-  }
-  picture.raster = MonoRaster(static_cast<uint32_t>(source.width()),
-                              static_cast<uint32_t>(source.height()));
-  ResampleSettings settings;
-  settings.invert = invert;
-  ResampleToRaster(source, picture.raster, settings);
-  return picture;
-}
-
-std::string Millimetres(uint32_t dots, uint32_t dotsPerInch, char point) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.4f", dots * kMillimetresPerInch / dotsPerInch);
-  std::string s = text;
-  for (char& c : s) {
-    if (c == '.') c = point;
-  }
-  return s;
-}
-
-std::string LimitText(double mm) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.4f", mm);
-  std::string s = text;
-  for (char& c : s) {
-    if (c == '.') c = ',';
-  }
-  return s;
-}
-
-std::string ReportLine(std::string_view name, std::string_view none, const WidthMeasure& m,
-                       uint32_t dotsPerInch, double limitMm) {
-  std::string line(name);
-  line += ": ";
-  if (!m.narrowest) {
-    line += none;
-  } else {
-    const NarrowestPoint& n = *m.narrowest;
-    line += "schmalste Stelle " + CountText(n.width, "Punkt", "Punkte") + " = " +
-            Millimetres(n.width, dotsPerInch, ',') + " mm bei x " + std::to_string(n.x) +
-            ", y " + std::to_string(n.y);
-  }
-  line += "; " + CountText(m.placesBelow.size(), "Stelle", "Stellen") + " unter " + LimitText(limitMm) +
-          " mm\n";
-  return line;
-}
-
-std::string JsonPart(const WidthMeasure& m, uint32_t dotsPerInch) {
-  std::string json = "{\"min_dots\": ";
-  if (!m.narrowest) {
-    json += "null, \"min_mm\": null, \"at\": null";
-  } else {
-    const NarrowestPoint& n = *m.narrowest;
-    json += std::to_string(n.width) + ", \"min_mm\": " + Millimetres(n.width, dotsPerInch, '.') +
-            ", \"at\": [" + std::to_string(n.x) + ", " + std::to_string(n.y) + "]";
-  }
-  return json + ", \"places_below\": " + std::to_string(m.placesBelow.size()) + "}";
-}
-
-bool WriteJson(const std::string& path, const std::string& json) {
-  std::optional<ReplacingFile> file = ReplacingFile::open(path);
-  if (!file) return false;
-  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(json.data()),
-                                       json.size());
-  return file->write(bytes) == bytes.size() && file->commit();
-}
-
-int RunCheck(const Arguments& a) {
-  WindowModel window;
-  ScriptedAnswers answers;
-  NoPrintSystem printers;
-  Session session{UserInterface{window, answers, answers, answers, printers}, {}, false};
-  FormCreate(session);
-  if (a.settingsFile) {
-    answers.openAnswer = *a.settingsFile;
-    if (LoadParameterClick(session) != SettingsOutcome::Loaded) {
-      ReportFailure(*a.settingsFile, window.text(Control::Meldung2));
-      return 1;
-    }
-  }
-  for (const auto& [name, value] : a.sets) ApplySet(window, name, value);
-  if (a.invert) window.setChecked(Control::Invers, true);
-  if (a.threshold) window.setText(Control::Schwelle, *a.threshold);
-
-  std::optional<MeasuredPicture> picture;
-  if (a.asIs) {
-    const auto dpi = static_cast<uint32_t>(ParseStrictInteger(window.text(Control::DotProInch)));
-    BlackRule rule;
-    if (!window.text(Control::Schwelle).empty()) {
-      const int32_t threshold = ParseStrictInteger(window.text(Control::Schwelle));
-      if (threshold < 0 || threshold > 255) {
-        ReportFailure(a.input, kThresholdOutOfRange);
-        return 1;
-      }
-      rule.threshold = static_cast<uint8_t>(threshold);
-    }
-    picture = ReadAsIs(a.input, window.checked(Control::Invers), rule, dpi);
-  } else {
-    // The conversion runs as convert runs it; its last pass hands the result over instead of
-    // asking where to save it.
-    window.setChecked(Control::NurBMPFile, true);
-    ResultCopy result;
-    result.replaces = true;
-    session.resultSink = &result;
-    answers.openAnswer = a.input;
-    const PassOutcome outcome = BMPDruckenClick(session);
-    session.resultSink = nullptr;
-    if (outcome == PassOutcome::Captured && result.raster) {
-      picture = MeasuredPicture{std::move(*result.raster), result.dotsPerInch};
-    } else {
-      ReportFailure(a.input, window.text(Control::Meldung1));
-    }
-  }
-  if (!picture) return 1;
-  if (picture->dotsPerInch == 0) {
-    ReportFailure(a.input, "DotProInch ist 0: keine Angabe in mm möglich");
+int RunCheckVerb(const Arguments& a) {
+  CommandSession command(a, std::make_unique<NoPrintSystem>(), StatusEcho::Silent);
+  if (!command.prepared()) {
+    ReportFailure(*a.settingsFile, command.window().text(Control::Meldung2));
     return 1;
   }
-
-  const double dotsPerMm = picture->dotsPerInch / kMillimetresPerInch;
-  const WidthCheck result =
-      CheckWidths(picture->raster, a.minTrackMm * dotsPerMm, a.minGapMm * dotsPerMm);
-  const uint32_t dpi = picture->dotsPerInch;
-  if (a.jsonFile) {
-    const std::string json = "{\"dpi\": " + std::to_string(dpi) +
-                             ", \"track\": " + JsonPart(result.track, dpi) +
-                             ", \"gap\": " + JsonPart(result.gap, dpi) + "}\n";
-    if (!WriteJson(*a.jsonFile, json)) {
-      ReportFailure(*a.jsonFile, "Datei kann nicht geschrieben werden");
-      return 1;
-    }
+  command.answers().openAnswer = a.input();
+  const CheckOutcome outcome = RunCheck(command.session(), a.check);
+  if (outcome.failure) {
+    ReportFailure(outcome.failure->file, outcome.failure->message);
+    return 1;
   }
-  std::string report = "Geprüft: " + std::to_string(picture->raster.width()) + " x " +
-                       std::to_string(picture->raster.height()) + " Punkte bei " +
-                       std::to_string(dpi) + " dpi\n";
-  report += ReportLine("Leiterbahn", "keine (kein Schwarz im Bild)", result.track, dpi,
-                       a.minTrackMm);
-  report += ReportLine("Abstand", "keiner (kein Weiß zwischen schwarzen Flächen)", result.gap,
-                       dpi, a.minGapMm);
-  std::fwrite(report.data(), 1, report.size(), stdout);
-  const bool below = !result.track.placesBelow.empty() || !result.gap.placesBelow.empty();
-  return below ? 3 : 0;
+  std::fwrite(outcome.report.data(), 1, outcome.report.size(), stdout);
+  return outcome.status;
+}
+
+int RunVerb(const Arguments& a, const PrintSystemFactory& makePrinters) {
+  switch (a.verb) {
+    case Verb::Convert:
+    case Verb::Print:
+      return RunConvertOrPrint(a, makePrinters);
+    case Verb::Calibrate:
+      return RunCalibrate(a, makePrinters);
+    case Verb::Check:
+      return RunCheckVerb(a);
+  }
+  return 2;
 }
 
 }  // namespace
 
+bool IsCommandWord(std::string_view word) {
+  return VerbNamed(word).has_value() || word == "help";
+}
+
 int RunCommandLine(const std::vector<std::string>& args, const PrintSystemFactory& makePrinters) {
-  if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+  if (!args.empty() && IsHelpWord(args[0])) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
     return 0;
   }
@@ -680,13 +576,9 @@ int RunCommandLine(const std::vector<std::string>& args, const PrintSystemFactor
     return 0;
   }
   try {
-    if (args.empty() || (args[0] != "convert" && args[0] != "print" && args[0] != "calibrate" &&
-                         args[0] != "check")) {
-      throw UsageError(args.empty() ? "kein Befehl" : "unbekannter Befehl " + args[0]);
-    }
-    const Arguments arguments = Parse(args);
-    if (arguments.check) return RunCheck(arguments);
-    return RunCommand(arguments, makePrinters);
+    const std::optional<Verb> verb = args.empty() ? std::nullopt : VerbNamed(args[0]);
+    if (!verb) throw UsageError(args.empty() ? "kein Befehl" : "unbekannter Befehl " + args[0]);
+    return RunVerb(Parse(*verb, args), makePrinters);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "pcbprint: %s\nAufruf und Optionen: pcbprint --help\n",
                  e.message().c_str());
@@ -695,7 +587,7 @@ int RunCommandLine(const std::vector<std::string>& args, const PrintSystemFactor
     std::fprintf(stderr, "%s\n", e.what());
     return 2;
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "Zu wenig Speicher\n");
+    std::fprintf(stderr, "%s\n", kNoMemory);
     return 1;
   } catch (const std::exception& e) {
     // A failure of the printing layer ends the command, as the window's error box does.

@@ -9,10 +9,10 @@
 #include <system_error>
 #include <vector>
 
+#include "base/program_module.h"
 #include "cli/command_line.h"
-#include "job/qt_module.h"
 #include "job/print_system.h"
-#include "raster/program_module.h"
+#include "job/qt_module.h"
 
 namespace {
 
@@ -39,8 +39,7 @@ int main(int argc, char** argv) {
   // extension) is opened in the window; a mistyped command stays a usage error.
   std::error_code noFile;
   const bool windowWithFile =
-      args.size() == 1 && !args[0].starts_with('-') && args[0] != "convert" &&
-      args[0] != "print" && args[0] != "calibrate" && args[0] != "help" &&
+      args.size() == 1 && !args[0].starts_with('-') && !pcb::IsCommandWord(args[0]) &&
       (std::filesystem::exists(args[0], noFile) ||
        args[0].find_first_of("/.") != std::string::npos);
   if (args.empty() || windowWithFile) {

@@ -15,9 +15,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/parallel.h"
+#include "base/pass_memory.h"
 #include "raster/bit_words.h"
-#include "raster/large_block.h"
-#include "raster/parallel.h"
+#include "raster/transposed_raster.h"
 
 namespace pcb {
 namespace {
@@ -702,132 +703,22 @@ bool HorizontalPass(MonoRaster& raster, const Widening& w, bool preferBefore, Ru
                                    raster.height(), onSet);
 }
 
-// The raster turned so that every bit column (spare ones included) is a line of words, with
-// a change mark per 64 × 64 block so that only touched blocks go back.
-class ColumnCopy {
- public:
-  explicit ColumnCopy(const MonoRaster& raster)
-      : lines_(raster.stride() * 8),
-        blockCols_((lines_ + 63) / 64),
-        wordsPerLine_((raster.height() + 63) / 64),
-        // One more line, always white, stands for the neighbours outside the picture, and a
-        // spare word ends the buffer for the window loads.
-        words_((std::size_t{blockCols_} * 64 + 1) * wordsPerLine_ + 1, 0),
-        changedHere_(std::size_t{blockCols_} * wordsPerLine_, 0),
-        changedThere_(changedHere_.size(), 0) {
-    ForEachBlockColumn([&](uint32_t bx) {
-      for (uint32_t by = 0; by < wordsPerLine_; ++by) Load(raster, bx, by, true);
-    });
-  }
-
-  uint32_t lines() const { return lines_; }
-  WordLine Line(uint32_t x) { return WordLine{words_.data() + std::size_t{x} * wordsPerLine_}; }
-  WordLine White() { return Line(blockCols_ * 64); }
-  // Word j of column x changed here, or dot (x, y) of the raster changed there.
-  void MarkHere(uint32_t x, uint32_t j) {
-    changedHere_[std::size_t{j} * blockCols_ + (x >> 6)] = 1;
-  }
-  void MarkRaster(uint32_t x, uint32_t y) {
-    changedThere_[std::size_t{y >> 6} * blockCols_ + (x >> 6)] = 1;
-  }
-
-  // Adds the pixels set in this copy to the raster (pixels are only ever added).
-  void WriteBack(MonoRaster& raster) {
-    ForEachBlockColumn([&](uint32_t bx) {
-      for (uint32_t by = 0; by < wordsPerLine_; ++by) {
-        uint8_t& mark = changedHere_[std::size_t{by} * blockCols_ + bx];
-        if (mark == 0) continue;
-        mark = 0;
-        Store(raster, bx, by);
-      }
-    });
-  }
-
-  // Takes over the blocks of the raster that were marked as changed there.
-  void Refresh(const MonoRaster& raster) {
-    ForEachBlockColumn([&](uint32_t bx) {
-      for (uint32_t by = 0; by < wordsPerLine_; ++by) {
-        uint8_t& mark = changedThere_[std::size_t{by} * blockCols_ + bx];
-        if (mark == 0) continue;
-        mark = 0;
-        Load(raster, bx, by, false);
-      }
-    });
-  }
-
- private:
-  // A block column is 64 lines of the copy and 8 bytes of every raster row of its own, so the
-  // block columns go to the threads.
-  template <class Body>
-  void ForEachBlockColumn(Body&& body) {
-    ParallelFor(blockCols_, 1, [&](std::size_t first, std::size_t last) {
-      for (auto bx = static_cast<uint32_t>(first); bx < last; ++bx) body(bx);
-    });
-  }
-
-  // The bytes of block column bx in a row: 8, or fewer in the last one.
-  std::size_t BytesIn(uint32_t bx) const { return std::min<std::size_t>(8, lines_ / 8 - bx * 8); }
-
-  void Load(const MonoRaster& raster, uint32_t bx, uint32_t by, bool skipWhite) {
-    const uint32_t y0 = by * 64;
-    const uint32_t rows = std::min<uint32_t>(64, raster.height() - y0);
-    // The bytes of a word beyond the stride belong to the next row: they are not read.
-    const std::size_t bytes = BytesIn(bx);
-    std::array<uint64_t, 64> a{};
-    uint64_t any = 0;
-    for (uint32_t i = 0; i < rows; ++i) {
-      a[i] = LoadWordBEWithin(raster.row(y0 + i) + std::size_t{bx} * 8, bytes);
-      any |= a[i];
-    }
-    if (skipWhite && any == 0) return;
-    TransposeBlock64(a);
-    uint64_t* out = words_.data() + std::size_t{bx} * 64 * wordsPerLine_ + by;
-    for (uint32_t c = 0; c < 64; ++c) out[std::size_t{c} * wordsPerLine_] = a[c];
-  }
-
-  void Store(MonoRaster& raster, uint32_t bx, uint32_t by) {
-    std::array<uint64_t, 64> a;
-    const uint64_t* in = words_.data() + std::size_t{bx} * 64 * wordsPerLine_ + by;
-    for (uint32_t c = 0; c < 64; ++c) a[c] = in[std::size_t{c} * wordsPerLine_];
-    TransposeBlock64(a);
-    const uint32_t y0 = by * 64;
-    const uint32_t rows = std::min<uint32_t>(64, raster.height() - y0);
-    const std::size_t bytes = BytesIn(bx);
-    for (uint32_t i = 0; i < rows; ++i) {
-      uint8_t* p = raster.row(y0 + i) + std::size_t{bx} * 8;
-      if (bytes == 8) {
-        StoreWordBE(p, LoadWordBE(p) | a[i]);
-      } else {
-        // The row ends inside this word; the bytes after it are another block column's.
-        for (std::size_t b = 0; b < bytes; ++b) p[b] |= static_cast<uint8_t>(a[i] >> (56 - 8 * b));
-      }
-    }
-  }
-
-  uint32_t lines_;
-  uint32_t blockCols_;
-  uint32_t wordsPerLine_;
-  std::vector<uint64_t> words_;
-  std::vector<uint8_t> changedHere_;   // set in this copy, not yet in the raster
-  std::vector<uint8_t> changedThere_;  // set in the raster, not yet in this copy
-};
-
 template <bool kCrossing, class OnSet>
-bool VerticalPass(ColumnCopy& columns, uint32_t width, uint32_t height, const Widening& w,
+bool VerticalPass(TransposedRaster& columns, uint32_t width, uint32_t height, const Widening& w,
                   bool preferBefore, RunLists& lists, OnSet&& onSet) {
   // The last row is never examined: it only ends every column.
   const uint32_t end = height - 1;
   if (w.minGap >= end) return false;  // no gap can be wide enough
   const uint32_t lines = columns.lines();
-  const WordLine white = columns.White();
+  const WordLine white{columns.White()};
   bool changed = false;
   // Columns left to right: a column's tests see the column to its left as this pass left it.
   for (uint32_t x = 0; x < lines; ++x) {
     if (!lists.Pending(x)) continue;
-    const WordLine line = columns.Line(x);
-    const WordLine left = x >= 1 ? columns.Line(x - 1) : white;
+    const WordLine line{columns.Line(x)};
+    const WordLine left = x >= 1 ? WordLine{columns.Line(x - 1)} : white;
     // The right neighbour counts only inside the picture, never a spare column.
-    const WordLine right = x + 2 <= width ? columns.Line(x + 1) : white;
+    const WordLine right = x + 2 <= width ? WordLine{columns.Line(x + 1)} : white;
     LineRuns& runs = lists.Runs(x);
     const LineScan scan = WidenLine<LineKind::Column, kCrossing>(
         LineAndNeighbours<WordLine>{line, left, right}, end, w, preferBefore, lists.Books(x),
@@ -846,7 +737,7 @@ RunLists RowLists(const MonoRaster& raster, bool crossing) {
   return RunLists(raster.height(), raster.width(), crossing);
 }
 
-RunLists ColumnLists(const ColumnCopy& columns, uint32_t height, bool crossing) {
+RunLists ColumnLists(const TransposedRaster& columns, uint32_t height, bool crossing) {
   return RunLists(columns.lines(), height - 1, crossing);
 }
 
@@ -885,94 +776,6 @@ struct NoNotice {
 // Rows that a pass of the rows at row y may read, past y + 1: the loads of row y + 1 reach up
 // to 7 bytes beyond its end.
 uint32_t RowsReadBeyondNext(uint32_t stride) { return (stride + 6) / stride; }
-
-// Memory for the records of passes run ahead, handed out in pieces that go back only with the
-// whole. A fresh page costs a fault when it is first touched (several microseconds on a
-// virtual machine), and the first pass fills hundreds of pages with run lists and recorded
-// pixels. Taken in blocks of a huge page, they reuse what an earlier stage of the pass has
-// touched and given back already (the source file's memory), or come in whole huge pages.
-class PassMemory {
- public:
-  // Room for `count` objects of T, which need no construction or destruction.
-  template <class T>
-  T* Take(std::size_t count) {
-    static_assert(std::is_trivially_default_constructible_v<T> &&
-                  std::is_trivially_destructible_v<T> && alignof(T) <= alignof(std::max_align_t));
-    if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
-      throw std::bad_array_new_length();
-    }
-    T* const piece = static_cast<T*>(count > kBlock / sizeof(T) ? Apart(count * sizeof(T))
-                                                                : InBlock(count * sizeof(T)));
-    std::uninitialized_default_construct_n(piece, count);
-    return piece;
-  }
-
- private:
-  static constexpr std::size_t kBlock = std::size_t{2} << 20;
-  // Pieces start on cache lines of their own, so that threads filling neighbouring pieces do
-  // not share a line.
-  static constexpr std::size_t kPiece = 64;
-
-  struct Block {
-    ByteBlock bytes = ByteBlock(kBlock);
-    std::atomic<std::size_t> used{0};
-  };
-
-  // `size` bytes (at most a block) from the current block, or from a new one.
-  void* InBlock(std::size_t size) {
-    const std::size_t bytes = (size + kPiece - 1) / kPiece * kPiece;
-    for (;;) {
-      Block* block = current_.load(std::memory_order_acquire);
-      if (block != nullptr) {
-        const std::size_t at = block->used.fetch_add(bytes, std::memory_order_relaxed);
-        if (at <= kBlock - bytes) return block->bytes.data() + at;
-      }
-      StartBlock(block);
-    }
-  }
-
-  // A new block, unless another thread replaced the full one already.
-  void StartBlock(const Block* full) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (current_.load(std::memory_order_relaxed) != full) return;
-    blocks_.push_back(std::make_unique<Block>());
-    current_.store(blocks_.back().get(), std::memory_order_release);
-  }
-
-  // A piece larger than a block, from the heap.
-  void* Apart(std::size_t bytes) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    apart_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
-    return apart_.back().get();
-  }
-
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<Block>> blocks_;
-  std::vector<std::unique_ptr<std::byte[]>> apart_;
-  std::atomic<Block*> current_{nullptr};
-};
-
-// Hands a container its memory from a PassMemory; what it gives back is reused only with
-// the whole.
-template <class T>
-struct PassAllocator {
-  using value_type = T;
-
-  explicit PassAllocator(PassMemory& memory) noexcept : memory(&memory) {}
-  template <class U>
-  explicit(false) PassAllocator(const PassAllocator<U>& other) noexcept : memory(other.memory) {}
-
-  T* allocate(std::size_t n) { return memory->Take<T>(n); }
-  // The memory goes back with the whole PassMemory.
-  void deallocate(T*, std::size_t) noexcept {}
-
-  template <class U>
-  friend bool operator==(const PassAllocator& a, const PassAllocator<U>& b) noexcept {
-    return a.memory == b.memory;
-  }
-
-  PassMemory* memory;
-};
 
 // The passes of the alternating side mode on all cores, each pass by bands of rows that are
 // scanned ahead and then taken over in row order. In a pass a row reads its own pixels and the
@@ -1400,7 +1203,7 @@ bool WidenBlackVertical(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, 
   // With one row there is no examined position.
   if (raster.width() == 0 || raster.height() < 2) return false;
   const Widening w{minWidth, minGap, exact};
-  ColumnCopy columns(raster);
+  TransposedRaster columns(raster);
   RunLists lists = ColumnLists(columns, raster.height(), false);
   const bool changed = RunPasses(minWidth, side, [&](bool preferBefore) {
     return VerticalPass<false>(columns, raster.width(), raster.height(), w, preferBefore, lists,
@@ -1422,7 +1225,7 @@ void WidenBlackHV(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, bool h
 
   RunLists rowLists = RowLists(raster, vertical);
   std::vector<uint8_t> whiteRow(raster.stride() + MonoRaster::kSpareBytes, 0);
-  std::optional<ColumnCopy> columns;  // only when the vertical routine runs
+  std::optional<TransposedRaster> columns;  // only when the vertical routine runs
   std::optional<RunLists> columnLists;
   if (vertical) {
     columns.emplace(raster);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "raster/parallel.h"
+#include "base/parallel.h"
 
 namespace pcb {
 namespace {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/parallel.h"
+#include "base/row_kernel.h"
 #include "raster/bit_words.h"
-#include "raster/parallel.h"
-#include "raster/row_kernel.h"
 
 namespace pcb {
 namespace {

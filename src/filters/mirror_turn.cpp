@@ -4,9 +4,9 @@
 #include <array>
 #include <cstring>
 
+#include "base/parallel.h"
+#include "picture_io/result_bitmap.h"
 #include "raster/bit_words.h"
-#include "raster/parallel.h"
-#include "raster/result_bitmap.h"
 
 namespace pcb {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "raster/large_block.h"
+#include "base/large_block.h"
 #include "raster/mono_raster.h"
 
 namespace pcb {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/cpu_features.h"
+#include "base/parallel.h"
 #include "raster/bit_words.h"
-#include "raster/cpu_features.h"
-#include "raster/parallel.h"
 
 namespace pcb {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "picture_io/source_bitmap.h"
 #include "raster/mono_raster.h"
-#include "raster/source_bitmap.h"
 
 namespace pcb {
 

@@ -7,11 +7,11 @@
 #include <span>
 #include <vector>
 
-#include "raster/row_kernel.h"
+#include "base/row_kernel.h"
 
+#include "base/large_block.h"
+#include "base/parallel.h"
 #include "raster/bit_words.h"
-#include "raster/large_block.h"
-#include "raster/parallel.h"
 
 namespace pcb {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "raster/parallel.h"
-#include "raster/row_kernel.h"
+#include "base/parallel.h"
+#include "base/row_kernel.h"
 
 namespace pcb {
 namespace {

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "base/cpu_features.h"
+#include "base/parallel.h"
 #include "filters/changes.h"
 #include "raster/bit_words.h"
-#include "raster/cpu_features.h"
-#include "raster/parallel.h"
 
 namespace pcb {
 namespace {

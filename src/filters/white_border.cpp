@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "base/parallel.h"
 #include "raster/bit_words.h"
 #include "raster/mono_raster.h"
-#include "raster/parallel.h"
 
 namespace pcb {
 namespace {

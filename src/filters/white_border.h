@@ -1,6 +1,6 @@
 #pragma once
 
-#include "raster/source_bitmap.h"
+#include "picture_io/source_bitmap.h"
 
 namespace pcb {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "raster/row_kernel.h"
+#include "base/parallel.h"
+#include "base/row_kernel.h"
 #include "raster/bit_words.h"
-#include "raster/parallel.h"
 
 namespace pcb {
 namespace {

@@ -10,9 +10,9 @@
 #include <numeric>
 #include <tuple>
 
+#include "base/large_block.h"
+#include "base/parallel.h"
 #include "raster/bit_words.h"
-#include "raster/large_block.h"
-#include "raster/parallel.h"
 
 namespace pcb {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "raster/byte_sink.h"
+#include "base/byte_sink.h"
 
 namespace pcb {
 

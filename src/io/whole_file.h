@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "raster/large_block.h"
+#include "base/large_block.h"
 
 namespace pcb {
 

@@ -4,8 +4,8 @@
 
 #include "filters/changes.h"
 #include "io/replacing_file.h"
-#include "raster/png_writer.h"
-#include "raster/result_bitmap.h"
+#include "picture_io/png_writer.h"
+#include "picture_io/result_bitmap.h"
 
 namespace pcb {
 namespace {

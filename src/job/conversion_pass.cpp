@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "form/job_settings.h"
+#include "base/parallel.h"
 #include "filters/black_widening.h"
 #include "filters/edge_smoothing.h"
 #include "filters/mirror_turn.h"
@@ -15,13 +15,13 @@
 #include "filters/spike_separation.h"
 #include "filters/white_border.h"
 #include "filters/white_widening.h"
+#include "form/job_settings.h"
 #include "job/print_system.h"
 #include "job/printing.h"
 #include "job/result_output.h"
 #include "job/source_input.h"
+#include "picture_io/source_bitmap.h"
 #include "raster/mono_raster.h"
-#include "raster/parallel.h"
-#include "raster/source_bitmap.h"
 
 namespace pcb {
 namespace {

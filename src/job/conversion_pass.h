@@ -8,7 +8,8 @@
 #include "form/job_settings.h"
 #include "job/outcome.h"
 #include "job/session.h"
-#include "raster/source_bitmap.h"
+#include "job/status_texts.h"
+#include "picture_io/source_bitmap.h"
 
 namespace pcb {
 
@@ -31,11 +32,9 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
 // source cannot be read without leaving its bytes.
 bool FixUpSource(SourceBitmap& source, const JobSettings& settings);
 
-// Messages of the pass's own refusals, where the file or the settings are outside what the
-// converter handles.
-inline constexpr const char* kUnsupportedFormat = "Dateiformat wird nicht unterstützt";
+// The pass's own refusal of a target size outside what the converter handles (the other
+// refusals are in job/status_texts.h).
 inline constexpr const char* kTargetOutOfRange =
     "Zielgröße nicht möglich: je Richtung 1 bis 65535 Punkte";
-inline constexpr const char* kThresholdOutOfRange = "Schwelle: leer oder 0 bis 255";
 
 }  // namespace pcb

@@ -8,8 +8,8 @@
 #include "filters/mirror_turn.h"
 #include "form/job_settings.h"
 #include "form/number_text.h"
-#include "raster/byte_order.h"
-#include "raster/result_bitmap.h"
+#include "picture_io/byte_order.h"
+#include "picture_io/result_bitmap.h"
 
 namespace pcb {
 namespace {

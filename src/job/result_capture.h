@@ -20,6 +20,20 @@ struct CapturedResult {
   bool cancelled = false;
 };
 
+// Keeps a copy of the last pass's raster while it is saved or printed as usual, or, when it
+// replaces the output, instead of that.
+class ResultCopy final : public ResultSink {
+ public:
+  std::optional<MonoRaster> raster;
+  uint32_t dotsPerInch = 0;
+  bool replaces = false;
+  bool replacesOutput() const override { return replaces; }
+  void takeResult(const MonoRaster& r, uint32_t dpi) override {
+    raster = r;
+    dotsPerInch = dpi;
+  }
+};
+
 // `settings` is the command's own copy: observers are dropped, the window it came from never
 // hears of it. `printers` is asked only for the printer check of a printing command.
 CapturedResult CaptureResult(WindowModel settings, const std::string& sourcePath,

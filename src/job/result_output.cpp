@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "io/whole_file.h"
 #include "filters/mirror_turn.h"
 #include "io/replacing_file.h"
-#include "raster/result_bitmap.h"
+#include "io/whole_file.h"
+#include "picture_io/result_bitmap.h"
 
 namespace pcb {
 namespace {

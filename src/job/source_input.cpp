@@ -4,7 +4,8 @@
 
 #include "io/whole_file.h"
 #include "job/conversion_pass.h"
-#include "raster/source_reader.h"
+#include "job/status_texts.h"
+#include "picture_io/source_reader.h"
 
 namespace pcb {
 
@@ -34,7 +35,7 @@ const char* PictureStatusMessage(PictureStatus status) {
     case PictureStatus::TooLarge:
       return "Bild zu groß: je Richtung höchstens 65535 Punkte";
     case PictureStatus::NoMemory:
-      return "Zu wenig Speicher";
+      return kNoMemory;
     case PictureStatus::NoReader:
       return "TIFF-Dateien können nicht gelesen werden: libpcbprint_tiff.so fehlt";
   }
@@ -56,21 +57,8 @@ std::optional<PictureRead> ObtainSourceFile(Session& session, const JobSettings&
   }
 
   WholeFile file = ReadWholeFile(path);
-  const char* message = nullptr;
-  switch (file.status) {
-    case ReadStatus::Ok:
-      if (file.bytes.empty()) message = "Keine Daten im File";
-      break;
-    case ReadStatus::OpenFailed:
-      message = "Datei kann nicht geöffnet werden";
-      break;
-    case ReadStatus::NoMemory:
-      message = "Zu wenig Speicher";
-      break;
-    case ReadStatus::ReadFailed:
-      message = "Fehler beim Dateilesen";
-      break;
-  }
+  const char* message = ReadStatusMessage(file.status);
+  if (message == nullptr && file.bytes.empty()) message = "Keine Daten im File";
   if (message != nullptr) {
     session.showStatus(Control::Meldung1, message);
     return std::nullopt;

@@ -8,7 +8,7 @@
 
 #include "form/job_settings.h"
 #include "job/session.h"
-#include "raster/picture_read.h"
+#include "picture_io/picture_read.h"
 
 namespace pcb {
 

@@ -15,8 +15,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "raster/byte_order.h"
-#include "raster/result_bitmap.h"
+#include "picture_io/byte_order.h"
+#include "picture_io/result_bitmap.h"
 
 namespace pcb {
 namespace {

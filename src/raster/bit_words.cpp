@@ -1,6 +1,6 @@
 #include "raster/bit_words.h"
 
-#include "raster/row_kernel.h"
+#include "base/row_kernel.h"
 
 namespace pcb {
 namespace {

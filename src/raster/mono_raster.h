@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "raster/large_block.h"
+#include "base/large_block.h"
 
 namespace pcb {
 

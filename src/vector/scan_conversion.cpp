@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "raster/parallel.h"
+#include "base/parallel.h"
 #include "vector/contour_geometry.h"
 
 namespace pcb {

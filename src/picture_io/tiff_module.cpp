@@ -1,6 +1,6 @@
 // The entry point of the TIFF module, which holds libtiff's reader so that the program loads
 // libtiff only for a TIFF file.
-#include "raster/tiff_reader.h"
+#include "picture_io/tiff_reader.h"
 
 extern "C" {
 

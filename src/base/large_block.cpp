@@ -1,4 +1,4 @@
-#include "raster/large_block.h"
+#include "base/large_block.h"
 
 #include <sys/mman.h>
 
@@ -6,7 +6,7 @@
 #include <array>
 #include <mutex>
 
-#include "raster/sanitizers.h"
+#include "base/sanitizers.h"
 
 namespace pcb {
 namespace {

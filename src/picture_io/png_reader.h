@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "raster/picture_read.h"
+#include "picture_io/picture_read.h"
 
 namespace pcb {
 

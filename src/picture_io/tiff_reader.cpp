@@ -1,4 +1,4 @@
-#include "raster/tiff_reader.h"
+#include "picture_io/tiff_reader.h"
 
 #include <tiffio.h>
 
@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "raster/parallel.h"
+#include "base/parallel.h"
 
 namespace pcb {
 namespace {

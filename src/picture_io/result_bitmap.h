@@ -9,7 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "raster/byte_sink.h"
+#include "base/byte_sink.h"
+#include "picture_io/resolution_units.h"
 #include "raster/mono_raster.h"
 
 namespace pcb {
@@ -22,9 +23,6 @@ constexpr uint32_t ResultFileStride(uint32_t stride) { return (stride + 7u) & ~7
 constexpr std::size_t ResultBitmapSize(uint32_t stride, uint32_t height) {
   return kResultHeaderBytes + std::size_t{ResultFileStride(stride)} * height;
 }
-
-// Dots per inch times 39.37007874015748, truncated.
-uint32_t PixelsPerMetre(uint32_t dotsPerInch);
 
 // Writes the file header, the information header, the palette, then one run of
 // fileStride bytes per row, bottom row first (3 + height writes). Stops after the first

@@ -1,11 +1,11 @@
-#include "raster/result_bitmap.h"
+#include "picture_io/result_bitmap.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "raster/byte_order.h"
-#include "raster/parallel.h"
+#include "base/parallel.h"
+#include "picture_io/byte_order.h"
 
 namespace pcb {
 namespace {
@@ -25,13 +25,6 @@ void ComplementInto(const uint8_t* from, uint8_t* to, std::size_t count) {
 }
 
 }  // namespace
-
-uint32_t PixelsPerMetre(uint32_t dotsPerInch) {
-  // Through 64 bits so that a resolution whose product leaves the 32-bit range keeps its low
-  // 32 bits instead of an undefined conversion.
-  const double perMetre = static_cast<double>(dotsPerInch) * 39.37007874015748;
-  return static_cast<uint32_t>(static_cast<uint64_t>(perMetre));
-}
 
 std::array<uint8_t, kResultHeaderBytes> ResultHeader(uint32_t stride, uint32_t height,
                                                      uint32_t dotsPerInch) {

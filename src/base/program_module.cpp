@@ -1,4 +1,4 @@
-#include "raster/program_module.h"
+#include "base/program_module.h"
 
 #include <dlfcn.h>
 

@@ -8,7 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "raster/source_bitmap.h"
+#include "picture_io/resolution_units.h"
+#include "picture_io/source_bitmap.h"
 
 namespace pcb {
 
@@ -43,10 +44,6 @@ struct BlackRule {
 // Largest decoding buffer a reader may take besides the 1-bit result: a quarter of the
 // machine's memory, so that a picture is refused instead of the process being killed.
 std::size_t DecodeBudgetBytes();
-
-// Pixels per metre to dots per inch; within 0.01 dpi of a whole number that number, since a
-// whole resolution stored in pixels per metre never reads back exactly.
-double DotsPerInchFromPixelsPerMetre(double pixelsPerMetre);
 
 // Builds the 1-bit BMP row by row, in any order; different rows may be put from different
 // threads at once.

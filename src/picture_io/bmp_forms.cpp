@@ -1,4 +1,4 @@
-#include "raster/bmp_forms.h"
+#include "picture_io/bmp_forms.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "raster/byte_order.h"
-#include "raster/parallel.h"
+#include "base/parallel.h"
+#include "picture_io/byte_order.h"
 
 namespace pcb {
 namespace {

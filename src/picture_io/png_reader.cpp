@@ -1,4 +1,4 @@
-#include "raster/png_reader.h"
+#include "picture_io/png_reader.h"
 
 #include <png.h>
 

@@ -1,11 +1,11 @@
-#include "raster/source_reader.h"
+#include "picture_io/source_reader.h"
 
 #include <cmath>
 
-#include "raster/bmp_forms.h"
-#include "raster/png_reader.h"
-#include "raster/pnm_reader.h"
-#include "raster/tiff_reader.h"
+#include "picture_io/bmp_forms.h"
+#include "picture_io/png_reader.h"
+#include "picture_io/pnm_reader.h"
+#include "picture_io/tiff_reader.h"
 
 namespace pcb {
 
@@ -35,13 +35,9 @@ PictureRead WithResolutionInHeader(PictureRead read) {
   if (read.status != PictureStatus::Ok || !read.resolution || !read.source.hasHeader()) {
     return read;
   }
-  const auto perMetre = [](double dpi) {
-    const double v = std::round(dpi / 0.0254);
-    return v >= 1 && v <= 4294967295.0 ? static_cast<uint32_t>(v) : uint32_t{0};
-  };
   std::span<uint8_t> b = read.source.bytes();
-  const uint32_t x = perMetre(read.resolution->x);
-  const uint32_t y = perMetre(read.resolution->y);
+  const uint32_t x = NearestPixelsPerMetre(read.resolution->x);
+  const uint32_t y = NearestPixelsPerMetre(read.resolution->y);
   for (int i = 0; i < 4; ++i) {
     b[38 + i] = static_cast<uint8_t>(x >> (8 * i));
     b[42 + i] = static_cast<uint8_t>(y >> (8 * i));

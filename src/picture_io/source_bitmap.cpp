@@ -1,4 +1,4 @@
-#include "raster/source_bitmap.h"
+#include "picture_io/source_bitmap.h"
 
 namespace pcb {
 

@@ -1,4 +1,4 @@
-#include "raster/cpu_features.h"
+#include "base/cpu_features.h"
 
 namespace pcb {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "raster/picture_read.h"
+#include "picture_io/picture_read.h"
 
 namespace pcb {
 

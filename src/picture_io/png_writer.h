@@ -6,7 +6,7 @@
 #include <functional>
 #include <span>
 
-#include "raster/result_bitmap.h"
+#include "picture_io/result_bitmap.h"
 
 namespace pcb {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "raster/byte_order.h"
-#include "raster/large_block.h"
+#include "base/large_block.h"
+#include "picture_io/byte_order.h"
 
 namespace pcb {
 
@@ -32,6 +32,8 @@ class SourceBitmap {
   uint16_t bitsPerPixel() const { return ReadLE16(bytes_, kBmpBitsPerPixelAt); }
   uint32_t compression() const { return ReadLE32(bytes_, kBmpCompressionAt); }
   uint32_t imageSize() const { return ReadLE32(bytes_, kBmpImageSizeAt); }
+  // Pixels per metre across; 0 states no resolution.
+  uint32_t xPixelsPerMetre() const { return ReadLE32(bytes_, kBmpXResolutionAt); }
 
   void setPixelOffset(uint32_t v) { WriteLE32(bytes_, kBmpPixelOffsetAt, v); }
   void setWidth(int32_t v) { WriteLE32(bytes_, kBmpWidthAt, static_cast<uint32_t>(v)); }

@@ -1,4 +1,4 @@
-#include "raster/pnm_reader.h"
+#include "picture_io/pnm_reader.h"
 
 #include <vector>
 

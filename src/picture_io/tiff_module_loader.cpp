@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "raster/program_module.h"
-#include "raster/tiff_reader.h"
+#include "base/program_module.h"
+#include "picture_io/tiff_reader.h"
 
 namespace pcb {
 

@@ -1,4 +1,4 @@
-#include "raster/png_writer.h"
+#include "picture_io/png_writer.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "raster/picture_read.h"
+#include "picture_io/picture_read.h"
 
 #include <unistd.h>
 
@@ -30,12 +30,6 @@ std::size_t DecodeBudgetBytes() {
   const long pageSize = ::sysconf(_SC_PAGESIZE);
   if (pages <= 0 || pageSize <= 0) return std::size_t{1} << 30;
   return static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(pageSize);
-}
-
-double DotsPerInchFromPixelsPerMetre(double pixelsPerMetre) {
-  const double dpi = pixelsPerMetre * 0.0254;
-  const double whole = std::round(dpi);
-  return std::fabs(dpi - whole) <= 0.01 ? whole : dpi;
 }
 
 PictureStatus CheckPictureSize(uint64_t width, uint64_t height) {

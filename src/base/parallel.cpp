@@ -1,4 +1,4 @@
-#include "raster/parallel.h"
+#include "base/parallel.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
