@@ -198,8 +198,11 @@ std::vector<ArcCase> AllArcCases() {
   return cases;
 }
 INSTANTIATE_TEST_SUITE_P(Arcs, QuarterDiscs, ::testing::ValuesIn(AllArcCases()), [](const auto& info) {
-  return "Q" + std::to_string(info.param.quadrant) + (info.param.counterClockwise ? "Ccw" : "Cw") +
-         (info.param.singleQuadrant ? "G74" : "G75");
+  std::string name(1, 'Q');
+  name += std::to_string(info.param.quadrant);
+  name += info.param.counterClockwise ? "Ccw" : "Cw";
+  name += info.param.singleQuadrant ? "G74" : "G75";
+  return name;
 });
 
 TEST(GerberArcs, MultiQuadrantArcThatEndsWhereItStartsIsAFullCircle) {
