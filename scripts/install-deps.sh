@@ -4,7 +4,7 @@
 set -euo pipefail
 build=(g++ cmake make pkg-config qt6-base-dev libcups2-dev libtbb-dev libpng-dev libtiff-dev
        fonts-dejavu-core qt6-translations-l10n)
-test_only=(googletest libgtest-dev libgmock-dev libbenchmark-dev
+test_only=(googletest libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev
            cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils)
 fuzz_only=(clang libclang-rt-14-dev)
 # The Debian package: its tools, and what debian/control asks for beyond the test list.
