@@ -307,7 +307,9 @@ bool LooksLikeExcellon(std::string_view bytes) {
     const std::string_view line = Trim(head.substr(start, end - start));
     start = end + 1;
     if (line.empty() || line[0] == ';') continue;
-    if (line == "M48" || StartsWith(line, "METRIC") || StartsWith(line, "INCH")) return true;
+    if (line == "M48" || line == "M71" || line == "M72" || StartsWith(line, "METRIC") || StartsWith(line, "INCH")) {
+      return true;
+    }
     return line.size() >= 3 && line[0] == 'T' && line[1] >= '0' && line[1] <= '9' &&
            line.find('C') != std::string_view::npos;
   }

@@ -77,8 +77,9 @@ class Reader {
       }
       closeStepRepeat();
     }
+    // A negative image is dark all round its objects: their whole extent is its box.
     for (const DrawnObject& o : art_.objects) {
-      if (o.dark != art_.negative) art_.bounds.add(BoundsOf(o));
+      if (o.dark || art_.negative) art_.bounds.add(BoundsOf(o));
     }
     return std::move(art_);
   }
