@@ -157,6 +157,7 @@ class Reader {
   }
 
   void extendedWord(const std::string& w) {
+    if (w.size() < 2) return hintUnknown("%" + w);
     const std::string code = w.substr(0, 2);
     const std::string rest = w.substr(2);
     if (code == "FS") return formatStatement(rest);
