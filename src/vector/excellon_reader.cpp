@@ -14,7 +14,8 @@ namespace {
 
 constexpr double kMmPerInch = 25.4;
 constexpr double kLargestCoordinateMm = 100000;
-constexpr std::size_t kMostHoles = 2000000;
+// Far above the holes of any board; a bound on what R repeats can multiply a file into.
+constexpr std::size_t kMostHoles = 500000;
 constexpr long kMostRepeats = 100000;
 
 std::string_view Trim(std::string_view s) {
