@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs one for a while.
-# Usage: fuzz/run-fuzz.sh conversion|settings|png|tiff|pnm|bmp|pdf|svg SECONDS [JOBS]
+# Usage: fuzz/run-fuzz.sh conversion|settings|png|tiff|pnm|bmp|gerber|excellon|pdf|svg SECONDS [JOBS]
 # New crashing inputs land in fuzz/findings/; keep each as a regression input in
 # fuzz/regressions/TARGET/ once it is fixed.
 set -euo pipefail
@@ -21,6 +21,18 @@ if { [ "$target" = conversion ] || [ "$target" = bmp ]; } && [ -d "$top/../share
   for f in "$top"/../shared/testdata/bmpsuite/*/*.bmp; do
     { printf '\x03'; cat "$f"; } >"$seeddir/$(basename "$f")"
   done
+  seeds+=("$seeddir")
+fi
+# The shared board's layers and drill file, where they are, seed the vector targets.
+vector="$top/../shared/testdata/artwork/vector"
+if [ "$target" = gerber ] && [ -d "$vector" ]; then
+  seeddir="$build/seeds-$target"; mkdir -p "$seeddir"
+  cp "$vector/interf_u-F_Cu.gbr" "$vector/interf_u-Edge_Cuts.gbr" "$seeddir/"
+  seeds+=("$seeddir")
+fi
+if [ "$target" = excellon ] && [ -d "$vector" ]; then
+  seeddir="$build/seeds-$target"; mkdir -p "$seeddir"
+  cp "$vector/interf_u.drl" "$seeddir/"
   seeds+=("$seeddir")
 fi
 mkdir -p "$findings/logs-$target"

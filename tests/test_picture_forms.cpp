@@ -574,8 +574,8 @@ TEST(OpenDialog, ListsEveryReadableFormInBothCases) {
   ASSERT_FALSE(setup.nameFilters.empty());
   for (const char* ext : {"*.bmp", "*.BMP", "*.png", "*.PNG", "*.tif", "*.TIF", "*.tiff",
                           "*.TIFF", "*.pbm", "*.PBM", "*.pgm", "*.PGM", "*.ppm", "*.PPM",
-                          "*.pnm", "*.PNM"}) {
-    EXPECT_NE(setup.nameFilters.front().find(std::string(ext) + (std::string(ext) == "*.PNM" ? ")" : " ")),
+                          "*.pnm", "*.PNM", "*.gbr", "*.GBR", "*.drl", "*.DRL", "*.exc", "*.EXC"}) {
+    EXPECT_NE(setup.nameFilters.front().find(std::string(ext) + (std::string(ext) == "*.EXC" ? ")" : " ")),
               std::string::npos)
         << ext;
   }

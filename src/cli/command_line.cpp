@@ -25,6 +25,8 @@
 #include "job/size_from_file.h"
 #include "job/status_texts.h"
 #include "job/user_interface.h"
+#include "job/vector_source.h"
+#include "io/whole_file.h"
 
 namespace pcb {
 namespace {
@@ -34,16 +36,19 @@ constexpr std::string_view kUsage =
     "  pcbprint                     öffnet das Programmfenster\n"
     "  pcbprint convert EINGABE AUSGABE [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
     "                   [--threshold N] [--size-from-file] [--yes] [--save-settings DATEI]\n"
-    "                   [--changes BILD.png]\n"
+    "                   [--changes BILD.png] [--outline DATEI] [--drill DATEI]\n"
+    "                   [--drill-marks none|full|MM]\n"
     "  pcbprint print EINGABE [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
     "                 [--threshold N] [--size-from-file] [--printer NAME] [--pdf DATEI]\n"
-    "                 [--changes BILD.png]\n"
+    "                 [--changes BILD.png] [--outline DATEI] [--drill DATEI]\n"
+    "                 [--drill-marks none|full|MM]\n"
     "  pcbprint calibrate [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
     "                     [--printer NAME | --pdf DATEI]\n"
     "  pcbprint calibrate --measured-width MM --measured-height MM [--settings DATEI]\n"
     "                     [--set NAME=WERT]... [--save-settings DATEI]\n"
     "  pcbprint check EINGABE [--settings DATEI] [--set NAME=WERT]... [--invert] [--threshold N]\n"
     "                 [--as-is] [--min-track MM] [--min-gap MM] [--json DATEI]\n"
+    "                 [--outline DATEI] [--drill DATEI] [--drill-marks none|full|MM]\n"
     "  pcbprint DATEI               öffnet das Programmfenster mit DATEI als Vorlage\n"
     "  pcbprint --help\n"
     "  pcbprint --version\n"
@@ -97,6 +102,19 @@ constexpr std::string_view kUsage =
     "  TIFF  das erste Bild: 1 Bit (CCITT Gruppe 3 und 4, PackBits, LZW, Deflate,\n"
     "        unkomprimiert), 8 Bit Grau, Palette, RGB, mit oder ohne Alpha, Streifen oder Kacheln\n"
     "  PNM   PBM, PGM, PPM (P1 bis P6, Text und binär, bis 16 Bit)\n"
+    "  Gerber  RS-274X (auch ältere Formen) einer Lage: gezeichnet statt umgerechnet, direkt\n"
+    "        in den Punkten des Ziels, schwarz ist die dunkle Fläche\n"
+    "  Excellon  Bohrdatei; allein gelesen werden die Löcher schwarz auf Weiß gezeichnet\n"
+    "Eine Zeichnung (Gerber, Excellon) hat ihre eigene Größe: ohne --set Breite und --set\n"
+    "Hoehe werden BildBreite und BildHöhe aus ihrem Rahmen gesetzt, eine andere Größe\n"
+    "streckt die Zeichnung; WeissLoeschen lässt ihren Rahmen, wie er ist.\n"
+    "  --outline DATEI        der Rahmen ist die Ausdehnung dieser Gerber-Datei (etwa der\n"
+    "                         Platinenkontur), die selbst nicht gezeichnet wird: alle Lagen\n"
+    "                         über derselben Kontur werden gleich groß und deckungsgleich\n"
+    "  --drill DATEI          zeichnet die Löcher dieser Excellon-Datei weiß in die Lage\n"
+    "  --drill-marks none|full|MM\n"
+    "                         Löcher: keine, wie gebohrt (Vorgabe) oder als Markierung von\n"
+    "                         MM Durchmesser, die den Bohrer führt (kleinere wie gebohrt)\n"
     "Schwarz ist ein 1-Bit-BMP-Pixel mit dem Bit 0 (gleich, was die Palette sagt), sonst ein\n"
     "Pixel, das nach seiner Transparenz über Weiß gelegt reines Schwarz 0,0,0 ist (mit\n"
     "--threshold: dunkler als N); --invert kehrt das um.\n"
@@ -178,6 +196,7 @@ struct Arguments {
   bool yes = false;
   PrintTarget printTarget;
   std::optional<std::string> changesFile;
+  VectorFiles vector;
   std::vector<std::string> positional;
 
   const std::string& input() const { return check.input; }
@@ -251,6 +270,20 @@ void SetThreshold(Arguments& a, const std::string& n) {
   a.threshold = n;
 }
 
+void SetDrillMarks(Arguments& a, const std::string& v) {
+  if (v == "none") {
+    a.vector.marks = {DrillMarkMode::None, 0};
+  } else if (v == "full") {
+    a.vector.marks = {DrillMarkMode::Full, 0};
+  } else {
+    try {
+      a.vector.marks = {DrillMarkMode::Centre, ParseLimit("--drill-marks", v)};
+    } catch (const UsageError&) {
+      throw UsageError("--drill-marks nimmt none, full oder einen Durchmesser in mm: " + v);
+    }
+  }
+}
+
 // An option: the verbs that take it, whether a value follows it, and what it sets. For any
 // other verb it is an unknown option.
 struct Option {
@@ -277,6 +310,9 @@ constexpr Option kOptions[] = {
     {"--save-settings", kConvert | kCalibrate, true,
      [](Arguments& a, V v) { a.saveSettingsFile = v; }},
     {"--changes", kConvert | kPrint, true, [](Arguments& a, V v) { a.changesFile = v; }},
+    {"--outline", kConvert | kPrint | kCheck, true, [](Arguments& a, V v) { a.vector.outline = v; }},
+    {"--drill", kConvert | kPrint | kCheck, true, [](Arguments& a, V v) { a.vector.drill = v; }},
+    {"--drill-marks", kConvert | kPrint | kCheck, true, SetDrillMarks},
     {"--printer", kPrint | kCalibrate, true,
      [](Arguments& a, V v) { a.printTarget.printerName = v; }},
     {"--pdf", kPrint | kCalibrate, true, [](Arguments& a, V v) { a.printTarget.pdfPath = v; }},
@@ -449,6 +485,7 @@ class CommandSession {
       if (LoadParameterClick(session_) != SettingsOutcome::Loaded) return false;
     }
     for (const auto& [name, value] : a.sets) ApplySet(window_, name, value);
+    session_.vectorFiles = a.vector;
     if (a.invert) window_.setChecked(Control::Invers, true);
     if (a.threshold) window_.setText(Control::Schwelle, *a.threshold);
     return true;
@@ -461,6 +498,17 @@ class CommandSession {
   StatusLines statusLines_;
   bool prepared_ = false;
 };
+
+// A drawing has its own size: unless the line sets Breite or Hoehe, they are taken from its
+// box, as the window does when it opens one. False after a message.
+bool SizeFromDrawingUnlessSet(const Arguments& a, Session& session) {
+  for (const auto& [name, value] : a.sets) {
+    if (name == "Breite" || name == "Hoehe") return true;
+  }
+  const WholeFile file = ReadWholeFile(a.input());
+  if (file.status != ReadStatus::Ok || !IsVectorFile(file.bytes)) return true;  // the pass says why
+  return SizeFromFileClick(session) == SizeOutcome::Set;
+}
 
 // Today as the page shows it, e.g. 2025-03-01.
 std::string Today() {
@@ -513,6 +561,7 @@ int RunConvertOrPrint(const Arguments& a, const PrintSystemFactory& makePrinters
   answers.openAnswer = a.input();
   // Nothing is converted at a size the file does not state.
   if (a.sizeFromFile && SizeFromFileClick(session) != SizeOutcome::Set) return 1;
+  if (!a.sizeFromFile && !SizeFromDrawingUnlessSet(a, session)) return 1;
   answers.saveAnswer = a.output;
   answers.yes = a.yes;
   // The comparison runs the command as it was before this run changed any text.
@@ -538,6 +587,10 @@ int RunCheckVerb(const Arguments& a) {
     return 1;
   }
   command.answers().openAnswer = a.input();
+  if (!a.check.asIs && !SizeFromDrawingUnlessSet(a, command.session())) {
+    ReportFailure(a.input(), command.window().text(Control::Meldung1));
+    return 1;
+  }
   const CheckOutcome outcome = RunCheck(command.session(), a.check);
   if (outcome.failure) {
     ReportFailure(outcome.failure->file, outcome.failure->message);

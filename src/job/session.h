@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "job/pass_hooks.h"
+#include "job/vector_source.h"
 #include "job/user_interface.h"
 #include "form/window_model.h"
 
@@ -17,6 +18,7 @@ struct Session {
   bool showSourceSize = false;
   PassProgress* progress = nullptr;   // none: the command runs to its end unwatched
   ResultSink* resultSink = nullptr;   // none: the result is only saved or printed
+  VectorFiles vectorFiles{};          // what goes with a Gerber layer or drill file
 
   // Tells the watcher of the stage; true when the command is to stop before it.
   bool stopBefore(PassStage stage) {
