@@ -25,6 +25,7 @@
 #include "job/size_from_file.h"
 #include "job/status_texts.h"
 #include "job/user_interface.h"
+#include "job/plot_source.h"
 #include "job/vector_source.h"
 #include "io/whole_file.h"
 
@@ -37,11 +38,11 @@ constexpr std::string_view kUsage =
     "  pcbprint convert EINGABE AUSGABE [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
     "                   [--threshold N] [--size-from-file] [--yes] [--save-settings DATEI]\n"
     "                   [--changes BILD.png] [--outline DATEI] [--drill DATEI]\n"
-    "                   [--drill-marks none|full|MM]\n"
+    "                   [--drill-marks none|full|MM] [--page N]\n"
     "  pcbprint print EINGABE [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
     "                 [--threshold N] [--size-from-file] [--printer NAME] [--pdf DATEI]\n"
     "                 [--changes BILD.png] [--outline DATEI] [--drill DATEI]\n"
-    "                 [--drill-marks none|full|MM]\n"
+    "                 [--drill-marks none|full|MM] [--page N]\n"
     "  pcbprint calibrate [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
     "                     [--printer NAME | --pdf DATEI]\n"
     "  pcbprint calibrate --measured-width MM --measured-height MM [--settings DATEI]\n"
@@ -49,6 +50,7 @@ constexpr std::string_view kUsage =
     "  pcbprint check EINGABE [--settings DATEI] [--set NAME=WERT]... [--invert] [--threshold N]\n"
     "                 [--as-is] [--min-track MM] [--min-gap MM] [--json DATEI]\n"
     "                 [--outline DATEI] [--drill DATEI] [--drill-marks none|full|MM]\n"
+    "                 [--page N]\n"
     "  pcbprint DATEI               öffnet das Programmfenster mit DATEI als Vorlage\n"
     "  pcbprint --help\n"
     "  pcbprint --version\n"
@@ -105,9 +107,14 @@ constexpr std::string_view kUsage =
     "  Gerber  RS-274X (auch ältere Formen) einer Lage: gezeichnet statt umgerechnet, direkt\n"
     "        in den Punkten des Ziels, schwarz ist die dunkle Fläche\n"
     "  Excellon  Bohrdatei; allein gelesen werden die Löcher schwarz auf Weiß gezeichnet\n"
-    "Eine Zeichnung (Gerber, Excellon) hat ihre eigene Größe: ohne --set Breite und --set\n"
-    "Hoehe werden BildBreite und BildHöhe aus ihrem Rahmen gesetzt, eine andere Größe\n"
-    "streckt die Zeichnung; WeissLoeschen lässt ihren Rahmen, wie er ist.\n"
+    "  PDF   eine Seite (--page N, Vorgabe 1) in ihrer Größe, gezeichnet wie Gerber\n"
+    "  SVG   in der Größe aus width und height (mm, cm, in, pt; sonst 96 px je Zoll), ohne\n"
+    "        Verweise auf andere Dateien, gezeichnet wie Gerber\n"
+    "Eine Zeichnung (Gerber, Excellon, PDF, SVG) hat ihre eigene Größe: ohne --set Breite und\n"
+    "--set Hoehe werden BildBreite und BildHöhe aus ihrem Rahmen gesetzt, eine andere Größe\n"
+    "streckt die Zeichnung; WeissLoeschen lässt den Rahmen von Gerber und Excellon, wie er\n"
+    "ist, und beschneidet PDF- und SVG-Seiten auf das Gezeichnete.\n"
+    "  --page N               die Seite N einer PDF-Datei\n"
     "  --outline DATEI        der Rahmen ist die Ausdehnung dieser Gerber-Datei (etwa der\n"
     "                         Platinenkontur), die selbst nicht gezeichnet wird: alle Lagen\n"
     "                         über derselben Kontur werden gleich groß und deckungsgleich\n"
@@ -197,6 +204,7 @@ struct Arguments {
   PrintTarget printTarget;
   std::optional<std::string> changesFile;
   VectorFiles vector;
+  uint32_t page = 1;
   std::vector<std::string> positional;
 
   const std::string& input() const { return check.input; }
@@ -284,6 +292,16 @@ void SetDrillMarks(Arguments& a, const std::string& v) {
   }
 }
 
+void SetPage(Arguments& a, const std::string& n) {
+  int32_t v = 0;
+  try {
+    v = ParseStrictInteger(n);
+  } catch (const IntegerConversionError&) {
+  }
+  if (v < 1) throw UsageError("--page nimmt eine Seitenzahl ab 1: " + n);
+  a.page = static_cast<uint32_t>(v);
+}
+
 // An option: the verbs that take it, whether a value follows it, and what it sets. For any
 // other verb it is an unknown option.
 struct Option {
@@ -313,6 +331,7 @@ constexpr Option kOptions[] = {
     {"--outline", kConvert | kPrint | kCheck, true, [](Arguments& a, V v) { a.vector.outline = v; }},
     {"--drill", kConvert | kPrint | kCheck, true, [](Arguments& a, V v) { a.vector.drill = v; }},
     {"--drill-marks", kConvert | kPrint | kCheck, true, SetDrillMarks},
+    {"--page", kConvert | kPrint | kCheck, true, SetPage},
     {"--printer", kPrint | kCalibrate, true,
      [](Arguments& a, V v) { a.printTarget.printerName = v; }},
     {"--pdf", kPrint | kCalibrate, true, [](Arguments& a, V v) { a.printTarget.pdfPath = v; }},
@@ -486,6 +505,7 @@ class CommandSession {
     }
     for (const auto& [name, value] : a.sets) ApplySet(window_, name, value);
     session_.vectorFiles = a.vector;
+    session_.plotPage = a.page;
     if (a.invert) window_.setChecked(Control::Invers, true);
     if (a.threshold) window_.setText(Control::Schwelle, *a.threshold);
     return true;
@@ -506,7 +526,9 @@ bool SizeFromDrawingUnlessSet(const Arguments& a, Session& session) {
     if (name == "Breite" || name == "Hoehe") return true;
   }
   const WholeFile file = ReadWholeFile(a.input());
-  if (file.status != ReadStatus::Ok || !IsVectorFile(file.bytes)) return true;  // the pass says why
+  if (file.status != ReadStatus::Ok || !(IsVectorFile(file.bytes) || IsPlotFile(file.bytes))) {
+    return true;  // the pass says why
+  }
   return SizeFromFileClick(session) == SizeOutcome::Set;
 }
 

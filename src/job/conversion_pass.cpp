@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -21,6 +22,7 @@
 #include "job/printing.h"
 #include "job/result_output.h"
 #include "job/source_input.h"
+#include "job/plot_source.h"
 #include "job/vector_source.h"
 #include "picture_io/source_bitmap.h"
 #include "raster/mono_raster.h"
@@ -133,6 +135,8 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
                              static_cast<uint32_t>(target->height));
     } catch (const std::bad_alloc&) {
       return stopWith("Zu wenig Speicher", PassOutcome::Failed);
+    } catch (const std::runtime_error&) {
+      return stopWith(kPlotDrawingFailed, PassOutcome::Failed);  // the plot library failed
     }
     drawing.reset();
     if (invert) InvertDots(raster);

@@ -2,6 +2,9 @@
 // What lives as long as the application: the user interface it talks to, the path of the
 // last saved result and the flag that shows the next loaded source's size.
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +22,18 @@ struct Session {
   PassProgress* progress = nullptr;   // none: the command runs to its end unwatched
   ResultSink* resultSink = nullptr;   // none: the result is only saved or printed
   VectorFiles vectorFiles{};          // what goes with a Gerber layer or drill file
+  uint32_t plotPage = 1;              // the page of a PDF file that is drawn, from 1
+  // The plot page last opened and trimmed, kept for the pass that follows the size taken from
+  // it: finding a plot's artwork draws its whole page.
+  struct OpenedPlot {
+    std::string path;
+    uint32_t page = 0;
+    std::optional<int32_t> threshold;
+    bool trimmed = false;
+    uint32_t dotsPerInch = 0;
+    std::shared_ptr<const VectorPicture> drawing;
+  };
+  OpenedPlot openedPlot{};
 
   // Tells the watcher of the stage; true when the command is to stop before it.
   bool stopBefore(PassStage stage) {

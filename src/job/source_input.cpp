@@ -6,6 +6,7 @@
 #include "job/conversion_pass.h"
 #include "job/status_texts.h"
 #include "picture_io/source_reader.h"
+#include "job/plot_source.h"
 #include "job/vector_source.h"
 
 namespace pcb {
@@ -17,13 +18,15 @@ FileDialogSetup SourceOpenDialogSetup() {
   setup.nameFilters = {
       "Alle lesbaren Bilder (*.bmp *.BMP *.png *.PNG *.tif *.TIF *.tiff *.TIFF *.pbm *.PBM "
       "*.pgm *.PGM *.ppm *.PPM *.pnm *.PNM *.gbr *.GBR *.ger *.GER *.gtl *.GTL *.gbl *.GBL "
-      "*.gm1 *.GM1 *.drl *.DRL *.xln *.XLN *.exc *.EXC)",
+      "*.gm1 *.GM1 *.drl *.DRL *.xln *.XLN *.exc *.EXC *.pdf *.PDF *.svg *.SVG)",
       "BMP (*.bmp *.BMP)",
       "PNG (*.png *.PNG)",
       "TIFF (*.tif *.TIF *.tiff *.TIFF)",
       "PBM, PGM, PPM (*.pbm *.PBM *.pgm *.PGM *.ppm *.PPM *.pnm *.PNM)",
       "Gerber (*.gbr *.GBR *.ger *.GER *.gtl *.GTL *.gbl *.GBL *.gm1 *.GM1)",
       "Excellon-Bohrdatei (*.drl *.DRL *.xln *.XLN *.exc *.EXC)",
+      "PDF (*.pdf *.PDF)",
+      "SVG (*.svg *.SVG)",
   };
   return setup;
 }
@@ -70,6 +73,11 @@ std::optional<SourceFile> ObtainSource(Session& session, const JobSettings& sett
   SourceFile source;
   if (IsVectorFile(file.bytes)) {
     source.drawing = ReadVectorSource(session, file.bytes, path);
+    if (!source.drawing) return std::nullopt;
+    return source;
+  }
+  if (IsPlotFile(file.bytes)) {
+    source.drawing = ReadPlotSource(session, file.bytes, path, settings);
     if (!source.drawing) return std::nullopt;
     return source;
   }

@@ -106,7 +106,8 @@ std::optional<TrimmedPlot> TrimmedPlot::Make(std::shared_ptr<const PlotPage> pag
     if (!ink) {
       const PageRect all = page->whole();
       return TrimmedPlot(std::move(page), all,
-                         MonoRaster(static_cast<uint32_t>(width), static_cast<uint32_t>(height)));
+                         MonoRaster(static_cast<uint32_t>(width), static_cast<uint32_t>(height)),
+                         dpiX, dpiY);
     }
     const uint32_t w = ink->x1 - ink->x0;
     const uint32_t h = ink->y1 - ink->y0;
@@ -118,7 +119,7 @@ std::optional<TrimmedPlot> TrimmedPlot::Make(std::shared_ptr<const PlotPage> pag
     const double mmPerDotY = size.heightMm / static_cast<double>(height);
     const PageRect artwork{(region.x0 + ink->x0) * mmPerDotX, (region.y0 + ink->y0) * mmPerDotY,
                            w * mmPerDotX, h * mmPerDotY};
-    return TrimmedPlot(std::move(page), artwork, std::move(trimmed));
+    return TrimmedPlot(std::move(page), artwork, std::move(trimmed), dpiX, dpiY);
   } catch (const std::bad_alloc&) {
     status = PictureStatus::NoMemory;
     return std::nullopt;

@@ -60,16 +60,23 @@ class TrimmedPlot final : public VectorPicture {
   uint32_t drawnWidth() const { return drawn_.width(); }
   uint32_t drawnHeight() const { return drawn_.height(); }
 
-  DrawingBox box() const override { return {artwork_.widthMm, artwork_.heightMm}; }
+  // The size of its dots at the resolution they were found at, so that the box at that
+  // resolution is those dots exactly.
+  DrawingBox box() const override { return box_; }
   MonoRaster draw(uint32_t width, uint32_t height) const override;
 
  private:
-  TrimmedPlot(std::shared_ptr<const PlotPage> page, PageRect artwork, MonoRaster drawn)
-      : page_(std::move(page)), artwork_(artwork), drawn_(std::move(drawn)) {}
+  TrimmedPlot(std::shared_ptr<const PlotPage> page, PageRect artwork, MonoRaster drawn,
+              double dpiX, double dpiY)
+      : page_(std::move(page)),
+        artwork_(artwork),
+        drawn_(std::move(drawn)),
+        box_{drawn_.width() * 25.4 / dpiX, drawn_.height() * 25.4 / dpiY} {}
 
   std::shared_ptr<const PlotPage> page_;
   PageRect artwork_;
   MonoRaster drawn_;
+  DrawingBox box_;
 };
 
 }  // namespace pcb
