@@ -349,6 +349,16 @@ TEST(PlotModule, OpensByContentAndDrawsAsTheReadersDo) {
             "PDF-Datei plan.pdf ist beschädigt oder keine PDF-Datei");
 }
 
+TEST(PlotFaults, PageLongerThanTenMetresIsRefused) {
+  EXPECT_EQ(Open(test::WritePdf(28400, 72, {[](cairo_t*) {}})).error,
+            "PDF-Datei plan.pdf: Seite 1 ist zu groß: eine Seite misst höchstens 10 m");
+  EXPECT_TRUE(Open(test::WritePdf(28300, 72, {[](cairo_t*) {}})).page);
+  EXPECT_EQ(Open(Text("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10mm\" "
+                      "viewBox=\"0 0 507777777777777777 25\"/>"))
+                .error,
+            "SVG-Datei plan.svg ist zu groß: eine Seite misst höchstens 10 m");
+}
+
 TEST(InkBox, SmallestBoxOfTheBlackDots) {
   EXPECT_FALSE(InkBox(test::RasterFromRows({"0000", "0000"})));
   EXPECT_EQ(InkBox(test::RasterFromRows({"00000", "00100", "01000", "00000"})),

@@ -143,6 +143,10 @@ PlotOpen OpenPdfPlot(std::span<const uint8_t> bytes, std::string_view fileName,
                    " ist beschädigt oder hat keine Größe";
     return result;
   }
+  if (widthPt * kMmPerPoint > kMostPageSideMm || heightPt * kMmPerPoint > kMostPageSideMm) {
+    result.error = PageTooLargeMessage(Named(fileName) + ": Seite " + std::to_string(options.page));
+    return result;
+  }
   result.page = std::make_shared<const DrawnPage>(
       std::make_shared<const PdfSource>(shared, index),
       DrawingBox{widthPt * kMmPerPoint, heightPt * kMmPerPoint}, options.rule);

@@ -16,6 +16,10 @@ std::size_t SkipPast(std::string_view text, std::size_t at, std::string_view end
 
 }  // namespace
 
+std::string PageTooLargeMessage(std::string_view what) {
+  return std::string(what) + " ist zu groß: eine Seite misst höchstens 10 m";
+}
+
 std::string NoSuchPageMessage(uint32_t page, uint32_t pages) {
   return "Seite " + std::to_string(page) + " gibt es nicht: die Datei hat " +
          std::to_string(pages) + (pages == 1 ? " Seite" : " Seiten");

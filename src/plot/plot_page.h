@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "raster/mono_raster.h"
@@ -55,6 +56,13 @@ struct PlotOptions {
   uint32_t page = 1;  // counted from 1; SVG documents have one
   BlackRule rule;
 };
+
+// Longest side a page may have: far beyond any board (and beyond 65535 dots at 170 dpi), so
+// that a size written wrongly is refused before anything is drawn.
+constexpr double kMostPageSideMm = 10000;
+
+// The page is longer than kMostPageSideMm; `what` names the file.
+std::string PageTooLargeMessage(std::string_view what);
 
 // The page number does not exist.
 std::string NoSuchPageMessage(uint32_t page, uint32_t pages);

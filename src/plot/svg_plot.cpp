@@ -161,6 +161,11 @@ PlotOpen OpenSvgPlot(std::span<const uint8_t> bytes, std::string_view fileName,
     result.hints.clear();
     return result;
   }
+  if (size.widthMm > kMostPageSideMm || size.heightMm > kMostPageSideMm) {
+    result.error = PageTooLargeMessage(Named(fileName));
+    result.hints.clear();
+    return result;
+  }
   result.page = std::make_shared<const DrawnPage>(std::make_shared<const SvgSource>(shared, size),
                                                  size, options.rule);
   return result;
