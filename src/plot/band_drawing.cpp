@@ -23,9 +23,9 @@ constexpr uint32_t kTileWidth = 2048;
 constexpr std::size_t kTileBytes = std::size_t{1} << 20;
 constexpr uint32_t kFewestBandRows = 16;
 // Each worker interprets the page once more for its own recording; beyond a handful they
-// wait on each other in the memory manager more than they gain (4 to 6 were fastest of 15
-// cores on the dense board).
-constexpr std::size_t kMostWorkers = 6;
+// wait on each other in the memory manager more than they gain (on the dense board, 4 to 6
+// were fastest of 15 idle cores, 3 to 4 of 15 busy ones).
+constexpr std::size_t kMostWorkers = 4;
 
 struct SurfaceDeleter {
   void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
