@@ -11,6 +11,7 @@
 
 #include "plot/black_decision.h"
 #include "raster/bit_words.h"
+#include "base/large_block.h"
 #include "base/parallel.h"
 
 namespace pcb {
@@ -172,12 +173,17 @@ DrawnRegion DrawRegion(const PageDrawerSource& source, const PageRect& rect, uin
   ParallelForEachPinned(workers, [&](std::size_t worker) {
     cairo_surface_t* recording = recordings[worker].get();
     BlackDecision decision(rule);
-    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create(
-        CAIRO_FORMAT_ARGB32, static_cast<int>(tileWidth), static_cast<int>(tileRows)));
+    // The tile's memory from the large blocks: a block an earlier stage gave back costs no
+    // page faults.
+    const int pixelStrideBytes =
+        cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, static_cast<int>(tileWidth));
+    const std::size_t pixelStride = static_cast<std::size_t>(pixelStrideBytes);
+    ByteBlock tileBytes = ScratchBlock(pixelStride * tileRows);
+    uint8_t* pixels = tileBytes.data();
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create_for_data(
+        pixels, CAIRO_FORMAT_ARGB32, static_cast<int>(tileWidth), static_cast<int>(tileRows),
+        pixelStrideBytes));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw std::bad_alloc();
-    const uint8_t* pixels = cairo_image_surface_get_data(surface.get());
-    const std::size_t pixelStride =
-        static_cast<std::size_t>(cairo_image_surface_get_stride(surface.get()));
     for (std::size_t t = next.fetch_add(1); t < tiles; t = next.fetch_add(1)) {
       // The tile's place in the region and on the drawing.
       const uint32_t x0 = static_cast<uint32_t>(t % tileColumns) * tileWidth;
