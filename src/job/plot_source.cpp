@@ -1,5 +1,6 @@
 #include "job/plot_source.h"
 
+#include <cstring>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -19,6 +20,19 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// FNV-1a over the bytes, eight at a time.
+uint64_t ContentHash(std::span<const uint8_t> bytes) {
+  uint64_t hash = 0xcbf29ce484222325u;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    hash = (hash ^ word) * 0x100000001b3u;
+  }
+  for (; i < bytes.size(); ++i) hash = (hash ^ bytes[i]) * 0x100000001b3u;
+  return hash ^ bytes.size();
+}
+
 }  // namespace
 
 bool IsPlotFile(std::span<const uint8_t> bytes) {
@@ -30,7 +44,9 @@ std::shared_ptr<const VectorPicture> ReadPlotSource(Session& session,
                                                     const std::string& path,
                                                     const JobSettings& settings) {
   Session::OpenedPlot& kept = session.openedPlot;
-  if (kept.drawing && kept.path == path && kept.page == session.plotPage &&
+  const uint64_t hash = ContentHash(bytes);
+  if (kept.drawing && kept.path == path && kept.contentHash == hash &&
+      kept.page == session.plotPage &&
       kept.threshold == settings.Schwelle && kept.trimmed == settings.WeissLoeschen &&
       kept.dotsPerInch == settings.DotProInch) {
     return std::exchange(kept.drawing, nullptr);
@@ -57,7 +73,7 @@ std::shared_ptr<const VectorPicture> ReadPlotSource(Session& session,
       session.showStatus(Control::Meldung1, PictureStatusMessage(status));
       return nullptr;
     }
-    kept = {path, session.plotPage, settings.Schwelle, true, settings.DotProInch,
+    kept = {path, hash, session.plotPage, settings.Schwelle, true, settings.DotProInch,
             std::make_shared<const TrimmedPlot>(std::move(*trimmed))};
     return kept.drawing;
   } catch (const std::bad_alloc&) {

@@ -27,6 +27,7 @@ struct Session {
   // it: finding a plot's artwork draws its whole page.
   struct OpenedPlot {
     std::string path;
+    uint64_t contentHash = 0;  // of the file's bytes: the same path may hold another file
     uint32_t page = 0;
     std::optional<int32_t> threshold;
     bool trimmed = false;
