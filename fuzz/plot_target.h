@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 
 #include "plot/plot_picture.h"
 
@@ -29,19 +30,23 @@ int DrawPlot(const uint8_t* data, std::size_t size, Opener open) {
   const DrawingBox page = plot.page->size();
   if (!(page.widthMm > 0) || !(page.heightMm > 0)) __builtin_trap();
   const double dpi = kMostDots * 25.4 / std::max(page.widthMm, page.heightMm);
-  PictureStatus status = PictureStatus::Ok;
-  const std::optional<TrimmedPlot> trimmed = TrimmedPlot::Make(plot.page, dpi, dpi, status);
-  if (!trimmed) {
-    if (status == PictureStatus::Ok) __builtin_trap();
-    return 0;
-  }
-  const MonoRaster drawn = trimmed->draw(trimmed->drawnWidth(), trimmed->drawnHeight());
-  if (drawn.width() != trimmed->drawnWidth() || drawn.height() != trimmed->drawnHeight()) {
-    __builtin_trap();
-  }
-  const MonoRaster other = trimmed->draw(std::max<uint32_t>(1, drawn.width() / 2) + 3, 17);
-  if (other.width() != std::max<uint32_t>(1, drawn.width() / 2) + 3 || other.height() != 17) {
-    __builtin_trap();
+  try {
+    PictureStatus status = PictureStatus::Ok;
+    const std::optional<TrimmedPlot> trimmed = TrimmedPlot::Make(plot.page, dpi, dpi, status);
+    if (!trimmed) {
+      if (status == PictureStatus::Ok) __builtin_trap();
+      return 0;
+    }
+    const MonoRaster drawn = trimmed->draw(trimmed->drawnWidth(), trimmed->drawnHeight());
+    if (drawn.width() != trimmed->drawnWidth() || drawn.height() != trimmed->drawnHeight()) {
+      __builtin_trap();
+    }
+    const uint32_t otherWidth = std::max<uint32_t>(1, drawn.width() / 2) + 3;
+    const MonoRaster other = trimmed->draw(otherWidth, 17);
+    if (other.width() != otherWidth || other.height() != 17) __builtin_trap();
+  } catch (const std::runtime_error&) {
+    // The library failed to draw the page (a font it cannot scale, for one): the program
+    // refuses the page with a message.
   }
   return 0;
 }

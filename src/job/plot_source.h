@@ -26,6 +26,8 @@ std::shared_ptr<const VectorPicture> ReadPlotSource(Session& session,
                                                     const std::string& path,
                                                     const JobSettings& settings);
 
-inline constexpr const char* kPlotDrawingFailed = "Die Seite kann nicht gezeichnet werden";
+// The library failed while drawing the page (a font it cannot scale, for one).
+inline constexpr const char* kPlotDrawingFailed =
+    "Die Seite der PDF- oder SVG-Datei kann nicht gezeichnet werden";
 
 }  // namespace pcb

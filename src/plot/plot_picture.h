@@ -50,7 +50,8 @@ class PlotPicture final : public VectorPicture {
 class TrimmedPlot final : public VectorPicture {
  public:
   // status TooLarge when the page would exceed 65535 dots a side (nothing is drawn then),
-  // NoMemory when the drawing does not fit. A page without black is left whole.
+  // NoMemory when the drawing does not fit. A page without black is left whole. Throws
+  // std::runtime_error when the library fails to draw the page.
   static std::optional<TrimmedPlot> Make(std::shared_ptr<const PlotPage> page, double dpiX,
                                          double dpiY, PictureStatus& status);
 
