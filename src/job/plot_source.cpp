@@ -79,8 +79,9 @@ std::shared_ptr<const VectorPicture> ReadPlotSource(Session& session,
   } catch (const std::bad_alloc&) {
     session.showStatus(Control::Meldung1, kNoMemory);
   } catch (const std::runtime_error&) {
-    session.showStatus(Control::Meldung1, std::string(LooksLikePdf(bytes) ? "PDF-Datei " : "SVG-Datei ") +
-                                              NameOf(path) + ": die Seite kann nicht gezeichnet werden");
+    const char* kind = LooksLikePdf(bytes) ? "PDF-Datei " : "SVG-Datei ";
+    session.showStatus(Control::Meldung1,
+                       kind + NameOf(path) + ": die Seite kann nicht gezeichnet werden");
   }
   return nullptr;
 }
