@@ -45,7 +45,8 @@ void BM_PlotArtworkAtAnotherSize(benchmark::State& state) {
     return;
   }
   pcb::PictureStatus status;
-  const std::optional<pcb::TrimmedPlot> trimmed = pcb::TrimmedPlot::Make(plot.page, 1200, 1200, status);
+  const std::optional<pcb::TrimmedPlot> trimmed =
+      pcb::TrimmedPlot::Make(plot.page, 1200, 1200, status);
   for (auto _ : state) {
     pcb::MonoRaster r = trimmed->draw(trimmed->drawnWidth() + 11, trimmed->drawnHeight() + 3);
     benchmark::DoNotOptimize(r.data());

@@ -60,7 +60,9 @@ MonoRaster ExpectedFixture(double perUnitX, double perUnitY, bool greyIsBlack,
       const bool circle = std::hypot(u - 10, v - 3) < 2.3;
       const bool line = u > 6.2 && u < 15.6 && v > 6.4 && v < 7.4;
       const bool grey = u > 12.6 && u < 14.4 && v > 0.3 && v < 1.7;
-      if (rect || circle || line || (grey && greyIsBlack && withRectangles)) SetPixel(expected.row(y), x);
+      if (rect || circle || line || (grey && greyIsBlack && withRectangles)) {
+        SetPixel(expected.row(y), x);
+      }
     }
   }
   return expected;
@@ -185,7 +187,8 @@ TEST(PlotSize, SvgSizeFromItsUnitsAnd96PixelsPerInchWithoutOne) {
     SCOPED_TRACE(c.unit);
     const std::string svg = std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"72") +
                             c.unit + "\" height=\"36" + c.unit +
-                            "\" viewBox=\"0 0 16 8\"><rect x=\"1\" width=\"2\" height=\"2\"/></svg>";
+                            "\" viewBox=\"0 0 16 8\">"
+                            "<rect x=\"1\" width=\"2\" height=\"2\"/></svg>";
     const PlotOpen plot = Open(Text(svg));
     ASSERT_TRUE(plot.page) << plot.error;
     EXPECT_NEAR(plot.page->size().widthMm, 72 * c.mmPerUnit, 1e-9);
@@ -199,7 +202,8 @@ TEST(PlotSize, SvgSizeFromItsUnitsAnd96PixelsPerInchWithoutOne) {
     EXPECT_EQ(test::RowsOf(plot.page->draw(plot.page->whole(), 16, 8))[0], "0110000000000000");
   }
   const PlotOpen viewBoxOnly = Open(Text(
-      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 96 48"><rect width="9" height="9"/></svg>)"));
+      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 96 48">)"
+      R"(<rect width="9" height="9"/></svg>)"));
   ASSERT_TRUE(viewBoxOnly.page) << viewBoxOnly.error;
   EXPECT_NEAR(viewBoxOnly.page->size().widthMm, 25.4, 1e-9);
   EXPECT_NEAR(viewBoxOnly.page->size().heightMm, 12.7, 1e-9);
@@ -267,7 +271,8 @@ TEST(PlotFaults, DamagedEncryptedOrEmptyPdf) {
     std::string message;
   } cases[] = {{{}, "PDF-Datei plan.pdf ist leer"},
                {cut, "PDF-Datei plan.pdf ist beschädigt oder keine PDF-Datei"},
-               {Text("%PDF-1.4\nnonsense"), "PDF-Datei plan.pdf ist beschädigt oder keine PDF-Datei"},
+               {Text("%PDF-1.4\nnonsense"),
+                "PDF-Datei plan.pdf ist beschädigt oder keine PDF-Datei"},
                {Text(encrypted), "PDF-Datei plan.pdf ist mit einem Kennwort verschlüsselt"},
                {Text(noPages), "PDF-Datei plan.pdf enthält keine Seite"}};
   for (const auto& c : cases) {

@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
   }
   const double dpi = std::atof(argv[3]);
   pcb::PictureStatus status = pcb::PictureStatus::Ok;
-  const std::optional<pcb::TrimmedPlot> trimmed = pcb::TrimmedPlot::Make(plot.page, dpi, dpi, status);
+  const std::optional<pcb::TrimmedPlot> trimmed =
+      pcb::TrimmedPlot::Make(plot.page, dpi, dpi, status);
   if (!trimmed) return 1;
   const pcb::MonoRaster raster = trimmed->draw(trimmed->drawnWidth(), trimmed->drawnHeight());
   FILE* f = std::fopen(argv[4], "wb");

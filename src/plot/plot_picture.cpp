@@ -47,7 +47,8 @@ void CopyDots(const uint8_t* from, uint32_t fromStride, uint32_t x0, uint8_t* to
     const uint32_t byte = x0 / 8 + 8 * k;
     uint64_t word = LoadWordBEWithin(from + byte, std::min<uint32_t>(8, fromStride - byte));
     if (shift != 0) {
-      word = (word << shift) | (byte + 8 < fromStride ? uint64_t{from[byte + 8]} >> (8 - shift) : 0);
+      const uint64_t next = byte + 8 < fromStride ? uint64_t{from[byte + 8]} : 0;
+      word = (word << shift) | (next >> (8 - shift));
     }
     word &= ValidBitsFrom(64 * k, width);
     StoreWordBEWithin(to + 8 * k, word, std::min<uint32_t>(8, toStride - 8 * k));
