@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -143,35 +144,52 @@ DrawnRegion DrawRegion(const PageDrawerSource& source, const PageRect& rect, uin
       std::size_t{(height + tileRows - 1) / tileRows} * ((width + tileWidth - 1) / tileWidth);
   const std::size_t workers = std::min({ThreadCount(), mostTiles, kMostWorkers});
 
-  // Every worker records the page first, so that the region can be sized by what is drawn.
-  std::vector<std::unique_ptr<cairo_surface_t, SurfaceDeleter>> recordings(workers);
-  ParallelForEachPinned(workers, [&](std::size_t worker) {
-    recordings[worker] = RecordPage(*source.open(), rect, width, height);
-  });
-  double inkX = 0, inkY = 0, inkWidth = 0, inkHeight = 0;
-  cairo_recording_surface_ink_extents(recordings[0].get(), &inkX, &inkY, &inkWidth, &inkHeight);
-  const bool blank = !(inkWidth > 0 && inkHeight > 0);
-  const auto clampTo = [](double v, uint32_t limit) {
-    return static_cast<uint32_t>(std::clamp(v, 0.0, static_cast<double>(limit)));
+  // The first worker to have recorded the page sizes the region by what is drawn (all
+  // recordings are alike); the others wait only for that, and each goes on with tiles as soon
+  // as its own recording is done.
+  struct Plan {
+    DrawnRegion region;
+    bool blank = true;
+    uint32_t inkX0 = 0, inkY0 = 0, inkX1 = 0, inkY1 = 0;
+    uint32_t tileColumns = 0;
+    std::size_t tiles = 0;
   };
-  const uint32_t inkX0 = blank ? 0 : clampTo(std::floor(inkX), width);
-  const uint32_t inkY0 = blank ? 0 : clampTo(std::floor(inkY), height);
-  const uint32_t inkX1 = blank ? 0 : clampTo(std::ceil(inkX + inkWidth), width);
-  const uint32_t inkY1 = blank ? 0 : clampTo(std::ceil(inkY + inkHeight), height);
-  if (reach == Reach::Ink && (inkX1 <= inkX0 || inkY1 <= inkY0)) {
-    return {MonoRaster(width, height), 0, 0};
-  }
-  const bool inkOnly = reach == Reach::Ink;
-  DrawnRegion region{MonoRaster(inkOnly ? inkX1 - inkX0 : width, inkOnly ? inkY1 - inkY0 : height,
-                                MonoRaster::ToBeWritten{}),
-                     inkOnly ? inkX0 : 0, inkOnly ? inkY0 : 0};
-  MonoRaster& out = region.raster;
-  const uint32_t tileColumns = (out.width() + tileWidth - 1) / tileWidth;
-  const std::size_t tiles = std::size_t{(out.height() + tileRows - 1) / tileRows} * tileColumns;
+  Plan plan;
+  std::once_flag planned;
+  const auto makePlan = [&](cairo_surface_t* recording) {
+    double inkX = 0, inkY = 0, inkWidth = 0, inkHeight = 0;
+    cairo_recording_surface_ink_extents(recording, &inkX, &inkY, &inkWidth, &inkHeight);
+    const auto clampTo = [](double v, uint32_t limit) {
+      return static_cast<uint32_t>(std::clamp(v, 0.0, static_cast<double>(limit)));
+    };
+    plan.blank = !(inkWidth > 0 && inkHeight > 0);
+    if (!plan.blank) {
+      plan.inkX0 = clampTo(std::floor(inkX), width);
+      plan.inkY0 = clampTo(std::floor(inkY), height);
+      plan.inkX1 = clampTo(std::ceil(inkX + inkWidth), width);
+      plan.inkY1 = clampTo(std::ceil(inkY + inkHeight), height);
+      plan.blank = plan.inkX1 <= plan.inkX0 || plan.inkY1 <= plan.inkY0;
+    }
+    if (reach == Reach::Ink && plan.blank) {
+      plan.region = {MonoRaster(width, height), 0, 0};  // white, with no tile to draw
+      return;
+    }
+    const bool inkOnly = reach == Reach::Ink;
+    plan.region = {MonoRaster(inkOnly ? plan.inkX1 - plan.inkX0 : width,
+                              inkOnly ? plan.inkY1 - plan.inkY0 : height,
+                              MonoRaster::ToBeWritten{}),
+                   inkOnly ? plan.inkX0 : 0, inkOnly ? plan.inkY0 : 0};
+    const MonoRaster& out = plan.region.raster;
+    plan.tileColumns = (out.width() + tileWidth - 1) / tileWidth;
+    plan.tiles = std::size_t{(out.height() + tileRows - 1) / tileRows} * plan.tileColumns;
+  };
   // Tiles are handed out as they are asked for: dense parts of a board take longer to draw.
   std::atomic<std::size_t> next{0};
-  ParallelForEachPinned(workers, [&](std::size_t worker) {
-    cairo_surface_t* recording = recordings[worker].get();
+  ParallelForEachPinned(workers, [&](std::size_t) {
+    const std::unique_ptr<cairo_surface_t, SurfaceDeleter> recording =
+        RecordPage(*source.open(), rect, width, height);
+    std::call_once(planned, makePlan, recording.get());
+    MonoRaster& out = plan.region.raster;
     BlackDecision decision(rule);
     // The tile's memory from the large blocks: a block an earlier stage gave back costs no
     // page faults.
@@ -184,24 +202,24 @@ DrawnRegion DrawRegion(const PageDrawerSource& source, const PageRect& rect, uin
         pixels, CAIRO_FORMAT_ARGB32, static_cast<int>(tileWidth), static_cast<int>(tileRows),
         pixelStrideBytes));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw std::bad_alloc();
-    for (std::size_t t = next.fetch_add(1); t < tiles; t = next.fetch_add(1)) {
+    for (std::size_t t = next.fetch_add(1); t < plan.tiles; t = next.fetch_add(1)) {
       // The tile's place in the region and on the drawing.
-      const uint32_t x0 = static_cast<uint32_t>(t % tileColumns) * tileWidth;
-      const uint32_t y0 = static_cast<uint32_t>(t / tileColumns) * tileRows;
+      const uint32_t x0 = static_cast<uint32_t>(t % plan.tileColumns) * tileWidth;
+      const uint32_t y0 = static_cast<uint32_t>(t / plan.tileColumns) * tileRows;
       const uint32_t columns = std::min(tileWidth, out.width() - x0);
       const uint32_t rows = std::min(tileRows, out.height() - y0);
-      const uint32_t pageX = region.x0 + x0;
-      const uint32_t pageY = region.y0 + y0;
-      if (blank || pageX >= inkX1 || pageX + columns <= inkX0 || pageY >= inkY1 ||
-          pageY + rows <= inkY0) {
+      const uint32_t pageX = plan.region.x0 + x0;
+      const uint32_t pageY = plan.region.y0 + y0;
+      if (plan.blank || pageX >= plan.inkX1 || pageX + columns <= plan.inkX0 ||
+          pageY >= plan.inkY1 || pageY + rows <= plan.inkY0) {
         WhiteTile(columns, rows, x0, y0, out);  // nothing recorded reaches it
         continue;
       }
-      ReplayTile(recording, surface.get(), pageX, pageY);
+      ReplayTile(recording.get(), surface.get(), pageX, pageY);
       PackTile(pixels, pixelStride, columns, rows, x0, y0, decision, out);
     }
   });
-  return region;
+  return std::move(plan.region);
 }
 
 }  // namespace pcb
