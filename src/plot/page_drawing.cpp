@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "plot/band_drawing.h"
+#include "plot/tile_drawing.h"
 
 namespace pcb {
 

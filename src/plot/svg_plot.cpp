@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "plot/band_drawing.h"
+#include "plot/tile_drawing.h"
 #include "plot/page_drawing.h"
 #include "plot/outside_references.h"
 

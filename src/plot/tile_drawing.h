@@ -8,13 +8,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "picture_io/picture_read.h"
 #include "plot/plot_page.h"
 #include "raster/mono_raster.h"
-#include "picture_io/picture_read.h"
 
 namespace pcb {
-
-
 
 // One thread's own copy of the document (neither poppler's documents nor librsvg's handles may
 // be shared between threads).

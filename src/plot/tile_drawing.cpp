@@ -1,4 +1,4 @@
-#include "plot/band_drawing.h"
+#include "plot/tile_drawing.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,10 +20,10 @@ namespace {
 
 // Tiles of 2048 dots × 128 rows (1 MiB of colour), whose drawing and packing stay in a core's
 // caches. Measured on the
-// dense board at 1200 dpi, larger tiles and full-width bands were up to twice as slow.
+// dense board at 1200 dpi, larger tiles and tiles of whole rows were up to twice as slow.
 constexpr uint32_t kTileWidth = 2048;
 constexpr std::size_t kTileBytes = std::size_t{1} << 20;
-constexpr uint32_t kFewestBandRows = 16;
+constexpr uint32_t kFewestTileRows = 16;
 // Each worker interprets the page once more for its own recording; beyond a handful they
 // wait on each other in the memory manager more than they gain (on the dense board, 4 to 6
 // were fastest of 15 idle cores, 3 to 4 of 15 busy ones).
@@ -139,7 +139,7 @@ DrawnRegion DrawRegion(const PageDrawerSource& source, const PageRect& rect, uin
   if (width == 0 || height == 0) return {MonoRaster(width, height), 0, 0};
   const uint32_t tileWidth = std::min(width, kTileWidth);
   const uint32_t tileRows = static_cast<uint32_t>(std::clamp<std::size_t>(
-      kTileBytes / (std::size_t{tileWidth} * 4), kFewestBandRows, height));
+      kTileBytes / (std::size_t{tileWidth} * 4), kFewestTileRows, height));
   const std::size_t mostTiles =
       std::size_t{(height + tileRows - 1) / tileRows} * ((width + tileWidth - 1) / tileWidth);
   const std::size_t workers = std::min({ThreadCount(), mostTiles, kMostWorkers});
