@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs one for a while.
-# Usage: fuzz/run-fuzz.sh conversion|settings|png|tiff|pnm|bmp SECONDS [JOBS]
+# Usage: fuzz/run-fuzz.sh conversion|settings|png|tiff|pnm|bmp|gerber|excellon|pdf|svg SECONDS [JOBS]
 # New crashing inputs land in fuzz/findings/; keep each as a regression input in
 # fuzz/regressions/TARGET/ once it is fixed.
 set -euo pipefail
@@ -23,8 +23,20 @@ if { [ "$target" = conversion ] || [ "$target" = bmp ]; } && [ -d "$top/../share
   done
   seeds+=("$seeddir")
 fi
+# The shared board's layers and drill file, where they are, seed the vector targets.
+vector="$top/../shared/testdata/artwork/vector"
+if [ "$target" = gerber ] && [ -d "$vector" ]; then
+  seeddir="$build/seeds-$target"; mkdir -p "$seeddir"
+  cp "$vector/interf_u-F_Cu.gbr" "$vector/interf_u-Edge_Cuts.gbr" "$seeddir/"
+  seeds+=("$seeddir")
+fi
+if [ "$target" = excellon ] && [ -d "$vector" ]; then
+  seeddir="$build/seeds-$target"; mkdir -p "$seeddir"
+  cp "$vector/interf_u.drl" "$seeddir/"
+  seeds+=("$seeddir")
+fi
 mkdir -p "$findings/logs-$target"
 cd "$findings/logs-$target"  # libFuzzer writes one log per job here
-"$build/fuzz/fuzz_$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" \
+LSAN_OPTIONS=suppressions="$top/scripts/lsan-suppressions.txt" "$build/fuzz/fuzz_$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" \
   -max_len=70000 -timeout=20 -rss_limit_mb=4096 -jobs="$jobs" -workers="$jobs" \
   -artifact_prefix="$findings/$target-"

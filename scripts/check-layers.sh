@@ -6,7 +6,7 @@
 set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/../src" && pwd)}
 # Bottom to top; cli and qt are both on top and must not include each other.
-order=(base io raster picture_io vector filters drawing form settings job cli qt)
+order=(base io raster picture_io vector plot filters drawing form settings job cli qt)
 rank() {
   local i
   for i in "${!order[@]}"; do [ "${order[$i]}" = "$1" ] && { echo "$i"; return; }; done
@@ -29,8 +29,10 @@ for dir in "${order[@]}"; do
   # A folder without a build file of its own (headers only) links nothing.
   cmake="$src/$dir/CMakeLists.txt"
   [ -f "$cmake" ] || continue
+  # Folders of headers only have no library to name.
   included=$(grep -rhoE '^#include "[a-z_]+/' "$src/$dir" | sed -E 's/#include "([a-z_]+)\//\1/' |
-             sort -u | grep -vx "$dir" || true)
+             sort -u | grep -vx "$dir" |
+             while read -r n; do [ -f "$src/$n/CMakeLists.txt" ] && echo "$n"; done || true)
   named=$(grep -v '^ *#' "$cmake" | grep -oE '\bpcb_[a-z_]+' | sed 's/^pcb_//' | sort -u |
           while read -r n; do [ "$(rank "$n")" -ge 0 ] && [ "$n" != "$dir" ] && echo "$n"; done || true)
   for n in $(comm -23 <(echo "$included") <(echo "$named")); do

@@ -3,7 +3,7 @@
 # Usage: install-deps.sh build|test|fuzz|ci|package|pictures
 set -euo pipefail
 build=(g++ cmake make pkg-config qt6-base-dev libcups2-dev libtbb-dev libpng-dev libtiff-dev
-       fonts-dejavu-core qt6-translations-l10n)
+       libpoppler-glib-dev librsvg2-dev libcairo2-dev fonts-dejavu-core qt6-translations-l10n)
 test_only=(googletest libgtest-dev libgmock-dev libbenchmark-dev
            cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils)
 fuzz_only=(clang libclang-rt-14-dev)

@@ -27,4 +27,4 @@ cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPCBPRIN
       -DPCBPRINT_BUILD_BENCH=OFF >/dev/null
 cmake --build "$top/build-asan" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_ctest "$top/build-asan"
+  LSAN_OPTIONS=suppressions="$top/scripts/lsan-suppressions.txt" run_ctest "$top/build-asan"

@@ -567,10 +567,13 @@ TEST(OpenDialog, ListsEveryReadableFormInBothCases) {
   ASSERT_FALSE(setup.nameFilters.empty());
   for (const char* ext : {"*.bmp", "*.BMP", "*.png", "*.PNG", "*.tif", "*.TIF", "*.tiff",
                           "*.TIFF", "*.pbm", "*.PBM", "*.pgm", "*.PGM", "*.ppm", "*.PPM",
-                          "*.pnm", "*.PNM"}) {
-    EXPECT_NE(setup.nameFilters.front().find(std::string(ext) + (std::string(ext) == "*.PNM" ? ")" : " ")),
-              std::string::npos)
-        << ext;
+                          "*.pnm", "*.PNM", "*.gbr", "*.GBR", "*.drl", "*.DRL", "*.exc", "*.EXC",
+                          "*.pdf", "*.PDF", "*.svg", "*.SVG"}) {
+    const std::string& all = setup.nameFilters.front();
+    const std::size_t at = all.find(ext);
+    ASSERT_NE(at, std::string::npos) << ext;
+    const char after = all[at + std::string(ext).size()];
+    EXPECT_TRUE(after == ' ' || after == ')') << ext;
   }
 }
 

@@ -29,6 +29,8 @@
 #include "job/size_from_file.h"
 #include "job/status_texts.h"
 #include "job/user_interface.h"
+#include "job/plot_source.h"
+#include "job/vector_source.h"
 #include "io/whole_file.h"
 
 namespace pcb {
@@ -39,16 +41,20 @@ constexpr std::string_view kUsage =
     "  pcbprint                     öffnet das Programmfenster\n"
     "  pcbprint convert EINGABE AUSGABE [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
     "                   [--threshold N] [--size-from-file] [--yes] [--save-settings DATEI]\n"
-    "                   [--changes BILD.png]\n"
+    "                   [--changes BILD.png] [--outline DATEI] [--drill DATEI]\n"
+    "                   [--drill-marks none|full|MM] [--page N]\n"
     "  pcbprint print EINGABE [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
     "                 [--threshold N] [--size-from-file] [--printer NAME] [--pdf DATEI]\n"
-    "                 [--changes BILD.png]\n"
+    "                 [--changes BILD.png] [--outline DATEI] [--drill DATEI]\n"
+    "                 [--drill-marks none|full|MM] [--page N]\n"
     "  pcbprint calibrate [--settings DATEI] [--set NAME=WERT]... [--invert]\n"
     "                     [--printer NAME | --pdf DATEI]\n"
     "  pcbprint calibrate --measured-width MM --measured-height MM [--settings DATEI]\n"
     "                     [--set NAME=WERT]... [--save-settings DATEI]\n"
     "  pcbprint check EINGABE [--settings DATEI] [--set NAME=WERT]... [--invert] [--threshold N]\n"
     "                 [--as-is] [--min-track MM] [--min-gap MM] [--json DATEI]\n"
+    "                 [--outline DATEI] [--drill DATEI] [--drill-marks none|full|MM]\n"
+    "                 [--page N]\n"
     "  pcbprint sheet EINTRAG... (--printer NAME | --pdf DATEI | --bmp DATEI)\n"
     "                 [--paper A4|A3|Letter|BxH] [--gap MM] [--pocket] [--no-marks]\n"
     "                 EINTRAG: EINGABE [--settings DATEI] [--set NAME=WERT]... [--copies N]\n"
@@ -112,6 +118,24 @@ constexpr std::string_view kUsage =
     "  TIFF  das erste Bild: 1 Bit (CCITT Gruppe 3 und 4, PackBits, LZW, Deflate,\n"
     "        unkomprimiert), 8 Bit Grau, Palette, RGB, mit oder ohne Alpha, Streifen oder Kacheln\n"
     "  PNM   PBM, PGM, PPM (P1 bis P6, Text und binär, bis 16 Bit)\n"
+    "  Gerber  RS-274X (auch ältere Formen) einer Lage: gezeichnet statt umgerechnet, direkt\n"
+    "        in den Punkten des Ziels, schwarz ist die dunkle Fläche\n"
+    "  Excellon  Bohrdatei; allein gelesen werden die Löcher schwarz auf Weiß gezeichnet\n"
+    "  PDF   eine Seite (--page N, Vorgabe 1) in ihrer Größe, gezeichnet wie Gerber\n"
+    "  SVG   in der Größe aus width und height (mm, cm, in, pt; sonst 96 px je Zoll), ohne\n"
+    "        Verweise auf andere Dateien, gezeichnet wie Gerber\n"
+    "Eine Zeichnung (Gerber, Excellon, PDF, SVG) hat ihre eigene Größe: ohne --set Breite und\n"
+    "--set Hoehe werden BildBreite und BildHöhe aus ihrem Rahmen gesetzt, eine andere Größe\n"
+    "streckt die Zeichnung; WeissLoeschen lässt den Rahmen von Gerber und Excellon, wie er\n"
+    "ist, und beschneidet PDF- und SVG-Seiten auf das Gezeichnete.\n"
+    "  --page N               die Seite N einer PDF-Datei\n"
+    "  --outline DATEI        der Rahmen ist die Ausdehnung dieser Gerber-Datei (etwa der\n"
+    "                         Platinenkontur), die selbst nicht gezeichnet wird: alle Lagen\n"
+    "                         über derselben Kontur werden gleich groß und deckungsgleich\n"
+    "  --drill DATEI          zeichnet die Löcher dieser Excellon-Datei weiß in die Lage\n"
+    "  --drill-marks none|full|MM\n"
+    "                         Löcher: keine, wie gebohrt (Vorgabe) oder als Markierung von\n"
+    "                         MM Durchmesser, die den Bohrer führt (kleinere wie gebohrt)\n"
     "Schwarz ist ein 1-Bit-BMP-Pixel mit dem Bit 0 (gleich, was die Palette sagt), sonst ein\n"
     "Pixel, das nach seiner Transparenz über Weiß gelegt reines Schwarz 0,0,0 ist (mit\n"
     "--threshold: dunkler als N); --invert kehrt das um.\n"
@@ -230,6 +254,8 @@ struct Arguments {
   bool yes = false;
   PrintTarget printTarget;
   std::optional<std::string> changesFile;
+  VectorFiles vector;
+  uint32_t page = 1;
   std::vector<std::string> positional;
   std::vector<SheetEntryArguments> sheetEntries;
   std::string bmpPath;
@@ -370,6 +396,29 @@ void SetThreshold(Arguments& a, const std::string& n) {
 
 // Whether a value follows an option on the line.
 enum class Takes : uint8_t { Flag, Value };
+void SetDrillMarks(Arguments& a, const std::string& v) {
+  if (v == "none") {
+    a.vector.marks = {DrillMarkMode::None, 0};
+  } else if (v == "full") {
+    a.vector.marks = {DrillMarkMode::Full, 0};
+  } else {
+    try {
+      a.vector.marks = {DrillMarkMode::Centre, ParseLimit("--drill-marks", v)};
+    } catch (const UsageError&) {
+      throw UsageError("--drill-marks nimmt none, full oder einen Durchmesser in mm: " + v);
+    }
+  }
+}
+
+void SetPage(Arguments& a, const std::string& n) {
+  int32_t v = 0;
+  try {
+    v = ParseStrictInteger(n);
+  } catch (const IntegerConversionError&) {
+  }
+  if (v < 1) throw UsageError("--page nimmt eine Seitenzahl ab 1: " + n);
+  a.page = static_cast<uint32_t>(v);
+}
 
 // An option: the verbs that take it, whether a value follows it, and what it sets. For any
 // other verb it is an unknown option. A new option is one more row.
@@ -399,6 +448,12 @@ constexpr Option kOptions[] = {
      [](Arguments& a, Text v) { a.saveSettingsFile = v; }},
     {"--changes", kConvert | kPrint, Takes::Value,
      [](Arguments& a, Text v) { a.changesFile = v; }},
+    {"--outline", kConvert | kPrint | kCheck, Takes::Value,
+     [](Arguments& a, Text v) { a.vector.outline = v; }},
+    {"--drill", kConvert | kPrint | kCheck, Takes::Value,
+     [](Arguments& a, Text v) { a.vector.drill = v; }},
+    {"--drill-marks", kConvert | kPrint | kCheck, Takes::Value, SetDrillMarks},
+    {"--page", kConvert | kPrint | kCheck, Takes::Value, SetPage},
     {"--printer", kPrint | kCalibrate | kSheet, Takes::Value,
      [](Arguments& a, Text v) { a.printTarget.printerName = v; }},
     {"--pdf", kPrint | kCalibrate | kSheet, Takes::Value,
@@ -624,6 +679,8 @@ class CommandSession {
       if (LoadParameterClick(session_) != SettingsOutcome::Loaded) return false;
     }
     for (const auto& [name, value] : a.sets) ApplySet(window_, name, value);
+    session_.vectorFiles = a.vector;
+    session_.plotPage = a.page;
     if (a.invert) window_.setChecked(Control::Invers, true);
     if (a.threshold) window_.setText(Control::Schwelle, *a.threshold);
     return true;
@@ -637,6 +694,19 @@ class CommandSession {
   SourceSizeWatch watch_;
   bool prepared_ = false;
 };
+
+// A drawing has its own size: unless the line sets Breite or Hoehe, they are taken from its
+// box, as the window does when it opens one. False after a message.
+bool SizeFromDrawingUnlessSet(const Arguments& a, Session& session) {
+  for (const auto& [name, value] : a.sets) {
+    if (name == "Breite" || name == "Hoehe") return true;
+  }
+  const WholeFile file = ReadWholeFile(a.input());
+  if (file.status != ReadStatus::Ok || !(IsVectorFile(file.bytes) || IsPlotFile(file.bytes))) {
+    return true;  // the pass says why
+  }
+  return SizeFromFileClick(session) == SizeOutcome::Set;
+}
 
 // Today as the page shows it, e.g. 2025-03-01.
 std::string Today() {
@@ -704,6 +774,7 @@ int RunConvertOrPrint(const Arguments& a, const PrintSystemFactory& makePrinters
     command.printHints(a, typed, window.text(Control::Meldung1));
     return 1;
   }
+  if (!a.sizeFromFile && !SizeFromDrawingUnlessSet(a, session)) return 1;
   answers.saveAnswer = a.output;
   const bool outputExisted = !print && !a.yes && FileExists(a.output);
   answers.yes = a.yes;
@@ -742,6 +813,10 @@ int RunCheckVerb(const Arguments& a) {
     return 1;
   }
   command.answers().openAnswer = a.input();
+  if (!a.check.asIs && !SizeFromDrawingUnlessSet(a, command.session())) {
+    ReportFailure(a.input(), command.window().text(Control::Meldung1));
+    return 1;
+  }
   WindowModel typed = command.window();
   typed.setObserver(nullptr);
   const CheckOutcome outcome = RunCheck(command.session(), a.check);

@@ -3,11 +3,13 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "base/parallel.h"
 #include "filters/black_widening.h"
+#include "drawing/drawing.h"
 #include "filters/edge_smoothing.h"
 #include "filters/mirror_turn.h"
 #include "filters/resample.h"
@@ -20,6 +22,8 @@
 #include "job/printing.h"
 #include "job/result_output.h"
 #include "job/source_input.h"
+#include "job/plot_source.h"
+#include "job/vector_source.h"
 #include "picture_io/source_bitmap.h"
 #include "raster/mono_raster.h"
 
@@ -96,16 +100,49 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
   };
 
   SourceBitmap source;
+  std::shared_ptr<const VectorPicture> drawing;
   if (cancelled(PassStage::Reading)) return PassOutcome::Failed;
   if (passCode <= 1) {
     // The threads start while the file is read.
     StartThreads();
-    std::optional<PictureRead> loaded = ObtainSourceFile(session, settings);
+    std::optional<SourceFile> loaded = ObtainSource(session, settings);
     if (!loaded) return PassOutcome::Failed;
-    source = std::move(loaded->source);
+    drawing = std::move(loaded->drawing);
+    source = std::move(loaded->picture.source);
   } else {
     source = SourceBitmap(std::exchange(handover.block, {}));
   }
+
+  MonoRaster raster;
+  if (drawing) {
+    // Drawn straight at the target's dots: the box at DotProInch is the size a bitmap of the
+    // drawing would have, and the trimming leaves it as it is, so that every layer drawn
+    // over the same outline comes out the same size.
+    const DrawingBox box = drawing->box();
+    const std::optional<uint32_t> width = BoxSideInDots(box.widthMm, settings.DotProInch);
+    const std::optional<uint32_t> height = BoxSideInDots(box.heightMm, settings.DotProInch);
+    if (!width || !height) return stopWith(kTargetOutOfRange, PassOutcome::Failed);
+    if (session.showSourceSize) {
+      session.window().setText(Control::X_Dot, "X_Dot= " + std::to_string(*width));
+      session.window().setText(Control::Y_Dot, "Y_Dot= " + std::to_string(*height));
+      session.showSourceSize = false;
+    }
+    if (session.progress != nullptr) session.progress->sourcePrepared(*width, *height);
+    const std::optional<TargetSize> target = ComputeTargetSize(
+        settings, static_cast<int32_t>(*width), static_cast<int32_t>(*height));
+    if (!target) return stopWith(kTargetOutOfRange, PassOutcome::Failed);
+    if (cancelled(PassStage::Resampling)) return PassOutcome::Failed;
+    try {
+      raster = drawing->draw(static_cast<uint32_t>(target->width),
+                             static_cast<uint32_t>(target->height));
+    } catch (const std::bad_alloc&) {
+      return stopWith("Zu wenig Speicher", PassOutcome::Failed);
+    } catch (const std::runtime_error&) {
+      return stopWith(kPlotDrawingFailed, PassOutcome::Failed);  // the plot library failed
+    }
+    drawing.reset();
+    if (invert) InvertDots(raster);
+  } else {
 
   if (!source.hasHeader()) return stopWith(kUnsupportedFormat, PassOutcome::Failed);
   if (session.showSourceSize) {
@@ -126,7 +163,6 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
       ComputeTargetSize(settings, source.width(), source.height());
   if (!target) return stopWith(kTargetOutOfRange, PassOutcome::Failed);
 
-  MonoRaster raster;
   try {
     // The resampling writes every byte of the rows.
     raster = MonoRaster(static_cast<uint32_t>(target->width),
@@ -138,6 +174,7 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
   ResampleToRaster(source, raster, ResampleSettingsOf(settings, invert));
   // The source is done with: its memory serves the rasters still to come.
   source = SourceBitmap();
+  }
 
   // The clean-up stages, in their fixed order.
   std::unique_ptr<PrinterHandle> printer;

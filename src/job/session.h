@@ -2,10 +2,14 @@
 // What lives as long as the application: the user interface it talks to, the path of the
 // last saved result and the flag that shows the next loaded source's size.
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "job/pass_hooks.h"
+#include "job/vector_source.h"
 #include "job/user_interface.h"
 #include "form/window_model.h"
 
@@ -17,6 +21,20 @@ struct Session {
   bool showSourceSize = false;
   PassProgress* progress = nullptr;   // none: the command runs to its end unwatched
   ResultSink* resultSink = nullptr;   // none: the result is only saved or printed
+  VectorFiles vectorFiles{};          // what goes with a Gerber layer or drill file
+  uint32_t plotPage = 1;              // the page of a PDF file that is drawn, from 1
+  // The plot page last opened and trimmed, kept for the pass that follows the size taken from
+  // it: finding a plot's artwork draws its whole page.
+  struct OpenedPlot {
+    std::string path;
+    uint64_t contentHash = 0;  // of the file's bytes: the same path may hold another file
+    uint32_t page = 0;
+    std::optional<int32_t> threshold;
+    bool trimmed = false;
+    uint32_t dotsPerInch = 0;
+    std::shared_ptr<const VectorPicture> drawing;
+  };
+  OpenedPlot openedPlot{};
 
   // Tells the watcher of the stage; true when the command is to stop before it.
   bool stopBefore(PassStage stage) {

@@ -9,6 +9,7 @@
 #include "filters/white_border.h"
 #include "job/conversion_pass.h"
 #include "job/source_input.h"
+#include "job/vector_source.h"
 
 namespace pcb {
 namespace {
@@ -73,8 +74,29 @@ SizeOutcome SizeFromFileClick(Session& session) {
     session.showStatus(Control::Meldung1, kThresholdOutOfRange);
     return SizeOutcome::Failed;
   }
-  std::optional<PictureRead> picture = ObtainSourceFile(session, settings);
-  if (!picture) return SizeOutcome::Failed;
+  std::optional<SourceFile> loaded = ObtainSource(session, settings);
+  if (!loaded) return SizeOutcome::Failed;
+  const bool millimetres = settings.MM_INCH == SizeUnit::Millimetres;
+  if (loaded->drawing) {
+    // A drawing's size is its box: the texts that give its dots at DotProInch.
+    const DrawingBox box = loaded->drawing->box();
+    const std::optional<uint32_t> width = BoxSideInDots(box.widthMm, settings.DotProInch);
+    const std::optional<uint32_t> height = BoxSideInDots(box.heightMm, settings.DotProInch);
+    if (!width || !height) {
+      session.showStatus(Control::Meldung1, kTargetOutOfRange);
+      return SizeOutcome::Failed;
+    }
+    const std::string widthText = SizeTextForDots(*width, settings.DotProInch, millimetres);
+    const std::string heightText = SizeTextForDots(*height, settings.DotProInch, millimetres);
+    window.setText(Control::Breite, widthText);
+    window.setText(Control::Hoehe, heightText);
+    session.showStatus(Control::Meldung1, "Größe aus der Zeichnung: " + Fixed(box.widthMm, 3) + " x " +
+                                              Fixed(box.heightMm, 3) + " mm = " + std::to_string(*width) +
+                                              " x " + std::to_string(*height) + " Punkte bei " +
+                                              std::to_string(settings.DotProInch) + " dpi");
+    return SizeOutcome::Set;
+  }
+  std::optional<PictureRead> picture = std::move(loaded->picture);
   if (!picture->resolution) {
     session.showStatus(Control::Meldung1, kNoResolution);
     return SizeOutcome::NoResolution;
@@ -89,7 +111,6 @@ SizeOutcome SizeFromFileClick(Session& session) {
   const auto width = static_cast<uint32_t>(source.width());
   const auto height = static_cast<uint32_t>(source.height());
   const FileResolution dpi = *picture->resolution;
-  const bool millimetres = settings.MM_INCH == SizeUnit::Millimetres;
   const std::string widthText = SizeTextForDots(width, dpi.x, millimetres);
   const std::string heightText = SizeTextForDots(height, dpi.y, millimetres);
   window.setText(Control::Breite, widthText);

@@ -6,6 +6,8 @@
 #include "job/conversion_pass.h"
 #include "job/status_texts.h"
 #include "picture_io/source_reader.h"
+#include "job/plot_source.h"
+#include "job/vector_source.h"
 
 namespace pcb {
 
@@ -15,11 +17,16 @@ FileDialogSetup SourceOpenDialogSetup() {
   // carry upper-case extensions.
   setup.nameFilters = {
       "Alle lesbaren Bilder (*.bmp *.BMP *.png *.PNG *.tif *.TIF *.tiff *.TIFF *.pbm *.PBM "
-      "*.pgm *.PGM *.ppm *.PPM *.pnm *.PNM)",
+      "*.pgm *.PGM *.ppm *.PPM *.pnm *.PNM *.gbr *.GBR *.ger *.GER *.gtl *.GTL *.gbl *.GBL "
+      "*.gm1 *.GM1 *.drl *.DRL *.xln *.XLN *.exc *.EXC *.pdf *.PDF *.svg *.SVG)",
       "BMP (*.bmp *.BMP)",
       "PNG (*.png *.PNG)",
       "TIFF (*.tif *.TIF *.tiff *.TIFF)",
       "PBM, PGM, PPM (*.pbm *.PBM *.pgm *.PGM *.ppm *.PPM *.pnm *.PNM)",
+      "Gerber (*.gbr *.GBR *.ger *.GER *.gtl *.GTL *.gbl *.GBL *.gm1 *.GM1)",
+      "Excellon-Bohrdatei (*.drl *.DRL *.xln *.XLN *.exc *.EXC)",
+      "PDF (*.pdf *.PDF)",
+      "SVG (*.svg *.SVG)",
   };
   return setup;
 }
@@ -40,7 +47,7 @@ const char* PictureStatusMessage(PictureStatus status) {
   return kUnsupportedFormat;
 }
 
-std::optional<PictureRead> ObtainSourceFile(Session& session, const JobSettings& settings) {
+std::optional<SourceFile> ObtainSource(Session& session, const JobSettings& settings) {
   std::string path;
   if (settings.LetztesFileLaden && !session.lastOutputFile.empty()) {
     path = session.lastOutputFile;
@@ -61,15 +68,26 @@ std::optional<PictureRead> ObtainSourceFile(Session& session, const JobSettings&
     session.showStatus(Control::Meldung1, message);
     return std::nullopt;
   }
+  SourceFile source;
+  if (IsVectorFile(file.bytes)) {
+    source.drawing = ReadVectorSource(session, file.bytes, path);
+    if (!source.drawing) return std::nullopt;
+    return source;
+  }
+  if (IsPlotFile(file.bytes)) {
+    source.drawing = ReadPlotSource(session, file.bytes, path, settings);
+    if (!source.drawing) return std::nullopt;
+    return source;
+  }
   BlackRule rule;
   if (settings.Schwelle) rule.threshold = static_cast<uint8_t>(*settings.Schwelle);
-  PictureRead picture = ReadSourcePicture(std::move(file.bytes), rule);
-  if (const char* refusal = PictureStatusMessage(picture.status)) {
+  source.picture = ReadSourcePicture(std::move(file.bytes), rule);
+  if (const char* refusal = PictureStatusMessage(source.picture.status)) {
     session.showStatus(Control::Meldung1, refusal);
     return std::nullopt;
   }
-  if (picture.laterPagesIgnored) session.showStatus(Control::Meldung1, kLaterPagesIgnored);
-  return picture;
+  if (source.picture.laterPagesIgnored) session.showStatus(Control::Meldung1, kLaterPagesIgnored);
+  return source;
 }
 
 }  // namespace pcb

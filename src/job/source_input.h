@@ -2,6 +2,7 @@
 // Obtaining a source from a file: the open dialog (or the last result file), the whole-file
 // read and the picture readers, each failure shown as its message in Meldung1.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "form/job_settings.h"
 #include "job/session.h"
 #include "picture_io/picture_read.h"
+#include "vector/vector_picture.h"
 
 namespace pcb {
 
@@ -21,8 +23,15 @@ const char* PictureStatusMessage(PictureStatus status);
 inline constexpr const char* kLaterPagesIgnored =
     "Die Datei enthält mehrere Bilder: gelesen wird nur das erste";
 
-// The picture of the file the pass would read: LastOutputFile when LetztesFileLaden asks for
+// What a file becomes: a picture, or a drawing (a Gerber layer or a drill file) when
+// `drawing` is set.
+struct SourceFile {
+  PictureRead picture;
+  std::shared_ptr<const VectorPicture> drawing;
+};
+
+// The source of the file the pass would read: LastOutputFile when LetztesFileLaden asks for
 // it, else the file chosen in the open dialog. Nothing after a message.
-std::optional<PictureRead> ObtainSourceFile(Session& session, const JobSettings& settings);
+std::optional<SourceFile> ObtainSource(Session& session, const JobSettings& settings);
 
 }  // namespace pcb
