@@ -197,6 +197,8 @@ struct Arguments {
   PrintTarget printTarget;
   std::optional<std::string> changesFile;
   VectorFiles vector;
+  std::optional<std::string> drill;
+  std::optional<std::pair<int32_t, std::string>> drillMarks;
   std::vector<std::string> positional;
 
   const std::string& input() const { return check.input; }
@@ -270,17 +272,19 @@ void SetThreshold(Arguments& a, const std::string& n) {
   a.threshold = n;
 }
 
+// The choice of Bohrloecher, and for marks the text of BohrMarke.
 void SetDrillMarks(Arguments& a, const std::string& v) {
   if (v == "none") {
-    a.vector.marks = {DrillMarkMode::None, 0};
+    a.drillMarks = {0, {}};
   } else if (v == "full") {
-    a.vector.marks = {DrillMarkMode::Full, 0};
+    a.drillMarks = {1, {}};
   } else {
     try {
-      a.vector.marks = {DrillMarkMode::Centre, ParseLimit("--drill-marks", v)};
+      ParseLimit("--drill-marks", v);
     } catch (const UsageError&) {
       throw UsageError("--drill-marks nimmt none, full oder einen Durchmesser in mm: " + v);
     }
+    a.drillMarks = {2, v};
   }
 }
 
@@ -311,7 +315,7 @@ constexpr Option kOptions[] = {
      [](Arguments& a, V v) { a.saveSettingsFile = v; }},
     {"--changes", kConvert | kPrint, true, [](Arguments& a, V v) { a.changesFile = v; }},
     {"--outline", kConvert | kPrint | kCheck, true, [](Arguments& a, V v) { a.vector.outline = v; }},
-    {"--drill", kConvert | kPrint | kCheck, true, [](Arguments& a, V v) { a.vector.drill = v; }},
+    {"--drill", kConvert | kPrint | kCheck, true, [](Arguments& a, V v) { a.drill = v; }},
     {"--drill-marks", kConvert | kPrint | kCheck, true, SetDrillMarks},
     {"--printer", kPrint | kCalibrate, true,
      [](Arguments& a, V v) { a.printTarget.printerName = v; }},
@@ -486,6 +490,11 @@ class CommandSession {
     }
     for (const auto& [name, value] : a.sets) ApplySet(window_, name, value);
     session_.vectorFiles = a.vector;
+    if (a.drill) window_.setText(Control::Bohrdatei, *a.drill);
+    if (a.drillMarks) {
+      window_.setItemIndex(Control::Bohrloecher, a.drillMarks->first);
+      if (a.drillMarks->first == 2) window_.setText(Control::BohrMarke, a.drillMarks->second);
+    }
     if (a.invert) window_.setChecked(Control::Invers, true);
     if (a.threshold) window_.setText(Control::Schwelle, *a.threshold);
     return true;

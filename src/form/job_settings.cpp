@@ -42,6 +42,9 @@ JobSettings ReadJobSettings(const WindowModel& w) {
   if (!w.text(Control::Schwelle).empty()) s.Schwelle = integer(Control::Schwelle);
 
   s.Breite = ParseDecimal(w.text(Control::Breite));
+  s.Bohrdatei = std::string(w.text(Control::Bohrdatei));
+  s.Bohrloecher = w.itemIndex(Control::Bohrloecher);
+  s.BohrMarke = ParseDecimal(w.text(Control::BohrMarke));
   s.BrKorrekturT = ParseDecimal(w.text(Control::BrKorrekturT));
   s.Hoehe = ParseDecimal(w.text(Control::Hoehe));
   s.HoKorrekturT = ParseDecimal(w.text(Control::HoKorrekturT));

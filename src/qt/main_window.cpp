@@ -36,6 +36,7 @@
 #include "qt/corner_pictures.h"
 #include "qt/window_layout.h"
 #include "job/settings_commands.h"
+#include "job/vector_source.h"
 #include "job/size_from_file.h"
 
 namespace pcb::qt {
@@ -329,6 +330,9 @@ void MainWindow::bindButton(QPushButton* button) {
   }
   if (button->objectName() == QLatin1String("GroesseAusDatei")) {
     command = [](Session& s) { SizeFromFileClick(s); };
+  }
+  if (button->objectName() == QLatin1String("BohrdateiWaehlen")) {
+    command = [](Session& s) { ChooseDrillFileClick(s); };
   }
   if (command == nullptr) return;
   connect(button, &QPushButton::clicked, this, [this, command] { runCommand(command); });
