@@ -271,6 +271,7 @@ std::vector<ShapePart> EvaluateMacro(const ApertureMacro& macro, std::span<const
     }
     const std::vector<std::string_view> fields = SplitCommas(statement);
     const double code = EvaluateMacroExpression(fields[0], vars);
+    if (!(code >= 0 && code <= 99) || code != std::floor(code)) Fail("unbekanntes Primitiv");
     std::vector<double> modifiers;
     for (std::size_t i = 1; i < fields.size(); ++i) {
       const double v = EvaluateMacroExpression(fields[i], vars);
