@@ -9,12 +9,20 @@
 #include <vector>
 
 #include "command_runner.h"
+#include "form/controls.h"
+#include "job/print_system.h"
+#include "job/result_capture.h"
+#include "job/session.h"
+#include "job/size_from_file.h"
+#include "raster_text.h"
 #include "scratch_files.h"
+#include "session_harness.h"
 
 namespace pcb {
 namespace {
 
 using test::RunPcbprint;
+using Rows = std::vector<std::string>;
 
 void WriteText(const std::string& path, const std::string& text) {
   test::WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
@@ -100,6 +108,56 @@ TEST(VectorCommands, FrontAndBackOverTheOutlineHaveTheSameSize) {
   }
   EXPECT_EQ(BmpSize(dir.file("F_Cu.bmp")), BmpSize(dir.file("B_Cu.bmp")));
   EXPECT_EQ(BmpSize(dir.file("F_Cu.bmp")).second, 5118);
+}
+
+// The pass draws at the target's dots: 254 dpi is 10 dots to the millimetre, so the layer of
+// 0.6 mm with its hole of 0.44 mm gives the dots worked out at 1 mm a dot in the drawing's
+// own tests; the factors, invert and the turn then act as on a bitmap of those dots.
+TEST(VectorPass, DrawsAtTheTargetsDotsWithTheSettingsHoles) {
+  test::ScratchFolder dir;
+  WriteText(dir.file("layer.gbr"), "%FSLAX34Y34*%\n%MOMM*%\n%ADD10R,0.6X0.6*%\nD10*\nX3000Y3000D03*\n");
+  WriteText(dir.file("holes.drl"), "M48\nMETRIC\nT1C0.44\n%\nT1\nX0.3Y0.3\nM30\n");
+  test::SessionHarness h;
+  h.plainJob();
+  h.window.setText(Control::DotProInch, "254");
+  h.window.setText(Control::Bohrdatei, dir.file("holes.drl"));
+  NoPrintSystem printers;
+  const Rows holes = {"111111", "100001", "100001", "100001", "100001", "111111"};
+  CapturedResult r = CaptureResult(h.window, dir.file("layer.gbr"), printers);
+  ASSERT_TRUE(r.raster) << r.message;
+  EXPECT_EQ(test::RowsOf(*r.raster), holes);
+  h.window.setChecked(Control::Invers, true);
+  r = CaptureResult(h.window, dir.file("layer.gbr"), printers);
+  ASSERT_TRUE(r.raster) << r.message;
+  EXPECT_EQ(test::RowsOf(*r.raster), (Rows{"000000", "011110", "011110", "011110", "011110", "000000"}));
+  // Marks of 0.1 mm: a radius of one dot at twice the size.
+  h.window.setChecked(Control::Invers, false);
+  h.window.setItemIndex(Control::Bohrloecher, 2);
+  h.window.setText(Control::BohrMarke, "0,1");
+  h.window.setText(Control::BrKorrekturT, "2");
+  h.window.setText(Control::HoKorrekturT, "2");
+  h.window.setItemIndex(Control::MM_INCH, 0);
+  h.window.setText(Control::Breite, "0.6");
+  h.window.setText(Control::Hoehe, "0.6");
+  r = CaptureResult(h.window, dir.file("layer.gbr"), printers);
+  ASSERT_TRUE(r.raster) << r.message;
+  // Twice the size by the factors: 12 × 12 dots, the mark the middle four.
+  Rows marked(12, "111111111111");
+  marked[5] = marked[6] = "111110011111";
+  EXPECT_EQ(test::RowsOf(*r.raster), marked);
+}
+
+TEST(VectorPass, OpeningADrawingSetsTheSizeFromItsBox) {
+  test::ScratchFolder dir;
+  WriteText(dir.file("layer.gbr"), kSquare);
+  test::SessionHarness h;
+  h.window.setItemIndex(Control::MM_INCH, 0);
+  h.window.setText(Control::DotProInch, "254");
+  EXPECT_TRUE(SizeFromDrawingFile(h.session, dir.file("layer.gbr")));
+  EXPECT_EQ(h.window.text(Control::Breite), "6");
+  EXPECT_EQ(h.window.text(Control::Hoehe), "3");
+  WriteText(dir.file("picture.pbm"), "P1\n1 1\n1\n");
+  EXPECT_FALSE(SizeFromDrawingFile(h.session, dir.file("picture.pbm")));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "form/job_settings.h"
 #include "job/outcome.h"
 #include "job/session.h"
+#include "vector/vector_picture.h"
 
 namespace pcb {
 
@@ -23,5 +24,14 @@ std::string SizeTextForDots(uint32_t dots, double dotsPerInch, bool millimetres)
 // prepares it (multiple of 8, trimming with Invers), and sets Breite and Hoehe from its size
 // and resolution. Shows its outcome in Meldung1. Throws IntegerConversionError.
 SizeOutcome SizeFromFileClick(Session& session);
+
+// Breite and Hoehe from a drawing's box at DotProInch, in the unit MM_INCH chooses, with its
+// outcome in Meldung1.
+SizeOutcome SetSizeFromDrawing(Session& session, const JobSettings& settings, const VectorPicture& drawing);
+
+// When the file at `path` is a Gerber layer or a drill file: its size set from its box, as
+// the window does when it opens one. False for any other file or after a message. Throws
+// IntegerConversionError.
+bool SizeFromDrawingFile(Session& session, const std::string& path);
 
 }  // namespace pcb

@@ -189,6 +189,13 @@ void MainWindow::setStartSource(const std::string& path) {
     return;
   }
   setCurrentSource(file.absoluteFilePath().toUtf8().toStdString());
+  // A drawing brings its own size: BildBreite and BildHöhe from its box, as "Größe aus
+  // Datei" would set them.
+  try {
+    SizeFromDrawingFile(session_, currentSource_);
+  } catch (const std::exception& e) {
+    session_.showStatus(Control::Meldung1, e.what());
+  }
 }
 
 PreviewWindow* MainWindow::openPreview() {
