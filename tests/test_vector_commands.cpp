@@ -55,6 +55,15 @@ TEST(VectorCommands, TheBoxGivesTheSizeUnlessTheLineSetsOne) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("Größe aus der Zeichnung"), std::string::npos) << r.err;
   EXPECT_EQ(BmpSize(dir.file("set.bmp")).second, 90);
+  // Over an outline of 10 × 5 mm, which is not drawn; the changes picture is compared with a
+  // drawing over the same outline.
+  WriteText(dir.file("edge.gbr"), "%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,0*%\nD10*\nX-2000Y-1000D02*\nX8000Y4000D01*\n");
+  r = RunPcbprint({"convert", dir.file("layer.gbr"), dir.file("edge.bmp"), "--set", "DotProInch=254", "--outline",
+                   dir.file("edge.gbr"), "--changes", dir.file("changes.png")},
+                  dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("Größe aus der Zeichnung: 10 x 5 mm = 100 x 50 Punkte"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.file("changes.png")));
 }
 
 TEST(VectorCommands, AFaultyFileNamesItsLineAndWritesNothing) {

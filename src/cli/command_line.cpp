@@ -419,10 +419,10 @@ void ReportFailure(const std::string& file, std::string_view message) {
 // The changes picture of a command that succeeded: the same command once more with the
 // clean-up switched off, compared dot by dot. False after a message.
 bool WriteChanges(const std::string& path, const WindowModel& before, const std::string& input,
-                  PrintSystem& printers, const ResultCopy& result) {
+                  PrintSystem& printers, const ResultCopy& result, const VectorFiles& vectorFiles) {
   WindowModel plain = before;
   SwitchOffCleanUp(plain);
-  const CapturedResult reference = CaptureResult(std::move(plain), input, printers);
+  const CapturedResult reference = CaptureResult(std::move(plain), input, printers, nullptr, vectorFiles);
   if (!result.raster || !reference.raster) {
     PrintLine("Änderungsbild " + path + " nicht erzeugt: " + reference.message);
     return false;
@@ -582,7 +582,7 @@ int RunConvertOrPrint(const Arguments& a, const PrintSystemFactory& makePrinters
   session.resultSink = nullptr;
   bool succeeded = outcome == (print ? PassOutcome::Printed : PassOutcome::Saved);
   if (succeeded && a.changesFile) {
-    succeeded = WriteChanges(*a.changesFile, before, a.input(), command.printers(), result);
+    succeeded = WriteChanges(*a.changesFile, before, a.input(), command.printers(), result, a.vector);
   }
 
   const bool settingsSaved = !a.saveSettingsFile || command.SaveSettingsTo(*a.saveSettingsFile);
