@@ -28,13 +28,13 @@ enum class Routine { Horizontal, Vertical, HV };
 void Call(pcb::MonoRaster& raster, Routine routine, uint32_t minWidth, WideningSide side) {
   switch (routine) {
     case Routine::Horizontal:
-      pcb::WidenBlackHorizontal(raster, minWidth, kDefaultGap, false, false, side);
+      pcb::WidenBlackHorizontal(raster, {minWidth, kDefaultGap, false, side});
       break;
     case Routine::Vertical:
-      pcb::WidenBlackVertical(raster, minWidth, kDefaultGap, false, false, side);
+      pcb::WidenBlackVertical(raster, {minWidth, kDefaultGap, false, side});
       break;
     case Routine::HV:
-      pcb::WidenBlackHV(raster, minWidth, kDefaultGap, false, false);
+      pcb::WidenBlackHV(raster, minWidth, kDefaultGap);
       break;
   }
 }

@@ -41,7 +41,7 @@ const std::vector<Stage>& DefaultStages() {
        [](MonoRaster& r) { pcb::DeleteShortBlackRunsHorizontal(r, 1); }},
       {"WidenBlackHorizontal_24_13",
        [](MonoRaster& r) {
-         pcb::WidenBlackHorizontal(r, 24, 13, false, false, pcb::WideningSide::Alternating);
+         pcb::WidenBlackHorizontal(r, {24, 13, false, pcb::WideningSide::Alternating});
        }},
       {"DeleteShortBlackRunsVertical_9",
        [](MonoRaster& r) { pcb::DeleteShortBlackRunsVertical(r, 9); }},

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "artwork_fixture.h"
-#include "filters/view_drawing.h"
+#include "drawing/view_drawing.h"
 #include "job/preview_check.h"
 #include "job/preview_job.h"
 

@@ -33,13 +33,18 @@ inline std::vector<std::string> RowsOf(const MonoRaster& raster, uint32_t bits =
   return rows;
 }
 
-// Each dot within the width black with `densityPercent` % chance; spare bits white.
+// Whether the bits past the width stay white or are drawn like the others (a filter must
+// leave them as they are and must not be led by them).
+enum class SpareBits : uint8_t { White, Random };
+
+// Each dot black with `densityPercent` % chance (fractions of a percent too).
 inline MonoRaster RandomRaster(std::mt19937& rng, uint32_t width, uint32_t height,
-                               int densityPercent) {
+                               double densityPercent, SpareBits spare = SpareBits::White) {
   MonoRaster r(width, height);
-  std::uniform_int_distribution<int> percent(0, 99);
+  std::uniform_real_distribution<double> percent(0.0, 100.0);
+  const uint32_t bits = spare == SpareBits::White ? width : 8 * r.stride();
   for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
+    for (uint32_t x = 0; x < bits; ++x) {
       if (percent(rng) < densityPercent) SetPixel(r.row(y), x);
     }
   }

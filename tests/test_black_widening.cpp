@@ -13,6 +13,7 @@
 namespace pcb {
 namespace {
 
+using test::RandomRaster;
 using test::RasterFromRows;
 using test::RowsOf;
 
@@ -200,10 +201,11 @@ void PlainHV(MonoRaster& raster, uint32_t minWidth, uint32_t minGap, bool horizo
 
 void FastCall(MonoRaster& raster, Along along, uint32_t minWidth, uint32_t minGap, bool exact,
               bool off, WideningSide side) {
+  if (off) return;  // as the pass leaves a direction switched off
   if (along == Along::Rows) {
-    WidenBlackHorizontal(raster, minWidth, minGap, exact, off, side);
+    WidenBlackHorizontal(raster, {minWidth, minGap, exact, side});
   } else {
-    WidenBlackVertical(raster, minWidth, minGap, exact, off, side);
+    WidenBlackVertical(raster, {minWidth, minGap, exact, side});
   }
 }
 
@@ -440,44 +442,33 @@ TEST(BlackWidening, WorkedExamples) {
 TEST(BlackWidening, DiagonalContactOnColumns) {
   MonoRaster raster =
       RasterFromRows({"01", "01", "00", "10", "00", "00", "00", "00", "00", "10", "00", "00"});
-  WidenBlackVertical(raster, 2, 1, false, false, kBefore);
+  WidenBlackVertical(raster, {2, 1, false, kBefore});
   // Row 2 of column 0 is refused: O2 (row 1 of column 1) is black and S2 (row 2) white.
   EXPECT_EQ(RowsOf(raster), (std::vector<std::string>{"01", "01", "00", "10", "10", "00", "00",
                                                       "00", "00", "10", "00", "00"}));
 }
 
-TEST(BlackWidening, OffFlagAndZeroCyclesLeaveTheRaster) {
+TEST(BlackWidening, NoDirectionAndZeroCyclesLeaveTheRaster) {
   const MonoRaster start = RasterFromRows({"0100010000", "0000000000", "0001000000"});
   for (WideningSide side : {kAlt, kAfter, kBefore}) {
     MonoRaster raster = start;
-    WidenBlackHorizontal(raster, 5, 0, false, true, side);
-    WidenBlackVertical(raster, 5, 0, false, true, side);
+    EXPECT_FALSE(WidenBlackHorizontal(raster, {1, 0, false, side}));
+    EXPECT_FALSE(WidenBlackVertical(raster, {1, 0, false, side}));
     EXPECT_EQ(raster, start);
   }
   MonoRaster raster = start;
-  WidenBlackHV(raster, 0, 0, false, false);
+  WidenBlackHV(raster, 0, 0);
   EXPECT_EQ(raster, start);
-  WidenBlackHV(raster, 1, 0, false, false);
+  WidenBlackHV(raster, 1, 0);
   EXPECT_EQ(raster, start);
-  WidenBlackHV(raster, 5, 0, true, true);
+  WidenBlackHV(raster, 5, 0, {false, false});
   EXPECT_EQ(raster, start);
-  WidenBlackHV(raster, 5, 0, false, false);
+  WidenBlackHV(raster, 5, 0);
   EXPECT_NE(raster, start);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Fast against plain.
-
-MonoRaster RandomRaster(std::mt19937& rng, uint32_t width, uint32_t height, double density) {
-  MonoRaster raster(width, height);
-  std::bernoulli_distribution black(density);
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      if (black(rng)) SetPixel(raster.row(y), x);
-    }
-  }
-  return raster;
-}
 
 // Short strokes of several widths in both directions, and single dots.
 MonoRaster StrokeRaster(std::mt19937& rng, uint32_t width, uint32_t height) {
@@ -502,7 +493,7 @@ const std::vector<uint32_t> kHeights = {1, 2, 3, 7, 64, 65, 130};
 TEST(BlackWidening, FastMatchesPlainOnRandomRasters) {
   std::mt19937 rng(20240611);
   std::uniform_int_distribution<uint32_t> minWidth(0, 9), minGap(0, 4), coin(0, 1), sideOf(0, 2);
-  std::uniform_real_distribution<double> density(0.02, 0.6);
+  std::uniform_real_distribution<double> density(2, 60);  // percent
   for (uint32_t width : kWidths) {
     for (uint32_t height : kHeights) {
       for (int round = 0; round < 6; ++round) {
@@ -529,7 +520,7 @@ TEST(BlackWidening, FastMatchesPlainOnRandomRasters) {
 TEST(BlackWidening, FastMatchesPlainInTheAlternatingDriver) {
   std::mt19937 rng(77);
   std::uniform_int_distribution<uint32_t> minWidth(0, 8), minGap(0, 3), coin(0, 3);
-  std::uniform_real_distribution<double> density(0.02, 0.5);
+  std::uniform_real_distribution<double> density(2, 50);  // percent
   for (uint32_t width : kWidths) {
     for (uint32_t height : kHeights) {
       for (int round = 0; round < 3; ++round) {
@@ -540,7 +531,7 @@ TEST(BlackWidening, FastMatchesPlainInTheAlternatingDriver) {
         SCOPED_TRACE(testing::Message() << width << "x" << height << " W " << w << " D " << d
                                         << " hOff " << hOff << " vOff " << vOff);
         MonoRaster fast = start, plain = start;
-        WidenBlackHV(fast, w, d, hOff, vOff);
+        WidenBlackHV(fast, w, d, {!hOff, !vOff});
         PlainHV(plain, w, d, hOff, vOff);
         ASSERT_EQ(RowsOf(fast, fast.stride() * 8), RowsOf(plain, plain.stride() * 8));
       }
@@ -568,7 +559,7 @@ TEST(BlackWidening, FastMatchesPlainOverManyPasses) {
           }
         }
         MonoRaster fast = start, plain = start;
-        WidenBlackHV(fast, 20, d, false, false);
+        WidenBlackHV(fast, 20, d);
         PlainHV(plain, 20, d, false, false);
         ASSERT_EQ(RowsOf(fast), RowsOf(plain));
       }
@@ -581,7 +572,7 @@ TEST(BlackWidening, FastMatchesPlainOverManyPasses) {
 TEST(BlackWidening, SpareColumnsAreLinesWithoutRightNeighbour) {
   std::mt19937 rng(9);
   for (uint32_t width : {1u, 5u, 61u, 63u, 70u}) {
-    MonoRaster start = RandomRaster(rng, width, 40, 0.2);
+    MonoRaster start = RandomRaster(rng, width, 40, 20);
     std::bernoulli_distribution black(0.3);
     for (uint32_t y = 0; y < start.height(); ++y) {
       for (uint32_t x = width; x < start.stride() * 8; ++x) {
@@ -590,7 +581,7 @@ TEST(BlackWidening, SpareColumnsAreLinesWithoutRightNeighbour) {
     }
     for (WideningSide side : {kAlt, kBefore, kAfter}) {
       MonoRaster fast = start, plain = start;
-      WidenBlackVertical(fast, 6, 1, false, false, side);
+      WidenBlackVertical(fast, {6, 1, false, side});
       PlainCall(plain, Along::Columns, 6, 1, false, false, side);
       ASSERT_EQ(RowsOf(fast, fast.stride() * 8), RowsOf(plain, plain.stride() * 8));
     }
@@ -644,8 +635,8 @@ TEST(BlackWidening, CallsTellWhetherTheyAddedADot) {
     for (int call = 0; call < 6; ++call) {
       const MonoRaster before = raster;
       const bool changed = call % 2 == 0
-                               ? WidenBlackVertical(raster, width, gap, false, false, kAlt)
-                               : WidenBlackHorizontal(raster, width, gap, false, false, kAlt);
+                               ? WidenBlackVertical(raster, {width, gap, false, kAlt})
+                               : WidenBlackHorizontal(raster, {width, gap, false, kAlt});
       EXPECT_EQ(changed, !(raster == before)) << round << " " << call;
     }
   }
@@ -671,10 +662,10 @@ TEST(BlackWidening, HugeCycleCountEqualsTheCountWhereItSettled) {
     }
     EXPECT_GT(cycles, 8u);
     MonoRaster huge = start;
-    WidenBlackHV(huge, 0xFFFFFFFFu, 4, hOff, vOff);
+    WidenBlackHV(huge, 0xFFFFFFFFu, 4, {!hOff, !vOff});
     EXPECT_EQ(huge, settled);
     MonoRaster counted = start;
-    WidenBlackHV(counted, std::max(cycles, 81u), 4, hOff, vOff);
+    WidenBlackHV(counted, std::max(cycles, 81u), 4, {!hOff, !vOff});
     EXPECT_EQ(counted, settled);
   }
 }
@@ -692,7 +683,7 @@ TEST(BlackWidening, FastMatchesPlainOnLargerStrokePictures) {
     EXPECT_EQ(fast, plain);
   }
   MonoRaster fast = start, plain = start;
-  WidenBlackHV(fast, 12, 5, false, false);
+  WidenBlackHV(fast, 12, 5);
   PlainHV(plain, 12, 5, false, false);
   EXPECT_EQ(fast, plain);
 }
@@ -701,7 +692,7 @@ TEST(BlackWidening, FastMatchesPlainOnLargerStrokePictures) {
 TEST(BlackWidening, FastMatchesPlainOnManyTinyPictures) {
   std::mt19937 rng(1);
   std::uniform_int_distribution<uint32_t> side(1, 9), minWidth(2, 6), minGap(0, 2), pick(0, 5);
-  std::uniform_real_distribution<double> density(0.1, 0.6);
+  std::uniform_real_distribution<double> density(10, 60);  // percent
   for (int round = 0; round < 4000; ++round) {
     const MonoRaster start = RandomRaster(rng, side(rng), side(rng), density(rng));
     const uint32_t w = minWidth(rng), d = minGap(rng), kind = pick(rng);
@@ -709,7 +700,7 @@ TEST(BlackWidening, FastMatchesPlainOnManyTinyPictures) {
                  << "round " << round << " kind " << kind << " W " << w << " D " << d);
     MonoRaster fast = start, plain = start;
     if (kind < 3) {
-      WidenBlackHV(fast, w, d, kind == 1, kind == 2);
+      WidenBlackHV(fast, w, d, {!(kind == 1), !(kind == 2)});
       PlainHV(plain, w, d, kind == 1, kind == 2);
     } else {
       const Along along = kind == 3 ? Along::Rows : Along::Columns;
@@ -724,7 +715,7 @@ TEST(BlackWidening, FastMatchesPlainOnManyTinyPictures) {
 // Distances of 57 and more take the long way through the gap tests.
 TEST(BlackWidening, FastMatchesPlainWithWideGaps) {
   std::mt19937 rng(8);
-  std::uniform_real_distribution<double> density(0.005, 0.03);
+  std::uniform_real_distribution<double> density(0.5, 3);  // percent
   for (uint32_t d : {56u, 57u, 64u, 100u, 130u}) {
     for (uint32_t width : {129u, 200u, 300u}) {
       const MonoRaster start = RandomRaster(rng, width, 190, density(rng));
@@ -740,7 +731,7 @@ TEST(BlackWidening, FastMatchesPlainWithWideGaps) {
         }
       }
       MonoRaster fast = start, plain = start;
-      WidenBlackHV(fast, 12, d, false, false);
+      WidenBlackHV(fast, 12, d);
       PlainHV(plain, 12, d, false, false);
       ASSERT_EQ(fast, plain) << "D " << d << " width " << width;
     }
@@ -773,7 +764,7 @@ TEST(BlackWidening, FastMatchesPlainWhereRunAndGapsJustFitInAWindow) {
         ASSERT_EQ(fast, plain);
       }
       MonoRaster fast = start, plain = start;
-      WidenBlackHV(fast, c.minWidth, c.minGap, false, false);
+      WidenBlackHV(fast, c.minWidth, c.minGap);
       PlainHV(plain, c.minWidth, c.minGap, false, false);
       ASSERT_EQ(fast, plain) << "W " << c.minWidth << " D " << c.minGap;
     }
@@ -816,7 +807,7 @@ TEST(BlackWidening, FastMatchesPlainOnTheBoard) {
       }
     }
     MonoRaster fast = part, plain = part;
-    WidenBlackHV(fast, 24, 13, false, false);
+    WidenBlackHV(fast, 24, 13);
     PlainHV(plain, 24, 13, false, false);
     ASSERT_EQ(fast, plain);
   }

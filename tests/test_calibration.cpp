@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "filters/bitmap_font.h"
-#include "filters/drawing.h"
+#include "drawing/bitmap_font.h"
+#include "drawing/drawing.h"
 #include "filters/mirror_turn.h"
 #include "form/job_settings.h"
 #include "form/number_text.h"

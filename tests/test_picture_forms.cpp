@@ -541,10 +541,9 @@ TEST(MultiPageTiff, ReadsTheFirstPageAndSaysSo) {
   EXPECT_TRUE(test::ReadFileBytes(dir.file("out.bmp")) == Convert(test::MakeBmp(rows, 1), false).result);
 }
 
-// The program loads libtiff's reader from the module beside it (or in its module folder) at its
-// first TIFF file: without the module the file is refused with a message naming it, with the
-// module the result is the BMP's.
-TEST(TiffModule, TheProgramReadsATiffOnlyWithItsModuleBesideIt) {
+// The program reads a TIFF file by itself, with no module beside it, and the result is the
+// BMP's.
+TEST(TiffReading, TheProgramAloneReadsATiffAsTheBmp) {
   const std::vector<std::string> rows = BoardRows();
   test::ScratchFolder dir;
   const std::string tiff = dir.file("board.tif");
@@ -554,12 +553,6 @@ TEST(TiffModule, TheProgramReadsATiffOnlyWithItsModuleBesideIt) {
   std::filesystem::copy_file(built, alone);
   const std::vector<std::string> args = {"convert", tiff, dir.file("out.bmp"), "--yes"};
 
-  const test::CommandResult refused = test::RunProgram(alone, args, dir);
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("libpcbprint_tiff.so fehlt"), std::string::npos) << refused.err;
-  EXPECT_FALSE(std::filesystem::exists(dir.file("out.bmp")));
-
-  std::filesystem::copy_file(built.parent_path() / kTiffModuleFile, dir.file(kTiffModuleFile));
   const test::CommandResult read = test::RunProgram(alone, args, dir);
   ASSERT_EQ(read.status, 0) << read.err;
   const std::string bmp = dir.file("board.bmp");

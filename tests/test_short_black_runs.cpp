@@ -169,7 +169,7 @@ TEST(ShortBlackRuns, SpareBitsBelongToTheColumnStepOnly) {
 // Segments of random lengths along the rows or along the columns, each black with a chance
 // drawn per raster, spare bits included, so that runs both shorter and longer than the
 // limits occur.
-MonoRaster RandomRaster(std::mt19937& rng, uint32_t width, uint32_t height) {
+MonoRaster RandomRunsRaster(std::mt19937& rng, uint32_t width, uint32_t height) {
   MonoRaster raster(width, height);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const double density = unit(rng);
@@ -210,7 +210,7 @@ TEST(ShortBlackRuns, MatchesThePlainStepsOnRandomRasters) {
     for (uint32_t width : widths) {
       for (uint8_t limit : limits) {
         const uint32_t height = 1 + rng() % (round < 3 ? 40u : 400u);
-        const MonoRaster original = RandomRaster(rng, width, height);
+        const MonoRaster original = RandomRunsRaster(rng, width, height);
         MonoRaster fast = original;
         MonoRaster plain = original;
         DeleteShortBlackRunsVertical(fast, limit);
@@ -267,7 +267,7 @@ TEST(ShortBlackRuns, TallRastersAcrossManyBlocksOfRows) {
     for (uint32_t height :
          {limit + 0u, limit + 1u, limit + 2u, 2u * limit + 1, 2u * limit + 2, 1500u}) {
       if (height == 0) continue;
-      const MonoRaster original = RandomRaster(rng, 70, height);
+      const MonoRaster original = RandomRunsRaster(rng, 70, height);
       MonoRaster fast = original;
       MonoRaster plain = original;
       DeleteShortBlackRunsVertical(fast, limit);

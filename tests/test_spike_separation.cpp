@@ -102,17 +102,6 @@ TEST(SpikeSeparation, SpareBitsAreNeitherReadNorWritten) {
   EXPECT_EQ(both.row(1)[0], 0x1F);
 }
 
-MonoRaster RandomRaster(std::mt19937& rng, uint32_t width, uint32_t height) {
-  MonoRaster raster(width, height);
-  const uint32_t density = rng() % 101;
-  // Spare bits random as well: the filter must leave them and must not be led by them.
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < 8 * raster.stride(); ++x) {
-      if (rng() % 100 < density) SetPixel(raster.row(y), x);
-    }
-  }
-  return raster;
-}
 
 // Diagonal strokes of single dots and checkerboard patches: long chains of contacts.
 MonoRaster ChainRaster(std::mt19937& rng, uint32_t width, uint32_t height) {
@@ -145,7 +134,9 @@ TEST(SpikeSeparation, MatchesThePlainFilterOnRandomRasters) {
       // Tall rasters as well: they are split into bands of rows.
       const uint32_t height = 1 + rng() % (round < 20 ? 12u : round < 34 ? 150u : 900u);
       const MonoRaster original =
-          round % 2 ? ChainRaster(rng, width, height) : RandomRaster(rng, width, height);
+          round % 2 ? ChainRaster(rng, width, height)
+                    : test::RandomRaster(rng, width, height, static_cast<double>(rng() % 101),
+                                         test::SpareBits::Random);
       MonoRaster fast = original;
       MonoRaster plain = original;
       SeparateSpikes(fast);

@@ -41,25 +41,25 @@ const std::vector<Stage>& Stages() {
        [](MonoRaster& r) { DeleteShortBlackRunsHorizontal(r, 9); }},
       {"WidenBlackHorizontal_24_13",
        [](MonoRaster& r) {
-         WidenBlackHorizontal(r, 24, 13, false, false, WideningSide::Alternating);
+         WidenBlackHorizontal(r, {24, 13, false, WideningSide::Alternating});
        }},
       // Exact, a distance that lets many runs grow, and more passes than one run of chains
       // holds; the last runs until two passes in a row change nothing.
       {"WidenBlackHorizontal_9_2_exact",
        [](MonoRaster& r) {
-         WidenBlackHorizontal(r, 9, 2, true, false, WideningSide::Alternating);
+         WidenBlackHorizontal(r, {9, 2, true, WideningSide::Alternating});
        }},
       {"WidenBlackHorizontal_70_1",
        [](MonoRaster& r) {
-         WidenBlackHorizontal(r, 70, 1, false, false, WideningSide::Alternating);
+         WidenBlackHorizontal(r, {70, 1, false, WideningSide::Alternating});
        }},
       {"WidenBlackHorizontal_max_3",
        [](MonoRaster& r) {
-         WidenBlackHorizontal(r, UINT32_MAX, 3, false, false, WideningSide::Alternating);
+         WidenBlackHorizontal(r, {UINT32_MAX, 3, false, WideningSide::Alternating});
        }},
       {"WidenBlackVertical_6_2",
-       [](MonoRaster& r) { WidenBlackVertical(r, 6, 2, true, false, WideningSide::Alternating); }},
-      {"WidenBlackHV_5_1", [](MonoRaster& r) { WidenBlackHV(r, 5, 1, false, false); }},
+       [](MonoRaster& r) { WidenBlackVertical(r, {6, 2, true, WideningSide::Alternating}); }},
+      {"WidenBlackHV_5_1", [](MonoRaster& r) { WidenBlackHV(r, 5, 1); }},
       {"SmoothEdges_2", [](MonoRaster& r) { SmoothEdges(r, 2, SmoothingOptions{}); }},
       {"WidenWhiteHorizontal_6_3", [](MonoRaster& r) { WidenWhiteHorizontal(r, 6, 3); }},
       {"WidenWhiteVertical_6_3", [](MonoRaster& r) { WidenWhiteVertical(r, 6, 3); }},
@@ -184,12 +184,10 @@ TEST(WidenBlackHorizontalThreads, RowsThatTurnTheTestsOfTheRowBelow) {
         for (const Setting& s : settings) {
           MonoRaster one = pictures[i];
           RunOnOneThread([&] {
-            WidenBlackHorizontal(one, s.minWidth, s.minGap, s.exact, false,
-                                 WideningSide::Alternating);
+            WidenBlackHorizontal(one, {s.minWidth, s.minGap, s.exact, WideningSide::Alternating});
           });
           MonoRaster many = pictures[i];
-          WidenBlackHorizontal(many, s.minWidth, s.minGap, s.exact, false,
-                               WideningSide::Alternating);
+          WidenBlackHorizontal(many, {s.minWidth, s.minGap, s.exact, WideningSide::Alternating});
           ASSERT_TRUE(one == many) << "picture " << i << " of " << width << "x" << height << " W "
                                    << s.minWidth << " D " << s.minGap << " exact " << s.exact;
         }
@@ -240,7 +238,7 @@ TEST(WidenBlackHorizontalThreads, LaterPassesThatTurnTheTestsOfTheRowBelow) {
         const MonoRaster picture = Tiled(c.tile, width, height);
         MonoRaster one = picture;
         auto widen = [&](MonoRaster& r) {
-          WidenBlackHorizontal(r, c.minWidth, c.minGap, c.exact, false, WideningSide::Alternating);
+          WidenBlackHorizontal(r, {c.minWidth, c.minGap, c.exact, WideningSide::Alternating});
         };
         RunOnOneThread([&] { widen(one); });
         MonoRaster many = picture;

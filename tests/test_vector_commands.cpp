@@ -162,11 +162,11 @@ TEST(VectorPass, OpeningADrawingSetsTheSizeFromItsBox) {
   test::SessionHarness h;
   h.window.setItemIndex(Control::MM_INCH, 0);
   h.window.setText(Control::DotProInch, "254");
-  EXPECT_TRUE(SizeFromDrawingFile(h.session, dir.file("layer.gbr")));
+  EXPECT_EQ(SizeFromDrawingFile(h.session, dir.file("layer.gbr")), SizeOutcome::Set);
   EXPECT_EQ(h.window.text(Control::Breite), "6");
   EXPECT_EQ(h.window.text(Control::Hoehe), "3");
   WriteText(dir.file("picture.pbm"), "P1\n1 1\n1\n");
-  EXPECT_FALSE(SizeFromDrawingFile(h.session, dir.file("picture.pbm")));
+  EXPECT_EQ(SizeFromDrawingFile(h.session, dir.file("picture.pbm")), std::nullopt);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "drawing/view_drawing.h"
 #include "filters/changes.h"
-#include "filters/view_drawing.h"
 #include "raster_text.h"
 
 namespace pcb {

@@ -1,7 +1,7 @@
 #pragma once
 // Parts of the program that live in modules of their own, loaded only when they are needed: the
-// Qt window and printer, and the TIFF reader (libtiff and the eight libraries it needs would cost
-// every start of the program about a millisecond).
+// Qt window and printer (Qt and the libraries it needs would cost every start of the program
+// about 9 ms and 9 MiB; see the README's part for developers).
 
 #include <string>
 

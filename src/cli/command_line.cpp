@@ -25,8 +25,6 @@
 #include "job/size_from_file.h"
 #include "job/status_texts.h"
 #include "job/user_interface.h"
-#include "job/vector_source.h"
-#include "io/whole_file.h"
 
 namespace pcb {
 namespace {
@@ -288,40 +286,49 @@ void SetDrillMarks(Arguments& a, const std::string& v) {
   }
 }
 
+// Whether a value follows an option on the line.
+enum class Takes : uint8_t { Flag, Value };
+
 // An option: the verbs that take it, whether a value follows it, and what it sets. For any
-// other verb it is an unknown option.
+// other verb it is an unknown option. A new option is one more row.
 struct Option {
   std::string_view name;
   Verbs verbs;
-  bool takesValue;
+  Takes takes;
   void (*apply)(Arguments&, const std::string& value);
 };
 
-using V = const std::string&;
+using Text = const std::string&;
 constexpr Option kOptions[] = {
-    {"--settings", kEveryVerb, true, [](Arguments& a, V v) { a.settingsFile = v; }},
-    {"--set", kEveryVerb, true, SetAssignment},
-    {"--invert", kEveryVerb, false, [](Arguments& a, V) { a.invert = true; }},
-    {"--threshold", kConvert | kPrint | kCheck, true, SetThreshold},
-    {"--size-from-file", kConvert | kPrint, false, [](Arguments& a, V) { a.sizeFromFile = true; }},
-    {"--as-is", kCheck, false, [](Arguments& a, V) { a.check.asIs = true; }},
-    {"--min-track", kCheck, true,
-     [](Arguments& a, V v) { a.check.minTrackMm = ParseLimit("--min-track", v); }},
-    {"--min-gap", kCheck, true,
-     [](Arguments& a, V v) { a.check.minGapMm = ParseLimit("--min-gap", v); }},
-    {"--json", kCheck, true, [](Arguments& a, V v) { a.check.jsonFile = v; }},
-    {"--yes", kConvert, false, [](Arguments& a, V) { a.yes = true; }},
-    {"--save-settings", kConvert | kCalibrate, true,
-     [](Arguments& a, V v) { a.saveSettingsFile = v; }},
-    {"--changes", kConvert | kPrint, true, [](Arguments& a, V v) { a.changesFile = v; }},
-    {"--outline", kConvert | kPrint | kCheck, true, [](Arguments& a, V v) { a.vector.outline = v; }},
-    {"--drill", kConvert | kPrint | kCheck, true, [](Arguments& a, V v) { a.drill = v; }},
-    {"--drill-marks", kConvert | kPrint | kCheck, true, SetDrillMarks},
-    {"--printer", kPrint | kCalibrate, true,
-     [](Arguments& a, V v) { a.printTarget.printerName = v; }},
-    {"--pdf", kPrint | kCalibrate, true, [](Arguments& a, V v) { a.printTarget.pdfPath = v; }},
-    {"--measured-width", kCalibrate, true, [](Arguments& a, V v) { a.measuredWidth = v; }},
-    {"--measured-height", kCalibrate, true, [](Arguments& a, V v) { a.measuredHeight = v; }},
+    {"--settings", kEveryVerb, Takes::Value, [](Arguments& a, Text v) { a.settingsFile = v; }},
+    {"--set", kEveryVerb, Takes::Value, SetAssignment},
+    {"--invert", kEveryVerb, Takes::Flag, [](Arguments& a, Text) { a.invert = true; }},
+    {"--threshold", kConvert | kPrint | kCheck, Takes::Value, SetThreshold},
+    {"--size-from-file", kConvert | kPrint, Takes::Flag,
+     [](Arguments& a, Text) { a.sizeFromFile = true; }},
+    {"--as-is", kCheck, Takes::Flag, [](Arguments& a, Text) { a.check.asIs = true; }},
+    {"--min-track", kCheck, Takes::Value,
+     [](Arguments& a, Text v) { a.check.minTrackMm = ParseLimit("--min-track", v); }},
+    {"--min-gap", kCheck, Takes::Value,
+     [](Arguments& a, Text v) { a.check.minGapMm = ParseLimit("--min-gap", v); }},
+    {"--json", kCheck, Takes::Value, [](Arguments& a, Text v) { a.check.jsonFile = v; }},
+    {"--yes", kConvert, Takes::Flag, [](Arguments& a, Text) { a.yes = true; }},
+    {"--save-settings", kConvert | kCalibrate, Takes::Value,
+     [](Arguments& a, Text v) { a.saveSettingsFile = v; }},
+    {"--changes", kConvert | kPrint, Takes::Value,
+     [](Arguments& a, Text v) { a.changesFile = v; }},
+    {"--printer", kPrint | kCalibrate, Takes::Value,
+     [](Arguments& a, Text v) { a.printTarget.printerName = v; }},
+    {"--pdf", kPrint | kCalibrate, Takes::Value,
+     [](Arguments& a, Text v) { a.printTarget.pdfPath = v; }},
+    {"--measured-width", kCalibrate, Takes::Value,
+     [](Arguments& a, Text v) { a.measuredWidth = v; }},
+    {"--measured-height", kCalibrate, Takes::Value,
+     [](Arguments& a, Text v) { a.measuredHeight = v; }},
+    {"--outline", kConvert | kPrint | kCheck, Takes::Value,
+     [](Arguments& a, Text v) { a.vector.outline = v; }},
+    {"--drill", kConvert | kPrint | kCheck, Takes::Value, [](Arguments& a, Text v) { a.drill = v; }},
+    {"--drill-marks", kConvert | kPrint | kCheck, Takes::Value, SetDrillMarks},
 };
 
 const Option* OptionFor(std::string_view name, Verb verb) {
@@ -376,7 +383,7 @@ Arguments Parse(Verb verb, const std::vector<std::string>& args) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (const Option* option = OptionFor(arg, verb)) {
-      if (!option->takesValue) {
+      if (option->takes == Takes::Flag) {
         option->apply(a, {});
         continue;
       }
@@ -414,24 +421,6 @@ void PrintLine(const std::string& text) {
 void ReportFailure(const std::string& file, std::string_view message) {
   std::fprintf(stderr, "pcbprint: %s: %.*s\n", file.c_str(), static_cast<int>(message.size()),
                message.data());
-}
-
-// The changes picture of a command that succeeded: the same command once more with the
-// clean-up switched off, compared dot by dot. False after a message.
-bool WriteChanges(const std::string& path, const WindowModel& before, const std::string& input,
-                  PrintSystem& printers, const ResultCopy& result, const VectorFiles& vectorFiles) {
-  WindowModel plain = before;
-  SwitchOffCleanUp(plain);
-  const CapturedResult reference = CaptureResult(std::move(plain), input, printers, nullptr, vectorFiles);
-  if (!result.raster || !reference.raster) {
-    PrintLine("Änderungsbild " + path + " nicht erzeugt: " + reference.message);
-    return false;
-  }
-  const ChangesOutcome outcome =
-      WriteChangesPicture(path, *result.raster, *reference.raster, result.dotsPerInch);
-  if (outcome == ChangesOutcome::Written) return true;
-  PrintLine(ChangesFailureMessage(outcome, path, *result.raster, *reference.raster));
-  return false;
 }
 
 // Each message shown in a status label is one line on stderr.
@@ -514,9 +503,8 @@ bool SizeFromDrawingUnlessSet(const Arguments& a, Session& session) {
   for (const auto& [name, value] : a.sets) {
     if (name == "Breite" || name == "Hoehe") return true;
   }
-  const WholeFile file = ReadWholeFile(a.input());
-  if (file.status != ReadStatus::Ok || !IsVectorFile(file.bytes)) return true;  // the pass says why
-  return SizeFromFileClick(session) == SizeOutcome::Set;
+  const std::optional<SizeOutcome> outcome = SizeFromDrawingFile(session, a.input());
+  return !outcome || *outcome == SizeOutcome::Set;
 }
 
 // Today as the page shows it, e.g. 2025-03-01.
@@ -582,7 +570,10 @@ int RunConvertOrPrint(const Arguments& a, const PrintSystemFactory& makePrinters
   session.resultSink = nullptr;
   bool succeeded = outcome == (print ? PassOutcome::Printed : PassOutcome::Saved);
   if (succeeded && a.changesFile) {
-    succeeded = WriteChanges(*a.changesFile, before, a.input(), command.printers(), result, a.vector);
+    const std::optional<std::string> failure =
+        WriteChangesOfCommand(*a.changesFile, before, a.input(), command.printers(), result, a.vector);
+    if (failure) PrintLine(*failure);
+    succeeded = !failure;
   }
 
   const bool settingsSaved = !a.saveSettingsFile || command.SaveSettingsTo(*a.saveSettingsFile);

@@ -2,25 +2,20 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
-#include <numbers>
 #include <cstddef>
 #include <limits>
+#include <numbers>
 #include <numeric>
 #include <tuple>
 
-#include "base/large_block.h"
 #include "base/parallel.h"
-#include "raster/bit_words.h"
+#include "filters/connected_groups.h"
+#include "filters/disc_opening.h"
+#include "filters/distance_transform.h"
 
 namespace pcb {
 namespace {
-
-// Nearest row of the other colour within a column; none for white dots of a column without
-// black (the outside is white, so it never bounds white).
-constexpr int32_t kNoRow = std::numeric_limits<int32_t>::min();
-constexpr int32_t kNoColumn = std::numeric_limits<int32_t>::min();
 
 // The nearest dots of the other colour must face each other across more than a right angle,
 // seen from the axis, plus a margin for the steps of edges that run at a slant: the nearest
@@ -35,145 +30,10 @@ double FacingCosine(int64_t squaredChord) {
   return std::cos(std::numbers::pi / 2 + margin);
 }
 
-constexpr uint32_t kColumnsPerStripe = 64;
-constexpr uint32_t kRowsPerChunk = 32;
-
-// A number for every dot or centre of the picture: tens of megabytes, written whole by the
-// stripes that fill it, so it is left unset and taken in huge pages (see LargeBlockAllocator).
-// A check takes several one after another, of different sizes: each goes back to the system
-// once used, so that the check holds no more memory than before.
-using Grid = std::vector<int32_t, LargeBlockAllocator<int32_t, OnRelease::Return>>;
-
-bool IsColour(const MonoRaster& raster, FeatureColour colour, int64_t x, int64_t y) {
-  if (x < 0 || y < 0 || x >= raster.width() || y >= raster.height()) {
-    return colour == FeatureColour::White;
-  }
-  const bool black = TestPixel(raster.row(static_cast<uint32_t>(y)), static_cast<uint32_t>(x)) != 0;
-  return black == (colour == FeatureColour::Black);
-}
-
 bool Set(const MonoRaster& bits, int64_t x, int64_t y) {
   return x >= 0 && y >= 0 && x < bits.width() && y < bits.height() &&
          TestPixel(bits.row(static_cast<uint32_t>(y)), static_cast<uint32_t>(x)) != 0;
 }
-
-// First pass, down and up each column: the nearest row of the other colour. Stripes of
-// columns are independent and each walks the rows in order, so the reads stay in cache.
-Grid NearestRowsInColumns(const MonoRaster& raster, FeatureColour colour) {
-  const uint32_t width = raster.width();
-  const uint32_t height = raster.height();
-  const bool black = colour == FeatureColour::Black;
-  const int32_t above = black ? -1 : kNoRow;
-  const int32_t below = black ? static_cast<int32_t>(height) : kNoRow;
-  Grid nearest(std::size_t{width} * height);
-  const std::size_t stripes = (width + kColumnsPerStripe - 1) / kColumnsPerStripe;
-  ParallelFor(stripes, 1, [&](std::size_t begin, std::size_t end) {
-    std::array<int32_t, kColumnsPerStripe> last{};
-    for (std::size_t stripe = begin; stripe < end; ++stripe) {
-      const uint32_t x0 = static_cast<uint32_t>(stripe) * kColumnsPerStripe;
-      const uint32_t x1 = std::min(width, x0 + kColumnsPerStripe);
-      last.fill(above);
-      for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* row = raster.row(y);
-        int32_t* out = nearest.data() + std::size_t{y} * width;
-        for (uint32_t x = x0; x < x1; ++x) {
-          if ((TestPixel(row, x) != 0) != black) last[x - x0] = static_cast<int32_t>(y);
-          out[x] = last[x - x0];
-        }
-      }
-      last.fill(below);
-      for (uint32_t y = height; y-- > 0;) {
-        const uint8_t* row = raster.row(y);
-        int32_t* out = nearest.data() + std::size_t{y} * width;
-        const auto yy = static_cast<int64_t>(y);
-        for (uint32_t x = x0; x < x1; ++x) {
-          if ((TestPixel(row, x) != 0) != black) last[x - x0] = static_cast<int32_t>(y);
-          const int32_t up = out[x];
-          const int32_t down = last[x - x0];
-          if (up == kNoRow || (down != kNoRow && down - yy < yy - up)) out[x] = down;
-        }
-      }
-    }
-  });
-  return nearest;
-}
-
-// Second pass along one row: the lower envelope of the parabolas of the columns' nearest
-// rows (Meijster, Roerdink and Hesselink) gives each dot its nearest dot of the other colour.
-class RowFeatures {
- public:
-  RowFeatures(const MonoRaster& raster, FeatureColour colour, const Grid& nearest)
-      : raster_(raster), nearest_(nearest), black_(colour == FeatureColour::Black),
-        siteColumn_(raster.width() + 2), siteRow_(raster.width() + 2),
-        siteHeight_(raster.width() + 2), start_(raster.width() + 2) {}
-
-  // Fills fx, fy (raster.width() each) for row y; fx is kNoColumn where there is none.
-  void compute(uint32_t y, std::span<int32_t> fx, std::span<int32_t> fy) {
-    const auto width = static_cast<int64_t>(raster_.width());
-    const int32_t* column = nearest_.data() + std::size_t{y} * raster_.width();
-    const auto yy = static_cast<int64_t>(y);
-    std::size_t sites = 0;
-    auto value = [&](int64_t x, std::size_t k) {
-      const int64_t dx = x - siteColumn_[k];
-      return dx * dx + siteHeight_[k];
-    };
-    auto separation = [&](std::size_t a, std::size_t b) {
-      const int64_t ca = siteColumn_[a];
-      const int64_t cb = siteColumn_[b];
-      // Numerators stay below 2^35 and denominators below 2^18, so the quotient in double
-      // precision floors exactly (and a division in doubles is much cheaper than in integers).
-      const auto numerator = static_cast<double>(cb * cb - ca * ca + siteHeight_[b] - siteHeight_[a]);
-      return static_cast<int64_t>(std::floor(numerator / static_cast<double>(2 * (cb - ca))));
-    };
-    auto add = [&](int64_t c, int64_t row) {
-      const int64_t dy = row - yy;
-      siteColumn_[sites] = c;
-      siteRow_[sites] = row;
-      siteHeight_[sites] = dy * dy;
-      // Drop the sites the new one beats where they begin to be nearest.
-      while (sites > 0 && value(start_[sites - 1], sites - 1) > value(start_[sites - 1], sites)) {
-        siteColumn_[sites - 1] = siteColumn_[sites];
-        siteRow_[sites - 1] = siteRow_[sites];
-        siteHeight_[sites - 1] = siteHeight_[sites];
-        --sites;
-      }
-      if (sites == 0) {
-        start_[0] = 0;
-        sites = 1;
-        return;
-      }
-      const int64_t from = 1 + separation(sites - 1, sites);
-      if (from < width) {
-        start_[sites] = from;
-        ++sites;
-      }
-    };
-    if (black_) add(-1, yy);  // the white outside the left edge
-    for (int64_t c = 0; c < width; ++c) {
-      if (column[c] != kNoRow) add(c, column[c]);
-    }
-    if (black_) add(width, yy);
-    if (sites == 0) {
-      std::fill(fx.begin(), fx.end(), kNoColumn);
-      return;
-    }
-    std::size_t k = sites - 1;
-    for (int64_t x = width - 1; x >= 0; --x) {
-      fx[static_cast<std::size_t>(x)] = static_cast<int32_t>(siteColumn_[k]);
-      fy[static_cast<std::size_t>(x)] = static_cast<int32_t>(siteRow_[k]);
-      if (x == start_[k] && k > 0) --k;
-    }
-  }
-
- private:
-  const MonoRaster& raster_;
-  const Grid& nearest_;
-  bool black_;
-  std::vector<int64_t> siteColumn_;
-  std::vector<int64_t> siteRow_;
-  std::vector<int64_t> siteHeight_;
-  std::vector<int64_t> start_;
-};
 
 struct Point {
   int64_t x;
@@ -285,11 +145,11 @@ bool NearResidue(const MonoRaster* residue, int64_t x, int64_t y) {
 }
 
 void MeasureChunk(const MonoRaster& raster, FeatureColour colour,
-                  const Grid& nearest, uint32_t diameter,
+                  const DistanceGrid& nearest, uint32_t diameter,
                   const MonoRaster* residue, uint32_t y0, uint32_t y1, ChunkResult& result) {
   const uint32_t width = raster.width();
   const uint32_t height = raster.height();
-  RowFeatures features(raster, colour, nearest);
+  NearestInRow features(raster, colour, nearest);
   std::vector<int32_t> fx[2] = {std::vector<int32_t>(width), std::vector<int32_t>(width)};
   std::vector<int32_t> fy[2] = {std::vector<int32_t>(width), std::vector<int32_t>(width)};
   features.compute(y0, fx[0], fy[0]);
@@ -359,306 +219,13 @@ void MeasureChunk(const MonoRaster& raster, FeatureColour colour,
   }
 }
 
-// ---- The opening by a disc of the limit's size ----------------------------------------------
-//
-// Coordinates are doubled so that the centre of dot (x, y) is (2x, 2y) and the corner where
-// four dots meet is (2x + 1, 2y + 1): a disc of even diameter sits on corners, one of odd
-// diameter on dot centres, and a band of n whole rows holds the disc of diameter n exactly.
-
-constexpr int32_t kFar = std::numeric_limits<int32_t>::max();
-
-// A grid of points in doubled coordinates: index i stands for 2 (i - margin) + offset.
-struct Lattice {
-  uint32_t width;
-  uint32_t height;
-  int32_t margin;
-  int32_t offset;
-  int64_t at(int64_t i) const { return 2 * (i - margin) + offset; }
-};
-
-// For every row of `queries` and every column of `sites`, the doubled vertical distance to
-// the nearest site of that column (kFar for none). The sites are the dots of `bits` (the
-// site grid's size) that are set when `siteIsSet`, clear otherwise; with `outsideIsSite`
-// every point above and below the site grid is one too. A stripe is one word of `bits`.
-static_assert(kColumnsPerStripe == 64);
-Grid VerticalDistances(const Lattice& sites, const Lattice& queries, bool outsideIsSite,
-                       const MonoRaster& bits, bool siteIsSet) {
-  const uint32_t width = sites.width;
-  Grid out(std::size_t{queries.height} * width);
-  const std::size_t stripes = (width + kColumnsPerStripe - 1) / kColumnsPerStripe;
-  // Outside the grid the sites lie on every second doubled row; the nearest one beyond an
-  // edge is the first row past it. Doubled coordinates stay far inside 32 bits.
-  const auto above0 = static_cast<int32_t>(sites.at(-1));
-  const auto below0 = static_cast<int32_t>(sites.at(sites.height));
-  const uint64_t flip = siteIsSet ? 0 : ~uint64_t{0};
-  ParallelFor(stripes, 1, [&](std::size_t begin, std::size_t end) {
-    std::array<int32_t, kColumnsPerStripe> last{};
-    constexpr int32_t kNone = std::numeric_limits<int32_t>::min();
-    for (std::size_t stripe = begin; stripe < end; ++stripe) {
-      const uint32_t x0 = static_cast<uint32_t>(stripe) * kColumnsPerStripe;
-      const uint32_t n = std::min(width - x0, kColumnsPerStripe);
-      const uint64_t valid = ValidBitsFrom(x0, width);
-      // The stripe's sites in row r, column x0 + i in bit 63 - i; each is recorded at once.
-      auto note = [&](uint32_t r) {
-        uint64_t w = (LoadWordBE(bits.row(r) + x0 / 8) ^ flip) & valid;
-        if (w == 0) return;
-        const auto at = static_cast<int32_t>(sites.at(r));
-        if (w == valid) {
-          std::fill(last.begin(), last.begin() + n, at);
-          return;
-        }
-        for (; w != 0; w &= w - 1) last[63 - std::countr_zero(w)] = at;
-      };
-      last.fill(outsideIsSite ? above0 : kNone);
-      uint32_t r = 0;
-      for (uint32_t j = 0; j < queries.height; ++j) {
-        const int64_t y = queries.at(j);
-        for (; r < sites.height && sites.at(r) <= y; ++r) note(r);
-        int32_t* row = out.data() + std::size_t{j} * width + x0;
-        const auto y32 = static_cast<int32_t>(y);
-        for (uint32_t i = 0; i < n; ++i) row[i] = last[i] == kNone ? kFar : y32 - last[i];
-      }
-      last.fill(outsideIsSite ? below0 : kNone);
-      r = sites.height;
-      for (uint32_t j = queries.height; j-- > 0;) {
-        const int64_t y = queries.at(j);
-        for (; r > 0 && sites.at(r - 1) >= y; --r) note(r - 1);
-        int32_t* row = out.data() + std::size_t{j} * width + x0;
-        const auto y32 = static_cast<int32_t>(y);
-        for (uint32_t i = 0; i < n; ++i) {
-          const int32_t l = last[i];
-          // In unsigned arithmetic, which wraps harmlessly where no site was noted; used only
-          // where one was.
-          const auto lu = static_cast<uint32_t>(l);
-          const auto yu = static_cast<uint32_t>(y32);
-          const auto d = static_cast<int32_t>(l >= y32 ? lu - yu : yu - lu);
-          row[i] = l != kNone && d < row[i] ? d : row[i];
-        }
-      }
-    }
-  });
-  return out;
-}
-
-// The lower envelope of the parabolas (x - site)^2 + height along one row (Felzenszwalb and
-// Huttenlocher), read at the query points in order.
-class Envelope {
- public:
-  explicit Envelope(std::size_t capacity) : site_(capacity + 2), height_(capacity + 2), from_(capacity + 3) {}
-  void clear() { count_ = 0; }
-  bool empty() const { return count_ == 0; }
-  void add(int64_t site, int64_t height) {
-    while (count_ > 0) {
-      const double s = meet(count_ - 1, site, height);
-      if (s > from_[count_ - 1]) {
-        site_[count_] = site;
-        height_[count_] = height;
-        from_[count_] = s;
-        ++count_;
-        return;
-      }
-      --count_;
-    }
-    site_[0] = site;
-    height_[0] = height;
-    from_[0] = -std::numeric_limits<double>::infinity();
-    count_ = 1;
-  }
-  // Queries must come in rising order after each clear and rebuild.
-  void rewind() { k_ = 0; }
-  int64_t at(int64_t x) {
-    while (k_ + 1 < count_ && from_[k_ + 1] <= static_cast<double>(x)) ++k_;
-    const int64_t d = x - site_[k_];
-    return d * d + height_[k_];
-  }
-
- private:
-  double meet(std::size_t k, int64_t site, int64_t height) const {
-    const auto a = static_cast<double>(site * site + height - site_[k] * site_[k] - height_[k]);
-    return a / static_cast<double>(2 * (site - site_[k]));
-  }
-  std::vector<int64_t> site_;
-  std::vector<int64_t> height_;
-  std::vector<double> from_;
-  std::size_t count_ = 0;
-  std::size_t k_ = 0;
-};
-
-// For every row j of `queries`, calls `onRow(j, near)` with the row's points whose doubled
-// squared distance to the nearest site is below `limit` as set bits of raster words (point i
-// in bit 63 - i % 64 of word i / 64; none where there is no site at all), rows on every core.
-template <typename OnRow>
-void RowsNearerThan(const Lattice& sites, const Lattice& queries, const Grid& vertical,
-                    bool outsideIsSite, int64_t limit, const OnRow& onRow) {
-  ParallelFor(queries.height, kRowsPerChunk, [&](std::size_t begin, std::size_t end) {
-    Envelope envelope(sites.width);
-    std::vector<uint64_t> near((queries.width + 63) / 64);
-    for (std::size_t j = begin; j < end; ++j) {
-      const int32_t* g = vertical.data() + j * sites.width;
-      // Beyond the left and right edges every row is a site: the nearest is on the query's
-      // own row or, between rows, half a dot away.
-      const int64_t edgeHeight = (queries.at(static_cast<int64_t>(j)) - sites.at(0)) & 1;
-      envelope.clear();
-      if (outsideIsSite) envelope.add(sites.at(-1), edgeHeight);
-      // A column whose nearest site is the limit away or more brings no point below it, so
-      // it is left out of the envelope, which then holds the near sites only.
-      for (uint32_t c = 0; c < sites.width; ++c) {
-        const int64_t height = int64_t{g[c]} * g[c];
-        if (g[c] != kFar && height < limit) envelope.add(sites.at(c), height);
-      }
-      if (outsideIsSite) envelope.add(sites.at(sites.width), edgeHeight);
-      std::fill(near.begin(), near.end(), uint64_t{0});
-      if (!envelope.empty()) {
-        envelope.rewind();
-        for (uint32_t i = 0; i < queries.width; ++i) {
-          const uint64_t bit = envelope.at(queries.at(i)) < limit ? 1 : 0;
-          near[i / 64] |= bit << (63 - i % 64);
-        }
-      }
-      onRow(static_cast<uint32_t>(j), std::span<const uint64_t>(near));
-    }
-  });
-}
-
-// Word k of a raster row into its bytes: the last word only as far as the row reaches.
-void StoreRowWord(uint8_t* row, uint32_t stride, std::size_t k, uint64_t word) {
-  StoreWordBEWithin(row + 8 * k, word, stride - 8 * k);
-}
-
-// Which dots of the colour a disc of the limit's diameter covers while lying wholly in the
-// colour (`opened`), and which it does not (`residue`).
-struct Opening {
-  MonoRaster opened;
-  MonoRaster residue;
-};
-
-// Beyond this the disc reaches so far past the picture's edge that the margin of centres
-// there would cost more than any sensible limit is worth.
-constexpr uint32_t kLargestDisc = 1024;
-
-Opening OpenByDisc(const MonoRaster& raster, FeatureColour colour, uint32_t diameter) {
-  const bool black = colour == FeatureColour::Black;
-  const uint32_t width = raster.width();
-  const uint32_t height = raster.height();
-  diameter = std::min(diameter, kLargestDisc);
-  const Lattice dots{width, height, 0, 0};
-  // White is unbounded outside the picture, so discs may stand beyond its edge there.
-  const auto margin = static_cast<int32_t>(black ? 0 : diameter / 2 + 2);
-  const Lattice centres{width + 2 * static_cast<uint32_t>(margin),
-                        height + 2 * static_cast<uint32_t>(margin), margin,
-                        static_cast<int32_t>(diameter % 2 == 0 ? 1 : 0)};
-  // A centre fits where no dot of the other colour lies within half the diameter plus the
-  // half dot from that dot's centre to its edge.
-  const int64_t fit = (int64_t{diameter} + 1) * (int64_t{diameter} + 1);
-  MonoRaster eroded(centres.width, centres.height);
-  {
-    // The other colour's dots: white ones (clear bits) for black.
-    const Grid vertical = VerticalDistances(dots, centres, black, raster, !black);
-    const auto storeFits = [&](uint32_t j, std::span<const uint64_t> near) {
-      for (std::size_t k = 0; k < near.size(); ++k) {
-        const uint64_t valid = ValidBitsFrom(static_cast<uint32_t>(64 * k), centres.width);
-        StoreRowWord(eroded.row(j), eroded.stride(), k, ~near[k] & valid);
-      }
-    };
-    RowsNearerThan(dots, centres, vertical, black, fit, storeFits);
-  }
-  Opening result{MonoRaster(width, height), MonoRaster(width, height)};
-  const Grid vertical = VerticalDistances(centres, dots, false, eroded, true);
-  // The colour's dots: set bits for black.
-  const uint64_t flip = black ? 0 : ~uint64_t{0};
-  const auto storeCovered = [&](uint32_t j, std::span<const uint64_t> near) {
-    for (std::size_t k = 0; k < near.size(); ++k) {
-      const uint64_t valid = ValidBitsFrom(static_cast<uint32_t>(64 * k), width);
-      const uint64_t mine = (LoadWordBE(raster.row(j) + 8 * k) ^ flip) & valid;
-      StoreRowWord(result.opened.row(j), result.opened.stride(), k, mine & near[k]);
-      StoreRowWord(result.residue.row(j), result.residue.stride(), k, mine & ~near[k]);
-    }
-  };
-  RowsNearerThan(centres, dots, vertical, false, fit, storeCovered);
-  return result;
-}
-
 // ---- Places: connected groups of residue dots that are not corners --------------------------
 
-struct Run {
-  uint32_t x0;  // first dot
-  uint32_t x1;  // one past the last
-  uint32_t y;
-};
-
-struct Component {
-  std::vector<Run> runs;
-  uint32_t left, top, right, bottom;
-};
-
-// 8-connected groups of the set dots of `bits`, each in row order.
-std::vector<Component> Components(const MonoRaster& bits) {
-  const uint32_t width = bits.width();
-  const uint32_t height = bits.height();
-  std::vector<std::vector<Run>> rows(height);
-  ParallelFor(height, kRowsPerChunk, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t y = begin; y < end; ++y) {
-      const uint8_t* row = bits.row(static_cast<uint32_t>(y));
-      for (uint32_t x = 0; x < width;) {
-        if ((x & 7u) == 0 && row[x >> 3] == 0) {
-          x += 8;
-          continue;
-        }
-        if (TestPixel(row, x) == 0) {
-          ++x;
-          continue;
-        }
-        const uint32_t x0 = x;
-        while (x < width && TestPixel(row, x) != 0) ++x;
-        rows[y].push_back({x0, x, static_cast<uint32_t>(y)});
-      }
-    }
-  });
-  std::vector<Run> runs;
-  std::vector<std::size_t> rowStart(std::size_t{height} + 1);
-  for (uint32_t y = 0; y < height; ++y) {
-    rowStart[y] = runs.size();
-    runs.insert(runs.end(), rows[y].begin(), rows[y].end());
-  }
-  rowStart[height] = runs.size();
-  std::vector<std::size_t> parent(runs.size());
-  std::iota(parent.begin(), parent.end(), std::size_t{0});
-  auto find = [&](std::size_t i) {
-    while (parent[i] != i) i = parent[i] = parent[parent[i]];
-    return i;
-  };
-  for (uint32_t y = 1; y < height; ++y) {
-    std::size_t a = rowStart[y - 1];
-    for (std::size_t b = rowStart[y]; b < rowStart[y + 1]; ++b) {
-      while (a < rowStart[y] && runs[a].x1 < runs[b].x0) ++a;  // ends left of b's diagonal
-      for (std::size_t k = a; k < rowStart[y] && runs[k].x0 <= runs[b].x1; ++k) {
-        parent[find(k)] = find(b);
-      }
-    }
-  }
-  std::vector<Component> components;
-  std::vector<std::size_t> index(runs.size(), SIZE_MAX);
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    const std::size_t root = find(i);
-    const Run& r = runs[i];
-    if (index[root] == SIZE_MAX) {
-      index[root] = components.size();
-      components.push_back({{}, r.x0, r.y, r.x1 - 1, r.y});
-    }
-    Component& c = components[index[root]];
-    c.runs.push_back(r);
-    c.left = std::min(c.left, r.x0);
-    c.right = std::max(c.right, r.x1 - 1);
-    c.bottom = r.y;
-  }
-  return components;
-}
-
 // Whether every dot of the group lies within `reach` of a covered dot.
-bool Shallow(const Component& c, const MonoRaster& opened, double reach) {
+bool Shallow(const DotGroup& c, const MonoRaster& opened, double reach) {
   const auto r = static_cast<int64_t>(reach);
   const double reach2 = reach * reach;
-  for (const Run& run : c.runs) {
+  for (const DotRun& run : c.runs) {
     for (int64_t x = run.x0; x < run.x1; ++x) {
       bool near = false;
       for (int64_t dy = -r; dy <= r && !near; ++dy) {
@@ -675,9 +242,9 @@ bool Shallow(const Component& c, const MonoRaster& opened, double reach) {
 }
 
 // How many separate stretches of covered dots border the group.
-std::size_t ContactStretches(const Component& c, const MonoRaster& opened) {
+std::size_t ContactStretches(const DotGroup& c, const MonoRaster& opened) {
   std::vector<std::pair<int64_t, int64_t>> contact;  // (y, x)
-  for (const Run& run : c.runs) {
+  for (const DotRun& run : c.runs) {
     for (int64_t y = int64_t{run.y} - 1; y <= int64_t{run.y} + 1; ++y) {
       for (int64_t x = int64_t{run.x0} - 1; x <= int64_t{run.x1}; ++x) {
         if (Set(opened, x, y)) contact.emplace_back(y, x);
@@ -716,13 +283,13 @@ std::size_t ContactStretches(const Component& c, const MonoRaster& opened) {
 constexpr double kRightCornerReach = 0.41421356;
 constexpr double kCornerAllowance = 1.5;
 
-std::vector<NarrowPlace> PlacesBelow(const Opening& opening, const std::vector<AxisDot>& below,
+std::vector<NarrowPlace> PlacesBelow(const DiscOpening& opening, const std::vector<AxisDot>& below,
                                      uint32_t diameter, uint32_t height) {
   const double reach = kRightCornerReach * diameter / 2 + kCornerAllowance;
   std::vector<NarrowPlace> places;
   // Runs of the places' dots by row, to find which place an axis dot lies in or beside.
-  std::vector<std::vector<std::pair<Run, std::size_t>>> rows(height);
-  const std::vector<Component> components = Components(opening.residue);
+  std::vector<std::vector<std::pair<DotRun, std::size_t>>> rows(height);
+  const std::vector<DotGroup> components = ConnectedGroups(opening.residue);
   std::vector<uint8_t> corner(components.size(), 0);
   ParallelFor(components.size(), 64, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
@@ -732,12 +299,12 @@ std::vector<NarrowPlace> PlacesBelow(const Opening& opening, const std::vector<A
   });
   for (std::size_t i = 0; i < components.size(); ++i) {
     if (corner[i] != 0) continue;
-    const Component& c = components[i];
+    const DotGroup& c = components[i];
     const std::size_t id = places.size();
-    const Run& first = c.runs.front();
+    const DotRun& first = c.runs.front();
     // Without an axis dot inside, the place is narrower than the limit all the same.
     places.push_back({diameter - 1, first.x0, first.y, c.left, c.top, c.right, c.bottom});
-    for (const Run& r : c.runs) rows[r.y].emplace_back(r, id);
+    for (const DotRun& r : c.runs) rows[r.y].emplace_back(r, id);
   }
   for (auto& row : rows) {
     std::sort(row.begin(), row.end(),
@@ -770,34 +337,6 @@ std::vector<NarrowPlace> PlacesBelow(const Opening& opening, const std::vector<A
 
 }  // namespace
 
-std::vector<uint64_t> SquaredDistanceTransform(const MonoRaster& raster, FeatureColour colour) {
-  const uint32_t width = raster.width();
-  const uint32_t height = raster.height();
-  std::vector<uint64_t> distances(std::size_t{width} * height, 0);
-  if (distances.empty()) return distances;
-  const Grid nearest = NearestRowsInColumns(raster, colour);
-  ParallelFor(height, kRowsPerChunk, [&](std::size_t begin, std::size_t end) {
-    RowFeatures features(raster, colour, nearest);
-    std::vector<int32_t> fx(width);
-    std::vector<int32_t> fy(width);
-    for (std::size_t y = begin; y < end; ++y) {
-      features.compute(static_cast<uint32_t>(y), fx, fy);
-      uint64_t* out = distances.data() + y * width;
-      for (uint32_t x = 0; x < width; ++x) {
-        if (!IsColour(raster, colour, x, static_cast<int64_t>(y))) continue;
-        if (fx[x] == kNoColumn) {
-          out[x] = kNoOtherColour;
-          continue;
-        }
-        const int64_t dx = fx[x] - int64_t{x};
-        const int64_t dy = fy[x] - static_cast<int64_t>(y);
-        out[x] = static_cast<uint64_t>(dx * dx + dy * dy);
-      }
-    }
-  });
-  return distances;
-}
-
 WidthMeasure MeasureWidths(const MonoRaster& raster, FeatureColour colour, double limitDots) {
   WidthMeasure measure;
   const uint32_t height = raster.height();
@@ -806,10 +345,10 @@ WidthMeasure MeasureWidths(const MonoRaster& raster, FeatureColour colour, doubl
   const uint32_t diameter =
       limitDots > 1 ? static_cast<uint32_t>(std::ceil(std::min(limitDots, double{kLargestDisc})))
                     : 0;
-  std::optional<Opening> opening;
+  std::optional<DiscOpening> opening;
   if (diameter > 1) opening = OpenByDisc(raster, colour, diameter);
   const MonoRaster* residue = opening ? &opening->residue : nullptr;
-  const Grid nearest = NearestRowsInColumns(raster, colour);
+  const DistanceGrid nearest = NearestRowsInColumns(raster, colour);
   const std::size_t chunks = (height + kRowsPerChunk - 1) / kRowsPerChunk;
   std::vector<ChunkResult> results(chunks);
   ParallelFor(chunks, 1, [&](std::size_t begin, std::size_t end) {

@@ -5,24 +5,18 @@
 // The width at a place is the diameter of the largest disc that fits in that colour there, as
 // the distance between the nearest dots of the other colour on opposite sides, less one: a band
 // of n whole rows or columns measures n. What lies below a limit is what the opening by a disc
-// of the limit's diameter removes, less the small remainders it leaves at convex corners. Outside the picture is white without end: black at the edge is
-// bounded there, white at the edge is not.
+// of the limit's diameter removes (filters/disc_opening), less the small remainders it leaves
+// at convex corners. Outside the picture is white without end: black at the edge is bounded
+// there, white at the edge is not.
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "filters/distance_transform.h"
 #include "raster/mono_raster.h"
 
 namespace pcb {
-
-enum class FeatureColour : uint8_t { Black, White };
-
-// Squared Euclidean distance from every dot of `colour` to the nearest dot of the other
-// colour, row by row; dots of the other colour hold 0. kNoOtherColour where there is none
-// (white dots of a picture without black).
-inline constexpr uint64_t kNoOtherColour = UINT64_MAX;
-std::vector<uint64_t> SquaredDistanceTransform(const MonoRaster& raster, FeatureColour colour);
 
 // A connected group of dots that no disc of the limit's diameter lying wholly in the colour
 // covers, and that is not the corner such a disc leaves at any convex angle of 90 degrees or

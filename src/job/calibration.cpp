@@ -7,13 +7,14 @@
 #include <new>
 #include <string>
 
-#include "filters/bitmap_font.h"
-#include "filters/drawing.h"
+#include "drawing/bitmap_font.h"
+#include "drawing/drawing.h"
 #include "filters/mirror_turn.h"
 #include "form/job_settings.h"
 #include "form/number_text.h"
 #include "job/print_system.h"
 #include "job/printing.h"
+#include "job/status_texts.h"
 
 namespace pcb {
 namespace {
@@ -343,7 +344,7 @@ CalibrationPrint PrintCalibrationPage(Session& session, std::string_view date) {
   try {
     page = DrawCalibrationPage(setup);
   } catch (const std::bad_alloc&) {
-    session.showStatus(Control::Meldung1, "Zu wenig Speicher");
+    session.showStatus(Control::Meldung1, kNoMemory);
     result.outcome = CalibrationOutcome::NoMemory;
     return result;
   }
@@ -357,14 +358,14 @@ CalibrationPrint PrintCalibrationPage(Session& session, std::string_view date) {
 
   const std::unique_ptr<PrinterHandle> printer = session.ui.printers.openDefaultPrinter();
   if (!printer) {
-    session.showStatus(Control::Meldung1, "Drucker nicht geöffnet");
+    session.showStatus(Control::Meldung1, kPrinterNotOpened);
     result.outcome = CalibrationOutcome::NoPrinter;
     return result;
   }
   session.ui.pump.processPendingMessages();
   const std::unique_ptr<PrintJob> job = session.ui.printers.runPrintDialog();
   if (job == nullptr) {
-    session.showStatus(Control::Meldung1, "Keinen Drucker ausgewählt");
+    session.showStatus(Control::Meldung1, kNoPrinterChosen);
     result.outcome = CalibrationOutcome::Cancelled;
     return result;
   }

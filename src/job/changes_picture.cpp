@@ -1,6 +1,7 @@
 #include "job/changes_picture.h"
 
 #include <optional>
+#include <utility>
 
 #include "filters/changes.h"
 #include "io/replacing_file.h"
@@ -43,6 +44,24 @@ std::string ChangesFailureMessage(ChangesOutcome outcome, const std::string& pat
       return "Änderungsbild " + path + " konnte nicht geschrieben werden";
   }
   return {};
+}
+
+std::optional<std::string> WriteChangesOfCommand(const std::string& path,
+                                                 const WindowModel& before,
+                                                 const std::string& input, PrintSystem& printers,
+                                                 const ResultCopy& result,
+                                                 const VectorFiles& vectorFiles) {
+  WindowModel plain = before;
+  SwitchOffCleanUp(plain);
+  const CapturedResult reference =
+      CaptureResult(std::move(plain), input, printers, nullptr, vectorFiles);
+  if (!result.raster || !reference.raster) {
+    return "Änderungsbild " + path + " nicht erzeugt: " + reference.message;
+  }
+  const ChangesOutcome outcome =
+      WriteChangesPicture(path, *result.raster, *reference.raster, result.dotsPerInch);
+  if (outcome == ChangesOutcome::Written) return std::nullopt;
+  return ChangesFailureMessage(outcome, path, *result.raster, *reference.raster);
 }
 
 }  // namespace pcb

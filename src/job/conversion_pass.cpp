@@ -8,7 +8,7 @@
 
 #include "base/parallel.h"
 #include "filters/black_widening.h"
-#include "filters/drawing.h"
+#include "drawing/drawing.h"
 #include "filters/edge_smoothing.h"
 #include "filters/mirror_turn.h"
 #include "filters/resample.h"
@@ -34,19 +34,18 @@ void WidenBlackStage(MonoRaster& raster, const JobSettings& s) {
   if (s.PixelSetMode == WideningOrder::VerticalFirst ||
       s.PixelSetMode == WideningOrder::HorizontalFirst) {
     bool vertical = s.PixelSetMode == WideningOrder::VerticalFirst;
+    const BlackWidening widening{minWidth, minGap, s.Genausetzen, WideningSide::Alternating};
     // A call depends only on the raster and its direction, and the directions alternate: once
     // a call of each direction in a row added nothing, no later call can add anything.
     unsigned quiet = 0;
     for (unsigned call = 0; call < s.AnzahlT && quiet < 2; ++call, vertical = !vertical) {
-      const bool changed =
-          vertical ? WidenBlackVertical(raster, minWidth, minGap, s.Genausetzen, s.VertikalAus,
-                                        WideningSide::Alternating)
-                   : WidenBlackHorizontal(raster, minWidth, minGap, s.Genausetzen,
-                                          s.HorizontalAus, WideningSide::Alternating);
+      // A direction switched off adds nothing.
+      const bool changed = vertical ? !s.VertikalAus && WidenBlackVertical(raster, widening)
+                                    : !s.HorizontalAus && WidenBlackHorizontal(raster, widening);
       quiet = changed ? 0 : quiet + 1;
     }
   } else if (s.PixelSetMode == WideningOrder::BothAtOnce) {
-    WidenBlackHV(raster, minWidth, minGap, s.HorizontalAus, s.VertikalAus);
+    WidenBlackHV(raster, minWidth, minGap, {!s.HorizontalAus, !s.VertikalAus});
   }
 }
 
@@ -77,7 +76,10 @@ bool FixUpSource(SourceBitmap& source, const JobSettings& settings) {
 }
 
 PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& handover,
-                           bool toBitmap, bool mirror, bool invert) {
+                           const PassOptions& options) {
+  const bool toBitmap = options.toBitmap;
+  const bool mirror = options.mirror;
+  const bool invert = options.invert;
   const JobSettings settings = ReadJobSettings(session.window());
   auto stopWith = [&session](const char* message, PassOutcome outcome) {
     session.showStatus(Control::Meldung1, message);
@@ -162,7 +164,7 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
     raster = MonoRaster(static_cast<uint32_t>(target->width),
                         static_cast<uint32_t>(target->height), MonoRaster::ToBeWritten{});
   } catch (const std::bad_alloc&) {
-    return stopWith("Zu wenig Speicher", PassOutcome::Failed);
+    return stopWith(kNoMemory, PassOutcome::Failed);
   }
   if (cancelled(PassStage::Resampling)) return PassOutcome::Failed;
   ResampleToRaster(source, raster, ResampleSettingsOf(settings, invert));
@@ -186,7 +188,7 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
   DeleteShortBlackRunsHorizontal(raster, settings.SauberMinT);
   if (!toBitmap) {
     printer = session.ui.printers.openDefaultPrinter();
-    if (!printer) return stopWith("Drucker nicht geöffnet", PassOutcome::NoDefaultPrinter);
+    if (!printer) return stopWith(kPrinterNotOpened, PassOutcome::NoDefaultPrinter);
   }
   if (settings.WeissePixelUebernehmenT != 0) {
     if (cancelled(PassStage::SmoothingEdges)) return PassOutcome::Failed;

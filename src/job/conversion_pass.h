@@ -23,10 +23,17 @@ struct PassHandover {
   ByteBlock block;
 };
 
+// What a pass does with its source and result besides the settings it reads itself.
+struct PassOptions {
+  bool toBitmap = false;  // the result goes to a BMP file (or the next pass), not the printer
+  bool mirror = false;    // mirrored before it goes out; only the first pass of a loop
+  bool invert = false;    // the source read inverted; only the first pass of a loop
+};
+
 // How the pass ended; PassValue gives its result, 0 or −1. Every outcome is shown in
 // Meldung1. Throws IntegerConversionError.
-PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& handover, bool toBitmap,
-                   bool mirror, bool invert);
+PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& handover,
+                           const PassOptions& options);
 
 // The header fix-ups of the pass, in its order; the trimming follows them. False when the
 // source cannot be read without leaving its bytes.

@@ -26,8 +26,9 @@ PassOutcome BMPDruckenClick(Session& session) {
   if (passes <= 1) {
     passes = 1;
     if (session.progress != nullptr) session.progress->passStarted(1, 1);
-    last = ConversionPass(session, kOnlyPass, handover, w.checked(Control::NurBMPFile),
-                                w.checked(Control::Spiegeln), w.checked(Control::Invers));
+    last = ConversionPass(session, kOnlyPass, handover,
+                          {w.checked(Control::NurBMPFile), w.checked(Control::Spiegeln),
+                           w.checked(Control::Invers)});
   } else {
     bool mirror = w.checked(Control::Spiegeln);
     bool invert = w.checked(Control::Invers);
@@ -36,7 +37,7 @@ PassOutcome BMPDruckenClick(Session& session) {
       const uint8_t passCode = lastPass ? kLastPassOfLoop : static_cast<uint8_t>(i);
       const bool toBitmap = lastPass ? w.checked(Control::NurBMPFile) : true;
       if (session.progress != nullptr) session.progress->passStarted(i, passes);
-      last = ConversionPass(session, passCode, handover, toBitmap, mirror, invert);
+      last = ConversionPass(session, passCode, handover, {toBitmap, mirror, invert});
       if (PassValue(last) != 0) break;
       // Only the first pass mirrors and reads the source inverted.
       mirror = false;

@@ -9,6 +9,7 @@
 #include "form/job_settings.h"
 #include "form/number_text.h"
 #include "picture_io/byte_order.h"
+#include "job/status_texts.h"
 #include "picture_io/result_bitmap.h"
 
 namespace pcb {
@@ -104,7 +105,7 @@ PassOutcome PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerIn
     session.ui.pump.processPendingMessages();
     job = session.ui.printers.runPrintDialog();
     if (job == nullptr) {
-      session.showStatus(Control::Meldung1, "Keinen Drucker ausgewählt");
+      session.showStatus(Control::Meldung1, kNoPrinterChosen);
       return PassOutcome::PrintDialogCancelled;
     }
   }
@@ -114,7 +115,7 @@ PassOutcome PrintResult(Session& session, MonoRaster& raster, uint32_t dotsPerIn
     try {
       raster = QuarterTurn(raster);
     } catch (const std::bad_alloc&) {
-      session.showStatus(Control::Meldung1, "Zu wenig Speicher");
+      session.showStatus(Control::Meldung1, kNoMemory);
       return PassOutcome::Failed;
     }
     SwapSizeTexts(session.window());

@@ -7,6 +7,7 @@
 #include "filters/mirror_turn.h"
 #include "io/replacing_file.h"
 #include "io/whole_file.h"
+#include "job/status_texts.h"
 #include "picture_io/result_bitmap.h"
 
 namespace pcb {
@@ -26,8 +27,7 @@ PassOutcome SaveToChosenFile(Session& session, WriteResult&& writeResult) {
   if (!path) return Fail(session, "BMP File wurde nicht erzeugt");
 
   if (FileExists(*path) &&
-      !session.ui.question.askYesNo("Soll das File überschrieben werden...",
-                                    "Das File existiert schon!")) {
+      !session.ui.question.askYesNo(kReplaceQuestion, kReplaceCaption)) {
     return Fail(session, "BMP wurde nicht abgespeichert");
   }
 
@@ -72,7 +72,7 @@ PassOutcome OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t pas
     try {
       raster = QuarterTurn(raster);
     } catch (const std::bad_alloc&) {
-      return Fail(session, "Zu wenig Speicher");
+      return Fail(session, kNoMemory);
     }
     SwapSizeTexts(session.window());
   }
@@ -90,7 +90,7 @@ PassOutcome OutputResultBitmap(Session& session, MonoRaster& raster, uint8_t pas
     handover.block = EncodeResultBitmapToMemory(raster, dotsPerInch);
   } catch (const std::bad_alloc&) {
     handover.block.clear();
-    return Fail(session, "Zu wenig Speicher");
+    return Fail(session, kNoMemory);
   }
   return PassOutcome::HandedOver;
 }

@@ -6,6 +6,7 @@
 
 #include "io/whole_file.h"
 #include "io/replacing_file.h"
+#include "job/status_texts.h"
 #include "settings/settings_file.h"
 
 namespace pcb {
@@ -63,8 +64,7 @@ SettingsOutcome SaveParameterClick(Session& session) {
     return SettingsOutcome::Cancelled;
   }
   if (FileExists(*path) &&
-      !session.ui.question.askYesNo("Soll das File überschrieben werden...",
-                                    "Das File existiert schon!")) {
+      !session.ui.question.askYesNo(kReplaceQuestion, kReplaceCaption)) {
     session.showStatus(Control::Meldung2, kNotSaved);
     return SettingsOutcome::Cancelled;
   }

@@ -90,12 +90,13 @@ SizeOutcome SetSizeFromDrawing(Session& session, const JobSettings& settings, co
   return SizeOutcome::Set;
 }
 
-bool SizeFromDrawingFile(Session& session, const std::string& path) {
+std::optional<SizeOutcome> SizeFromDrawingFile(Session& session, const std::string& path) {
   const WholeFile file = ReadWholeFile(path);
-  if (file.status != ReadStatus::Ok || !IsVectorFile(file.bytes)) return false;
+  if (file.status != ReadStatus::Ok || !IsVectorFile(file.bytes)) return std::nullopt;
   const JobSettings settings = ReadJobSettings(session.window());
   const std::shared_ptr<const VectorPicture> drawing = ReadVectorSource(session, settings, file.bytes, path);
-  return drawing && SetSizeFromDrawing(session, settings, *drawing) == SizeOutcome::Set;
+  if (!drawing) return SizeOutcome::Failed;
+  return SetSizeFromDrawing(session, settings, *drawing);
 }
 
 SizeOutcome SizeFromFileClick(Session& session) {

@@ -3,6 +3,7 @@
 // resolution the file states, in the unit MM_INCH chooses.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "form/job_settings.h"
@@ -30,8 +31,8 @@ SizeOutcome SizeFromFileClick(Session& session);
 SizeOutcome SetSizeFromDrawing(Session& session, const JobSettings& settings, const VectorPicture& drawing);
 
 // When the file at `path` is a Gerber layer or a drill file: its size set from its box, as
-// the window does when it opens one. False for any other file or after a message. Throws
-// IntegerConversionError.
-bool SizeFromDrawingFile(Session& session, const std::string& path);
+// the window does when it opens one, Failed after a message. Nothing for any other file (or
+// one that cannot be read: the pass says why). Throws IntegerConversionError.
+std::optional<SizeOutcome> SizeFromDrawingFile(Session& session, const std::string& path);
 
 }  // namespace pcb

@@ -40,8 +40,6 @@ const char* PictureStatusMessage(PictureStatus status) {
       return "Bild zu groß: je Richtung höchstens 65535 Punkte";
     case PictureStatus::NoMemory:
       return kNoMemory;
-    case PictureStatus::NoReader:
-      return "TIFF-Dateien können nicht gelesen werden: libpcbprint_tiff.so fehlt";
   }
   return kUnsupportedFormat;
 }

@@ -12,6 +12,12 @@ inline constexpr const char* kOpenFailed = "Datei kann nicht geöffnet werden";
 inline constexpr const char* kReadFailed = "Fehler beim Dateilesen";
 inline constexpr const char* kUnsupportedFormat = "Dateiformat wird nicht unterstützt";
 inline constexpr const char* kThresholdOutOfRange = "Schwelle: leer oder 0 bis 255";
+inline constexpr const char* kNoPrinterChosen = "Keinen Drucker ausgewählt";
+inline constexpr const char* kPrinterNotOpened = "Drucker nicht geöffnet";
+
+// The question before a file is replaced, and its caption.
+inline constexpr const char* kReplaceQuestion = "Soll das File überschrieben werden...";
+inline constexpr const char* kReplaceCaption = "Das File existiert schon!";
 
 // The text of a failed whole-file read; nullptr for Ok.
 constexpr const char* ReadStatusMessage(ReadStatus status) {

@@ -19,7 +19,6 @@ enum class PictureStatus : uint8_t {
   Damaged,      // a known format whose data is cut short or corrupt
   TooLarge,     // a side above 65535 dots
   NoMemory,     // the picture would not fit in memory
-  NoReader,     // the reader of the format is not installed
 };
 
 // Dots per inch in each direction, as the file states them.

@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "raster/mono_raster.h"
+
 namespace pcb {
 namespace {
 
@@ -159,7 +161,7 @@ PictureRead ReadPng(std::span<const uint8_t> bytes, BlackRule rule) {
     return std::move(r.result);
   }
   png_set_read_fn(handle.png(), &r.input, &ReadFromMemory);
-  png_set_user_limits(handle.png(), 65535, 65535);
+  png_set_user_limits(handle.png(), kMaxRasterSide, kMaxRasterSide);
   png_set_chunk_malloc_max(handle.png(), kMaxChunkBytes);
 #ifdef PNG_IGNORE_ADLER32
   // The CRC of every chunk is still checked, and covers the compressed image data; zlib's

@@ -1,5 +1,9 @@
 #include "picture_io/source_bitmap.h"
 
+#include <limits>
+
+#include "raster/mono_raster.h"
+
 namespace pcb {
 
 void FillInImageSize(SourceBitmap& source) {
@@ -28,12 +32,15 @@ bool IsReadableSource(const SourceBitmap& source) {
   const int32_t width = source.width();
   const int32_t height = source.height();
   if (width <= 0 || height <= 0) return false;
-  if (width > 65535 || height > 65535) return false;
+  if (static_cast<uint32_t>(width) > kMaxRasterSide ||
+      static_cast<uint32_t>(height) > kMaxRasterSide) {
+    return false;
+  }
   // The row length is cast to 16 bits by every reader, so it must fit before the cast.
   const uint32_t rowBytes = source.imageSize() / static_cast<uint32_t>(height);
-  if (rowBytes > 65535) return false;
+  if (rowBytes > std::numeric_limits<uint16_t>::max()) return false;
   const uint64_t pixels = uint64_t{static_cast<uint32_t>(width)} + source.firstColumn();
-  if (pixels > 65535) return false;
+  if (pixels > kMaxRasterSide) return false;
   const uint32_t pixelBytes = BytesForPixels(static_cast<uint32_t>(pixels), depth);
   if (rowBytes < pixelBytes) return false;
   // The top row is stored last; its pixel bytes end the region any reader touches.

@@ -1,6 +1,6 @@
 #include "picture_io/source_reader.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "picture_io/bmp_forms.h"
 #include "picture_io/png_reader.h"
@@ -35,13 +35,9 @@ PictureRead WithResolutionInHeader(PictureRead read) {
   if (read.status != PictureStatus::Ok || !read.resolution || !read.source.hasHeader()) {
     return read;
   }
-  std::span<uint8_t> b = read.source.bytes();
-  const uint32_t x = NearestPixelsPerMetre(read.resolution->x);
-  const uint32_t y = NearestPixelsPerMetre(read.resolution->y);
-  for (int i = 0; i < 4; ++i) {
-    b[38 + i] = static_cast<uint8_t>(x >> (8 * i));
-    b[42 + i] = static_cast<uint8_t>(y >> (8 * i));
-  }
+  const std::span<uint8_t> b = read.source.bytes();
+  WriteLE32(b, kBmpXResolutionAt, NearestPixelsPerMetre(read.resolution->x));
+  WriteLE32(b, kBmpYResolutionAt, NearestPixelsPerMetre(read.resolution->y));
   return read;
 }
 
@@ -50,7 +46,7 @@ PictureRead Decode(std::span<const uint8_t> bytes, PictureFormat format, BlackRu
     case PictureFormat::Png:
       return ReadPng(bytes, rule);
     case PictureFormat::Tiff:
-      return ReadTiffFromModule(bytes, rule);
+      return ReadTiff(bytes, rule);
     case PictureFormat::Pnm:
       return ReadPnm(bytes, rule);
     case PictureFormat::BmpForm:

@@ -200,6 +200,15 @@ PictureStatus ReadAsRgba(TIFF* tif, OneBitSourceBuilder& builder) {
 
 }  // namespace
 
+bool LooksLikeTiff(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 4) return false;
+  const bool little = bytes[0] == 'I' && bytes[1] == 'I' && bytes[3] == 0 &&
+                      (bytes[2] == 42 || bytes[2] == 43);
+  const bool big = bytes[0] == 'M' && bytes[1] == 'M' && bytes[2] == 0 &&
+                   (bytes[3] == 42 || bytes[3] == 43);
+  return little || big;
+}
+
 PictureRead ReadTiff(std::span<const uint8_t> bytes, BlackRule rule) {
   PictureRead result;
   result.status = PictureStatus::Damaged;

@@ -12,15 +12,7 @@ namespace pcb {
 
 bool LooksLikeTiff(std::span<const uint8_t> bytes);
 
-// The reader itself, in the TIFF module (and linked directly into the tests).
 PictureRead ReadTiff(std::span<const uint8_t> bytes, BlackRule rule);
-
-// ReadTiff from the TIFF module, loaded at the first TIFF file; PictureStatus::NoReader when the
-// module cannot be loaded.
-PictureRead ReadTiffFromModule(std::span<const uint8_t> bytes, BlackRule rule);
-
-inline constexpr const char* kTiffModuleFile = "libpcbprint_tiff.so";
-inline constexpr const char* kReadTiffSymbol = "pcbprint_read_tiff";
 
 }  // namespace pcb
 

@@ -34,6 +34,7 @@
 #include "job/calibration.h"
 #include "qt/calibration_dialog.h"
 #include "qt/corner_pictures.h"
+#include "qt/qt_text.h"
 #include "qt/window_layout.h"
 #include "job/settings_commands.h"
 #include "job/vector_source.h"
@@ -41,12 +42,6 @@
 
 namespace pcb::qt {
 namespace {
-
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string ToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 // Sets the busy flag and the wait cursor for the length of one command, and takes both back
 // on every way out of it.
@@ -188,7 +183,7 @@ void MainWindow::setStartSource(const std::string& path) {
     session_.showStatus(Control::Meldung1, "Datei nicht gefunden: " + path);
     return;
   }
-  setCurrentSource(file.absoluteFilePath().toUtf8().toStdString());
+  setCurrentSource(ToUtf8(file.absoluteFilePath()));
   // A drawing brings its own size: BildBreite and BildHöhe from its box, as "Größe aus
   // Datei" would set them.
   try {

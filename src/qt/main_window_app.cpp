@@ -12,6 +12,7 @@
 
 #include "qt/main_window.h"
 #include "qt/qt_print_system.h"
+#include "qt/qt_text.h"
 
 int RunMainWindow(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -33,12 +34,12 @@ int RunMainWindow(int argc, char** argv) {
     pcb::qt::MainWindow window(printers);
     // `pcbprint FILE`: the file becomes the current source.
     const QStringList arguments = QApplication::arguments();
-    if (arguments.size() > 1) window.setStartSource(arguments.at(1).toUtf8().toStdString());
+    if (arguments.size() > 1) window.setStartSource(pcb::qt::ToUtf8(arguments.at(1)));
     window.show();
     return QApplication::exec();
   } catch (const std::exception& e) {
     QMessageBox::critical(nullptr, QApplication::applicationDisplayName(),
-                          QString::fromUtf8(e.what()));
+                          pcb::qt::FromUtf8(e.what()));
     return 1;
   }
 }

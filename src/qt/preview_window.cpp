@@ -1,51 +1,32 @@
 #include "qt/preview_window.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <iterator>
+#include <optional>
+#include <stop_token>
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMetaObject>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
+#include "drawing/view_drawing.h"
+#include "form/field_hints.h"
 #include "form/job_settings.h"
 #include "form/number_text.h"
-#include "filters/view_drawing.h"
-#include "form/field_hints.h"
 #include "qt/command_worker.h"
 #include "qt/main_window.h"
+#include "qt/qt_text.h"
 
 namespace pcb::qt {
 namespace {
-
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
-
-QString Number(double v, int decimals) { return QString::number(v, 'f', decimals); }
-
-// 1, 2 or 5 times a power of ten, the largest not above `most`.
-double RoundScaleLength(double most) {
-  if (!(most > 0)) return 0;
-  const double power = std::pow(10.0, std::floor(std::log10(most)));
-  for (double step : {5.0, 2.0, 1.0}) {
-    if (step * power <= most) return step * power;
-  }
-  return power;
-}
 
 QString ColourBox(Rgb c) {
   return QStringLiteral("<span style=\"background-color:rgb(%1,%2,%3)\">&nbsp;&nbsp;&nbsp;&nbsp;</span>")
@@ -54,191 +35,7 @@ QString ColourBox(Rgb c) {
       .arg(c.blue);
 }
 
-QColor MarkColour() {
-  return QColor(kNarrowMarkColour.red, kNarrowMarkColour.green, kNarrowMarkColour.blue);
-}
-
-// A frame at least this many pixels across, a little outside the place's dots.
-constexpr double kSmallestMark = 9;
-constexpr double kMarkMargin = 2;
-
 }  // namespace
-
-PreviewView::PreviewView(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("VorschauBild"));
-  setMinimumSize(200, 150);
-  setMouseTracking(false);
-  setCursor(Qt::OpenHandCursor);
-}
-
-void PreviewView::setResult(std::shared_ptr<const PreviewResult> result) {
-  const bool sameSize = result_ && result && result_->result.width() == result->result.width() &&
-                        result_->result.height() == result->result.height();
-  result_ = std::move(result);
-  if (fitted_ || !sameSize) zoomToFit();
-  update();
-}
-
-void PreviewView::setShowChanges(bool show) {
-  showChanges_ = show;
-  update();
-}
-
-void PreviewView::setMarks(std::vector<NarrowMark> marks) {
-  marks_ = std::move(marks);
-  selectedMark_ = -1;
-  update();
-}
-
-void PreviewView::setShowMarks(bool show) {
-  showMarks_ = show;
-  update();
-}
-
-void PreviewView::setSelectedMark(int index) {
-  selectedMark_ = index;
-  update();
-}
-
-QRectF PreviewView::markRect(const NarrowPlace& place) const {
-  const double left = (place.left - origin_.x()) / dotsPerPixel_;
-  const double top = (place.top - origin_.y()) / dotsPerPixel_;
-  const double right = (place.right + 1.0 - origin_.x()) / dotsPerPixel_;
-  const double bottom = (place.bottom + 1.0 - origin_.y()) / dotsPerPixel_;
-  QRectF box(QPointF(left, top), QPointF(right, bottom));
-  box.adjust(-kMarkMargin, -kMarkMargin, kMarkMargin, kMarkMargin);
-  const QPointF middle = box.center();
-  box.setWidth(std::max(box.width(), kSmallestMark));
-  box.setHeight(std::max(box.height(), kSmallestMark));
-  box.moveCenter(middle);
-  return box;
-}
-
-void PreviewView::centreOn(uint32_t x, uint32_t y) {
-  if (!result_) return;
-  fitted_ = false;
-  dotsPerPixel_ = std::min(dotsPerPixel_, 1.0);
-  const QPointF dot(x + 0.5, y + 0.5);
-  origin_ = dot - QPointF(width() / 2.0, height() / 2.0) * dotsPerPixel_;
-  update();
-}
-
-void PreviewView::zoomToFit() {
-  fitted_ = true;
-  if (!result_ || result_->result.width() == 0 || width() <= 0 || height() <= 0) return;
-  const double w = result_->result.width();
-  const double h = result_->result.height();
-  dotsPerPixel_ = std::max(w / width(), h / height());
-  origin_ = QPointF((w - width() * dotsPerPixel_) / 2, (h - height() * dotsPerPixel_) / 2);
-  update();
-}
-
-void PreviewView::zoomOneToOne() {
-  zoomBy(dotsPerPixel_, QPointF(width() / 2.0, height() / 2.0));
-}
-
-void PreviewView::zoomRealSize() {
-  if (!result_ || result_->dotsPerInch == 0) return;
-  const double screenDpi = screen() != nullptr ? screen()->physicalDotsPerInch() : 96.0;
-  zoomBy(dotsPerPixel_ / (result_->dotsPerInch / screenDpi), QPointF(width() / 2.0, height() / 2.0));
-}
-
-void PreviewView::zoomBy(double factor, QPointF at) {
-  if (!(factor > 0)) return;
-  fitted_ = false;
-  const QPointF dot = origin_ + at * dotsPerPixel_;
-  dotsPerPixel_ = std::clamp(dotsPerPixel_ / factor, 1.0 / 64, 4096.0);
-  origin_ = dot - at * dotsPerPixel_;
-  update();
-}
-
-void PreviewView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  if (!result_ || result_->result.width() == 0) {
-    painter.fillRect(rect(), QColor(kViewBackground));
-    barMillimetres_ = 0;
-    return;
-  }
-  ViewWindow view;
-  view.originX = origin_.x();
-  view.originY = origin_.y();
-  view.dotsPerPixel = dotsPerPixel_;
-  view.width = static_cast<uint32_t>(width());
-  view.height = static_cast<uint32_t>(height());
-  pixels_.resize(std::size_t{view.width} * view.height);
-  const MonoRaster* reference = showChanges_ && result_->reference ? &*result_->reference : nullptr;
-  DrawView(result_->result, reference, view, pixels_);
-  const QImage image(reinterpret_cast<const uchar*>(pixels_.data()), width(), height(),
-                     width() * 4, QImage::Format_RGB32);
-  painter.drawImage(0, 0, image);
-
-  if (showMarks_ && !marks_.empty()) {
-    const QRectF visible = QRectF(rect()).adjusted(-4, -4, 4, 4);
-    QPen pen(MarkColour());
-    pen.setWidthF(2);
-    pen.setJoinStyle(Qt::MiterJoin);
-    painter.setBrush(Qt::NoBrush);
-    for (std::size_t i = 0; i < marks_.size(); ++i) {
-      const QRectF box = markRect(marks_[i].place);
-      if (!box.intersects(visible)) continue;
-      const bool selected = static_cast<int>(i) == selectedMark_;
-      pen.setWidthF(selected ? 3 : 2);
-      painter.setPen(pen);
-      painter.drawRect(selected ? box.adjusted(-5, -5, 5, 5) : box);
-    }
-  }
-
-  // The scale bar: a round length of at most a fifth of the width.
-  const double mmPerPixel = dotsPerPixel_ * kMillimetresPerInch / result_->dotsPerInch;
-  barMillimetres_ = RoundScaleLength(width() / 5.0 * mmPerPixel);
-  if (barMillimetres_ <= 0) return;
-  const int barPixels = static_cast<int>(std::lround(barMillimetres_ / mmPerPixel));
-  const QRect bar(12, height() - 22, barPixels, 6);
-  painter.fillRect(bar.adjusted(-4, -18, 4, 4), QColor(255, 255, 255, 200));
-  painter.fillRect(bar, Qt::black);
-  painter.setPen(Qt::black);
-  const QString label = barMillimetres_ >= 1 ? Number(barMillimetres_, 0) + QStringLiteral(" mm")
-                                             : Number(barMillimetres_, 2) + QStringLiteral(" mm");
-  painter.drawText(bar.left(), bar.top() - 4, label);
-}
-
-void PreviewView::wheelEvent(QWheelEvent* event) {
-  const double steps = event->angleDelta().y() / 120.0;
-  if (steps != 0) zoomBy(std::pow(1.25, steps), event->position());
-  event->accept();
-}
-
-void PreviewView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  dragging_ = true;
-  dragFrom_ = event->position();
-  setCursor(Qt::ClosedHandCursor);
-}
-
-void PreviewView::mouseMoveEvent(QMouseEvent* event) {
-  if (!dragging_) return;
-  fitted_ = false;
-  origin_ -= (event->position() - dragFrom_) * dotsPerPixel_;
-  dragFrom_ = event->position();
-  update();
-}
-
-void PreviewView::mouseReleaseEvent(QMouseEvent*) {
-  dragging_ = false;
-  setCursor(Qt::OpenHandCursor);
-}
-
-void PreviewView::resizeEvent(QResizeEvent*) {
-  if (fitted_) zoomToFit();
-}
-
-// One computation in the worker: its own cancel flag and the settings it was asked with.
-struct PreviewWindow::Run {
-  unsigned generation = 0;
-  std::unique_ptr<ThreadProgress> progress;
-  std::atomic<bool> done{false};
-  std::thread thread;
-};
 
 PreviewWindow::PreviewWindow(MainWindow& main) : QWidget(&main, Qt::Window), main_(main) {
   setObjectName(QStringLiteral("Vorschau"));
@@ -379,17 +176,16 @@ PreviewWindow::PreviewWindow(MainWindow& main) : QWidget(&main, Qt::Window), mai
     const QFileInfo current(FromUtf8(source()));
     if (current.dir().exists()) dialog.setDirectory(current.absolutePath());
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-      setOwnSource(dialog.selectedFiles().front().toUtf8().toStdString());
+      setOwnSource(ToUtf8(dialog.selectedFiles().front()));
     }
   });
   recompute();
 }
 
 PreviewWindow::~PreviewWindow() {
-  for (auto& run : runs_) run->progress->requestCancel();
-  for (auto& run : runs_) run->thread.join();
+  // Every run stops; each joins as the members go.
+  runs_.stopAll();
   stopChecks();
-  checks_.clear();  // each check's thread joins as it goes
 }
 
 std::string PreviewWindow::source() const {
@@ -403,8 +199,8 @@ void PreviewWindow::setOwnSource(const std::string& path) {
 
 void PreviewWindow::recompute() {
   debounce_->stop();
-  reapFinished();
-  for (auto& run : runs_) run->progress->requestCancel();
+  runs_.reap();
+  runs_.stopAll();
   // The marks on screen still fit the picture on screen; a check still running for it gives
   // way to the new request and runs again should that be cancelled.
   stopChecks();
@@ -424,41 +220,26 @@ void PreviewWindow::recompute() {
   request.sourcePath = path;
   request.withChanges = changes_->isChecked();
 
-  auto run = std::make_unique<Run>();
-  run->generation = generation;
-  run->progress = std::make_unique<ThreadProgress>(
+  // The pass hears of a stop request through its progress, which it asks between stages.
+  auto progress = std::make_unique<ThreadProgress>(
       this, [this, generation](unsigned pass, unsigned passes, PassStage stage) {
         if (generation == generation_) progress_->setText(FromUtf8(ProgressText(pass, passes, stage)));
       });
   cancel_->setEnabled(true);
-  Run* raw = run.get();
-  raw->thread = std::thread([this, raw, request = std::move(request)] {
-    auto result = std::make_shared<PreviewResult>(RunPreview(request, raw->progress.get()));
-    raw->done = true;
+  runs_.start([this, generation, progress = std::move(progress),
+               request = std::move(request)](std::stop_token stop) {
+    const std::stop_callback cancel(stop, [&progress] { progress->requestCancel(); });
+    auto result = std::make_shared<PreviewResult>(RunPreview(request, progress.get()));
     QMetaObject::invokeMethod(
-        this, [this, generation = raw->generation, result] { finished(generation, result); },
+        this, [this, generation, result] { finished(generation, result); },
         Qt::QueuedConnection);
   });
-  runs_.push_back(std::move(run));
 }
 
-void PreviewWindow::cancel() {
-  for (auto& run : runs_) run->progress->requestCancel();
-}
-
-void PreviewWindow::reapFinished() {
-  for (auto it = runs_.begin(); it != runs_.end();) {
-    if ((*it)->done) {
-      (*it)->thread.join();
-      it = runs_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
+void PreviewWindow::cancel() { runs_.stopAll(); }
 
 void PreviewWindow::finished(unsigned generation, std::shared_ptr<PreviewResult> result) {
-  reapFinished();
+  runs_.reap();
   // Latest wins: an older run's result never replaces a newer request.
   if (generation != generation_) return;
   pending_ = false;
@@ -479,24 +260,12 @@ void PreviewWindow::finished(unsigned generation, std::shared_ptr<PreviewResult>
   emit resultShown();
 }
 
-// One width check in the background: the result it measures is shared, never copied.
-struct PreviewWindow::CheckRun {
-  std::atomic<bool> done{false};
-  std::jthread thread;  // stops and joins when the run is dropped
-};
-
 void PreviewWindow::stopChecks() {
   ++checkGeneration_;
   checkPending_ = false;
   limitDebounce_->stop();
-  for (auto it = checks_.begin(); it != checks_.end();) {
-    (*it)->thread.request_stop();
-    if ((*it)->done) {
-      it = checks_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  checks_.stopAll();
+  checks_.reap();
 }
 
 void PreviewWindow::clearMarks() {
@@ -526,14 +295,12 @@ void PreviewWindow::startCheck() {
   }
   const unsigned generation = checkGeneration_;
   checkPending_ = true;
-  auto run = std::make_unique<CheckRun>();
-  CheckRun* raw = run.get();
+  // The result it measures is shared, never copied.
   std::shared_ptr<const PreviewResult> checked = shown_;
   const CheckLimits limits{*track, *gap};
-  raw->thread = std::jthread([this, raw, generation, checked, limits](std::stop_token stop) {
+  checks_.start([this, generation, checked, limits](std::stop_token stop) {
     std::optional<std::vector<NarrowMark>> marks =
         FindNarrowMarks(checked->result, checked->dotsPerInch, limits, stop);
-    raw->done = true;
     if (!marks) return;
     QMetaObject::invokeMethod(
         this,
@@ -542,7 +309,6 @@ void PreviewWindow::startCheck() {
         },
         Qt::QueuedConnection);
   });
-  checks_.push_back(std::move(run));
   showMarkList();
 }
 
@@ -550,9 +316,7 @@ void PreviewWindow::checkFinished(unsigned generation, std::shared_ptr<const Pre
                                   std::vector<NarrowMark> marks) {
   if (generation != checkGeneration_ || checked != shown_) return;
   checkPending_ = false;
-  for (auto it = checks_.begin(); it != checks_.end();) {
-    it = (*it)->done ? checks_.erase(it) : std::next(it);
-  }
+  checks_.reap();
   marksFor_ = std::move(checked);
   view_->setMarks(std::move(marks));
   showMarkList();
@@ -610,8 +374,8 @@ void PreviewWindow::updateInfo() {
     info << QStringLiteral("Ergebnis: %1 x %2 Punkte = %3 x %4 mm bei %5 dpi")
                 .arg(r->result.width())
                 .arg(r->result.height())
-                .arg(Number(r->result.width() * kMillimetresPerInch / dpi, 2))
-                .arg(Number(r->result.height() * kMillimetresPerInch / dpi, 2))
+                .arg(FixedNumber(r->result.width() * kMillimetresPerInch / dpi, 2))
+                .arg(FixedNumber(r->result.height() * kMillimetresPerInch / dpi, 2))
                 .arg(r->dotsPerInch);
     if (r->trimmed && r->sourceSize) {
       info << QStringLiteral("Vorlage nach \"Weisser Umrand löschen\": %1 x %2 Punkte")
@@ -622,7 +386,7 @@ void PreviewWindow::updateInfo() {
     if (r->aspectDeviation && *r->aspectDeviation > kAspectTolerance) {
       messages << QStringLiteral("Achtung: Breite : Hoehe weicht um %1 % vom Seitenverhältnis der "
                                  "Vorlage ab, die Platine würde verzerrt.")
-                      .arg(Number(*r->aspectDeviation * 100, 2));
+                      .arg(FixedNumber(*r->aspectDeviation * 100, 2));
     }
     if (!r->referenceNote.empty()) messages << FromUtf8(r->referenceNote);
   } else if (r != nullptr) {
@@ -630,7 +394,7 @@ void PreviewWindow::updateInfo() {
   }
   for (const FieldHint& hint : FieldHints(main_.model())) {
     const std::string_view name = InfoOf(hint.control).name;
-    messages << QString::fromUtf8(name.data(), qsizetype(name.size())) + QStringLiteral(": ") +
+    messages << FromUtf8(name) + QStringLiteral(": ") +
                     FromUtf8(hint.note);
   }
   info_->setText(info.join(u'\n'));

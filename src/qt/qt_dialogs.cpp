@@ -13,12 +13,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "qt/qt_text.h"
+
 namespace pcb::qt {
 namespace {
-
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A command shows the busy cursor while it works; the user answering a dialog is not kept
 // waiting, so the normal cursor comes back for as long as the dialog is open.
@@ -119,7 +117,7 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogSetup&
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
   memory.setValue(QLatin1String(kFolderKey), QFileInfo(chosen.front()).absolutePath());
-  return chosen.front().toUtf8().toStdString();
+  return ToUtf8(chosen.front());
 }
 
 }  // namespace

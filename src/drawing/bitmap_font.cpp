@@ -1,9 +1,9 @@
-#include "filters/bitmap_font.h"
+#include "drawing/bitmap_font.h"
 
 #include <array>
 #include <cstdint>
 
-#include "filters/drawing.h"
+#include "drawing/drawing.h"
 
 namespace pcb {
 namespace {

@@ -1,4 +1,4 @@
-#include "filters/drawing.h"
+#include "drawing/drawing.h"
 
 #include <algorithm>
 #include <cmath>

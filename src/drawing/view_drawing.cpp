@@ -1,4 +1,4 @@
-#include "filters/view_drawing.h"
+#include "drawing/view_drawing.h"
 
 #include <algorithm>
 #include <bit>
