@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "base/parallel.h"
 #include "raster_text.h"
+#include "vector/contour_geometry.h"
 #include "vector/gerber_reader.h"
 #include "vector/scan_conversion.h"
 #include "vector/vector_file_error.h"
@@ -326,6 +330,77 @@ TEST(GerberRecognition, ByContentNeverByName) {
   EXPECT_TRUE(LooksLikeGerber("%TF.GenerationSoftware,x*%\n%FSLAX46Y46*%\n"));
   EXPECT_FALSE(LooksLikeGerber("M48\nMETRIC\nT1C0.8\n%\nT1\nX1Y1\nM30\n"));
   EXPECT_FALSE(LooksLikeGerber(std::string("BM\0\0", 4)));
+}
+
+}  // namespace
+}  // namespace pcb
+
+namespace pcb {
+namespace {
+
+// The winding number of the point about a closed polygon, counted by the crossings of the
+// row through it: the plain definition the banded scan conversion must agree with.
+int WindingAt(const std::vector<Vec2>& polygon, double x, double y) {
+  int winding = 0;
+  for (std::size_t i = 0; i < polygon.size(); ++i) {
+    const Vec2 a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+    if ((a.y <= y) == (b.y <= y)) continue;
+    const double cx = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+    if (cx > x) winding += a.y < b.y ? 1 : -1;
+  }
+  return winding;
+}
+
+TEST(ScanConversion, RandomPolygonsAgreeWithThePlainWindingRuleOnAnyNumberOfThreads) {
+  std::mt19937 rng(24);
+  std::uniform_real_distribution<double> coordinate(-5, 75);
+  constexpr uint32_t kWidth = 67, kHeight = 61;  // across byte and word boundaries
+  std::vector<DrawnObject> objects;
+  std::vector<std::vector<std::vector<Vec2>>> polygons;  // per object, its contours in dots
+  for (int i = 0; i < 60; ++i) {
+    DrawnObject o;
+    o.dark = i % 3 != 2;
+    ShapePart part;
+    std::vector<std::vector<Vec2>> contours;
+    for (int c = 0; c < 1 + i % 2; ++c) {
+      std::vector<Vec2> points;
+      for (int k = 0; k < 3 + (i + c) % 4; ++k) points.push_back({coordinate(rng), coordinate(rng)});
+      contours.push_back(points);
+      // The file's y grows upward: dot row y is the file's kHeight − y.
+      std::vector<Vec2> file;
+      for (Vec2 p : points) file.push_back({p.x, kHeight - p.y});
+      part.contours.push_back(PolygonContour(file));
+    }
+    o.parts.push_back(std::move(part));
+    objects.push_back(std::move(o));
+    polygons.push_back(std::move(contours));
+  }
+  MonoRaster plain(kWidth, kHeight);
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      for (std::size_t i = 0; i < objects.size(); ++i) {
+        int winding = 0;
+        for (const auto& contour : polygons[i]) winding += WindingAt(contour, x + 0.5, y + 0.5);
+        if (winding == 0) continue;
+        if (objects[i].dark) {
+          SetPixel(plain.row(y), x);
+        } else {
+          ClearPixel(plain.row(y), x);
+        }
+      }
+    }
+  }
+  std::size_t black = 0;
+  for (const std::string& row : test::RowsOf(plain)) black += std::count(row.begin(), row.end(), '1');
+  ASSERT_GT(black, kWidth * kHeight / 10);  // a picture of both colours, not a trivial one
+  ASSERT_LT(black, kWidth * kHeight * 9 / 10);
+  const DotMapping mapping{0, double{kHeight}, 1, 1};
+  MonoRaster banded(kWidth, kHeight);
+  DrawObjects(objects, false, mapping, banded);
+  EXPECT_EQ(test::RowsOf(banded), test::RowsOf(plain));
+  MonoRaster single(kWidth, kHeight);
+  RunOnOneThread([&] { DrawObjects(objects, false, mapping, single); });
+  EXPECT_TRUE(single == banded);
 }
 
 }  // namespace
