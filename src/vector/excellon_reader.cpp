@@ -135,8 +135,6 @@ class Reader {
       value = std::strtod(s.c_str(), &end);
       if (end != s.c_str() + s.size()) fail("Zahl " + s + " ist fehlerhaft");
     } else {
-      const double u = unitMm();
-      (void)u;
       bool negative = false;
       std::size_t i = 0;
       if (d[0] == '+' || d[0] == '-') negative = d[0] == '-', i = 1;
@@ -193,17 +191,14 @@ class Reader {
   // The X and Y of `s` from `k` on, modal; the rest of the line after them.
   Vec2 coordinates(std::string_view s, std::size_t& k) {
     Vec2 p = incremental_ ? Vec2{} : point_;
-    bool any = false;
     while (k < s.size() && (s[k] == 'X' || s[k] == 'Y')) {
       const char axis = s[k++];
       const std::size_t b = k;
       while (k < s.size() && ((s[k] >= '0' && s[k] <= '9') || s[k] == '.' || s[k] == '-' || s[k] == '+')) ++k;
       const double v = number(s.substr(b, k - b));
       (axis == 'X' ? p.x : p.y) = v;
-      any = true;
     }
     if (incremental_) p = {point_.x + p.x, point_.y + p.y};
-    (void)any;
     return p;
   }
 

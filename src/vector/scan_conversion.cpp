@@ -99,7 +99,7 @@ void AddStadium(Vec2 a, Vec2 b, double r, double tolerance, std::vector<Vec2>& o
 }
 
 FlatObject Flatten(const DrawnObject& object, bool negative, const EdgeMaker& maker,
-                   double tolerance, int32_t height) {
+                   double tolerance) {
   FlatObject flat;
   flat.dark = object.dark != negative;
   std::vector<Vec2> points, path;
@@ -147,7 +147,6 @@ FlatObject Flatten(const DrawnObject& object, bool negative, const EdgeMaker& ma
     // edges draws nothing.
     if (!fp.edges.empty()) flat.parts.push_back(std::move(fp));
   }
-  (void)height;
   return flat;
 }
 
@@ -310,7 +309,7 @@ void DrawObjects(std::span<const DrawnObject> objects, bool negative, const DotM
   const EdgeMaker maker(mapping, height);
   std::vector<FlatObject> flat(objects.size());
   ParallelFor(objects.size(), 64, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) flat[i] = Flatten(objects[i], negative, maker, tolerance, height);
+    for (std::size_t i = begin; i < end; ++i) flat[i] = Flatten(objects[i], negative, maker, tolerance);
   });
   const std::size_t bands = std::max<std::size_t>(1, ThreadCount() * 4);
   const uint32_t rowsPerBand = std::max<uint32_t>(8, (raster.height() + bands - 1) / bands);
