@@ -172,6 +172,8 @@ PreviewWindow::PreviewWindow(MainWindow& main) : QWidget(&main, Qt::Window), mai
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     dialog.setNameFilters({QStringLiteral("Bilder (*.bmp *.BMP *.png *.PNG *.tif *.tiff *.TIF "
                                           "*.TIFF *.pbm *.pgm *.ppm *.pnm)"),
+                           QStringLiteral("Gerber, Excellon (*.gbr *.GBR *.ger *.GER *.gtl *.GTL "
+                                          "*.gbl *.GBL *.drl *.DRL *.xln *.XLN *.exc *.EXC)"),
                            QStringLiteral("Alle Dateien (*)")});
     const QFileInfo current(FromUtf8(source()));
     if (current.dir().exists()) dialog.setDirectory(current.absolutePath());
