@@ -120,6 +120,11 @@ const Case kApertureCases[] = {
      {"1000", "0000", "0010"}},
     {"ImageNegative", "%IPNEG*%\n%ADD10R,1X1*%\nD10*\nX1500Y1500D03*\n", 3, 3,
      {"111", "101", "111"}},
+    // The older image statements: offset, mirror and scale of everything drawn after them.
+    {"ImageOffset", "%OFA1B0*%\n%ADD10R,1X1*%\nD10*\nX500Y500D03*\n", 3, 1, {"010"}},
+    {"ImageMirrored", "%MIA1B0*%\n%ADD10R,1X1*%\nD10*\nX-2500Y500D03*\n", 3, 1, {"001"}},
+    {"ImageScaled", "%SFA2B1*%\n%ADD10R,1X1*%\nD10*\nX1000Y500D03*\n", 4, 1, {"0110"}},
+    {"ImageTurned", "%IR90*%\n%ADD10R,1X3*%\nD10*\nX1500Y-2500D03*\n", 4, 2, {"0111", "0000"}},
 };
 INSTANTIATE_TEST_SUITE_P(Apertures, GerberDots, ::testing::ValuesIn(kApertureCases),
                          [](const auto& info) { return std::string(info.param.name); });

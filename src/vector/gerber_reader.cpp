@@ -204,14 +204,49 @@ class Reader {
         code == "AS" || code == "IJ" || code == "IO" || code == "PF" || code == "KO") {
       return;
     }
-    if (code == "MI" || code == "SF" || code == "OF" || code == "IR") {
-      static constexpr std::string_view kIdentity[] = {"", "0", "A0", "B0", "A0B0", "A1", "B1", "A1B1",
-                                                       "A0.0B0.0", "A1.0B1.0", "A0B0C0", "0.0"};
-      const bool identity = std::find(std::begin(kIdentity), std::end(kIdentity), rest) != std::end(kIdentity);
-      if (!identity) hintUnknown("%" + code + " (nicht angewandt)");
+    if (code == "MI" || code == "SF" || code == "OF") return imageStatement(code, rest);
+    if (code == "IR") {
+      const double turn = decimal(rest, "die Bilddrehung (%IR)");
+      if (turn != 0 && turn != 90 && turn != 180 && turn != 270) fail("die Bilddrehung (%IR) ist nicht 0, 90, 180 oder 270");
+      imageTurn_ = turn;
       return;
     }
     hintUnknown("%" + code);
+  }
+
+  // The older image statements: A and B values for the x and y axes.
+  void imageStatement(const std::string& code, const std::string& rest) {
+    double a = code == "SF" ? 1 : 0, b = a;
+    std::size_t k = 0;
+    while (k < rest.size()) {
+      const char axis = rest[k++];
+      const std::size_t from = k;
+      while (k < rest.size() && rest[k] != 'A' && rest[k] != 'B') ++k;
+      const double v = decimal(rest.substr(from, k - from), "%" + code);
+      if (axis == 'A') a = v;
+      else if (axis == 'B') b = v;
+      else fail("%" + code + " ist fehlerhaft");
+    }
+    if (code == "MI") imageMirrorX_ = a != 0, imageMirrorY_ = b != 0;
+    if (code == "SF") {
+      if (!(a > 0 && b > 0 && a <= 1000 && b <= 1000)) fail("die Skalierung (%SF) ist fehlerhaft");
+      imageScaleX_ = a, imageScaleY_ = b;
+    }
+    if (code == "OF") {
+      if (!(std::fabs(a) <= 1000 && std::fabs(b) <= 1000)) fail("der Versatz (%OF) ist fehlerhaft");
+      imageOffset_ = {a * unitMm(), b * unitMm()};
+    }
+  }
+
+  // What the older image statements do to every object: mirrored, scaled, turned, moved.
+  Affine imageMap() const {
+    const Affine mirror{imageMirrorX_ ? -1.0 : 1.0, 0, 0, imageMirrorY_ ? -1.0 : 1.0, 0, 0};
+    const Affine scale{imageScaleX_, 0, 0, imageScaleY_, 0, 0};
+    return Compose(Translation(imageOffset_.x, imageOffset_.y), Compose(Rotation(imageTurn_), Compose(scale, mirror)));
+  }
+  bool imageMoved() const {
+    return imageMirrorX_ || imageMirrorY_ || imageScaleX_ != 1 || imageScaleY_ != 1 || imageTurn_ != 0 ||
+           imageOffset_.x != 0 || imageOffset_.y != 0;
   }
 
   double decimal(const std::string& s, const std::string& what) const {
@@ -621,7 +656,15 @@ class Reader {
   // --- blocks and step and repeat ----------------------------------------------------------
   void emit(DrawnObject&& o) {
     if (++objectCount_ > kMostObjects) fail("die Datei beschreibt mehr als " + std::to_string(kMostObjects) + " Objekte");
-    (sinks_.empty() ? art_.objects : sinks_.back().objects).push_back(std::move(o));
+    if (!sinks_.empty()) {
+      sinks_.back().objects.push_back(std::move(o));
+      return;
+    }
+    if (imageMoved()) {
+      const Affine map = imageMap();
+      for (ShapePart& p : o.parts) p = TransformPart(p, map);
+    }
+    art_.objects.push_back(std::move(o));
   }
 
   void blockAperture(const std::string& rest) {
@@ -713,6 +756,9 @@ class Reader {
   bool multiQuadrant_ = false;
   bool dark_ = true, mirrorX_ = false, mirrorY_ = false;
   double rotation_ = 0, scale_ = 1;
+  bool imageMirrorX_ = false, imageMirrorY_ = false;
+  double imageScaleX_ = 1, imageScaleY_ = 1, imageTurn_ = 0;
+  Vec2 imageOffset_;
 
   bool inRegion_ = false;
   int regionLine_ = 0;
