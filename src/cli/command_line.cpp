@@ -177,7 +177,9 @@ std::optional<Verb> VerbNamed(std::string_view name) {
   return std::nullopt;
 }
 
-bool IsHelpWord(std::string_view word) { return word == "--help" || word == "-h" || word == "help"; }
+bool IsHelpWord(std::string_view word) {
+  return word == "--help" || word == "-h" || word == "help";
+}
 
 struct Arguments {
   Verb verb = Verb::Convert;

@@ -25,10 +25,11 @@ class BackgroundRuns {
   void start(Work&& work) {
     auto run = std::make_unique<Run>();
     Run* raw = run.get();
-    raw->thread = std::jthread([raw, work = std::forward<Work>(work)](std::stop_token stop) mutable {
-      work(stop);
-      raw->done = true;
-    });
+    raw->thread =
+        std::jthread([raw, work = std::forward<Work>(work)](std::stop_token stop) mutable {
+          work(stop);
+          raw->done = true;
+        });
     runs_.push_back(std::move(run));
   }
 

@@ -169,8 +169,8 @@ void PreviewView::paintEvent(QPaintEvent*) {
   painter.fillRect(bar.adjusted(-4, -18, 4, 4), QColor(255, 255, 255, 200));
   painter.fillRect(bar, Qt::black);
   painter.setPen(Qt::black);
-  const QString label = barMillimetres_ >= 1 ? FixedNumber(barMillimetres_, 0) + QStringLiteral(" mm")
-                                             : FixedNumber(barMillimetres_, 2) + QStringLiteral(" mm");
+  const QString label =
+      FixedNumber(barMillimetres_, barMillimetres_ >= 1 ? 0 : 2) + QStringLiteral(" mm");
   painter.drawText(bar.left(), bar.top() - 4, label);
 }
 
