@@ -58,7 +58,8 @@ DrillMarks DrillMarksOf(const JobSettings& settings) {
 }
 
 std::shared_ptr<const VectorPicture> ReadVectorSource(Session& session, const JobSettings& settings,
-                                                      std::span<const uint8_t> bytes, const std::string& path) {
+                                                      std::span<const uint8_t> bytes,
+                                                      const std::string& path) {
   const VectorFiles& files = session.vectorFiles;
   try {
     const std::string_view text = TextOf(bytes);

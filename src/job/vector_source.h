@@ -30,7 +30,8 @@ bool IsVectorFile(std::span<const uint8_t> bytes);
 // and holes. Each hint is shown in Meldung1 as it comes; a refusal is shown there too, and
 // gives nothing.
 std::shared_ptr<const VectorPicture> ReadVectorSource(Session& session, const JobSettings& settings,
-                                                      std::span<const uint8_t> bytes, const std::string& path);
+                                                      std::span<const uint8_t> bytes,
+                                                      const std::string& path);
 
 // How the settings ask for the holes to be drawn.
 DrillMarks DrillMarksOf(const JobSettings& settings);

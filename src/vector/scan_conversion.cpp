@@ -49,7 +49,9 @@ class EdgeMaker {
   }
 
  private:
-  Vec2 toDots(Vec2 p) const { return {(p.x - m_.left) * m_.dotsPerMmX, (m_.top - p.y) * m_.dotsPerMmY}; }
+  Vec2 toDots(Vec2 p) const {
+    return {(p.x - m_.left) * m_.dotsPerMmX, (m_.top - p.y) * m_.dotsPerMmY};
+  }
 
   void addEdge(Vec2 a, Vec2 b, std::vector<Edge>& edges) const {
     if (a.y == b.y || !std::isfinite(a.y) || !std::isfinite(b.y) || !std::isfinite(a.x) ||
@@ -84,7 +86,8 @@ void AddStadium(Vec2 a, Vec2 b, double r, double tolerance, std::vector<Vec2>& o
   const double dir = len > 0 ? std::atan2(b.y - a.y, b.x - a.x) : 0.0;
   int halfChords = 1;
   if (r > tolerance) {
-    halfChords = static_cast<int>(std::clamp(std::ceil(kPi / (2 * std::acos(1 - tolerance / r))), 2.0, 8192.0));
+    halfChords = static_cast<int>(
+        std::clamp(std::ceil(kPi / (2 * std::acos(1 - tolerance / r))), 2.0, 8192.0));
   } else {
     halfChords = 2;
   }
@@ -165,7 +168,8 @@ void FillRun(uint8_t* row, int32_t x0, int32_t x1, bool dark) {
     return;
   }
   row[b0] = dark ? (row[b0] | head) : (row[b0] & static_cast<uint8_t>(~head));
-  if (b1 > b0 + 1) std::memset(row + b0 + 1, dark ? 0xFF : 0x00, static_cast<std::size_t>(b1 - b0 - 1));
+  if (b1 > b0 + 1)
+    std::memset(row + b0 + 1, dark ? 0xFF : 0x00, static_cast<std::size_t>(b1 - b0 - 1));
   row[b1] = dark ? (row[b1] | tail) : (row[b1] & static_cast<uint8_t>(~tail));
 }
 
@@ -210,7 +214,9 @@ void Unite(std::vector<Span>& into, const std::vector<Span>& add, std::vector<Sp
   scratch.clear();
   std::size_t i = 0, j = 0;
   while (i < into.size() || j < add.size()) {
-    const Span s = (j == add.size() || (i < into.size() && into[i].begin <= add[j].begin)) ? into[i++] : add[j++];
+    const Span s = (j == add.size() || (i < into.size() && into[i].begin <= add[j].begin))
+                       ? into[i++]
+                       : add[j++];
     if (!scratch.empty() && scratch.back().end >= s.begin) {
       scratch.back().end = std::max(scratch.back().end, s.end);
     } else {
@@ -261,7 +267,8 @@ class ActiveEdges {
   std::vector<const Edge*> active_;
 };
 
-void DrawBand(std::span<const FlatObject> objects, int32_t band0, int32_t band1, MonoRaster& raster) {
+void DrawBand(std::span<const FlatObject> objects, int32_t band0, int32_t band1,
+              MonoRaster& raster) {
   const int32_t width = static_cast<int32_t>(raster.width());
   std::vector<Crossing> crossings;
   std::vector<Span> spans, cover, scratch;
@@ -309,7 +316,8 @@ void DrawObjects(std::span<const DrawnObject> objects, bool negative, const DotM
   const EdgeMaker maker(mapping, height);
   std::vector<FlatObject> flat(objects.size());
   ParallelFor(objects.size(), 64, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) flat[i] = Flatten(objects[i], negative, maker, tolerance);
+    for (std::size_t i = begin; i < end; ++i)
+      flat[i] = Flatten(objects[i], negative, maker, tolerance);
   });
   const std::size_t bands = std::max<std::size_t>(1, ThreadCount() * 4);
   const uint32_t rowsPerBand = std::max<uint32_t>(8, (raster.height() + bands - 1) / bands);
