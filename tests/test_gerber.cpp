@@ -547,3 +547,19 @@ TEST(ScanConversion, RandomPolygonsAgreeWithThePlainWindingRuleOnAnyNumberOfThre
 
 }  // namespace
 }  // namespace pcb
+
+namespace pcb {
+namespace {
+
+// A round flash drawn twice as wide as high: the ellipse with axes 4 and 2 dots about
+// (8, 2), whose rows ½ and 1½ from its axis reach 3.87 and 2.65 dots out.
+TEST(ScanConversion, ARoundFlashStretchedIsAnEllipse) {
+  const Artwork art = ReadGerber(std::string(kMm) + "%ADD10C,4*%\nD10*\nX4000Y2000D03*\n", "t.gbr");
+  MonoRaster raster(16, 4);
+  DrawObjects(art.objects, false, DotMapping{0, 4, 2, 1}, raster);
+  EXPECT_EQ(test::RowsOf(raster), (Rows{"0000011111100000", "0000111111110000", "0000111111110000",
+                                        "0000011111100000"}));
+}
+
+}  // namespace
+}  // namespace pcb
