@@ -32,15 +32,20 @@ std::vector<Shape> GenerateShapes() {
   std::uniform_real_distribution<double> x(2, kWidthMm - 2), y(2, kHeightMm - 2), unit(0, 1);
   std::vector<Shape> shapes;
   // The board's outline as a thin track round its edge fixes the box.
-  const double edge[5][2] = {{0.05, 0.05}, {kWidthMm - 0.05, 0.05}, {kWidthMm - 0.05, kHeightMm - 0.05},
-                             {0.05, kHeightMm - 0.05}, {0.05, 0.05}};
-  for (int i = 0; i < 4; ++i) shapes.push_back({Kind::Track, edge[i][0], edge[i][1], edge[i + 1][0], edge[i + 1][1], 0.1, 0});
+  const double edge[5][2] = {{0.05, 0.05},
+                             {kWidthMm - 0.05, 0.05},
+                             {kWidthMm - 0.05, kHeightMm - 0.05},
+                             {0.05, kHeightMm - 0.05},
+                             {0.05, 0.05}};
+  for (int i = 0; i < 4; ++i)
+    shapes.push_back({Kind::Track, edge[i][0], edge[i][1], edge[i + 1][0], edge[i + 1][1], 0.1, 0});
   for (int i = 0; i < 4000; ++i) {  // tracks of 0.2 to 0.5 mm, along the axes and at 45°
     const double ax = x(rng), ay = y(rng), len = 1 + 15 * unit(rng);
     const int dir = static_cast<int>(unit(rng) * 4);
     const double dx[4] = {1, 0, 0.7071, 0.7071}, dy[4] = {0, 1, 0.7071, -0.7071};
     shapes.push_back({Kind::Track, ax, ay, std::clamp(ax + len * dx[dir], 1.0, kWidthMm - 1),
-                      std::clamp(ay + len * dy[dir], 1.0, kHeightMm - 1), 0.2 + 0.3 * unit(rng), 0});
+                      std::clamp(ay + len * dy[dir], 1.0, kHeightMm - 1), 0.2 + 0.3 * unit(rng),
+                      0});
   }
   for (int i = 0; i < 2300; ++i) {
     const double px = x(rng), py = y(rng), s = 0.6 + 1.6 * unit(rng);
@@ -48,8 +53,10 @@ std::vector<Shape> GenerateShapes() {
     shapes.push_back({k, px, py, px, py, s, s * (0.5 + unit(rng))});
   }
   for (int i = 0; i < 100; ++i) {  // zone fills: rectangles with a rounded end
-    const double rx = x(rng) * 0.9, ry = y(rng) * 0.8, w = 3 + 25 * unit(rng), h = 2 + 15 * unit(rng);
-    shapes.push_back({Kind::Region, rx, ry, std::min(rx + w, kWidthMm - 1), std::min(ry + h, kHeightMm - 1), 0, 0});
+    const double rx = x(rng) * 0.9, ry = y(rng) * 0.8, w = 3 + 25 * unit(rng),
+                 h = 2 + 15 * unit(rng);
+    shapes.push_back({Kind::Region, rx, ry, std::min(rx + w, kWidthMm - 1),
+                      std::min(ry + h, kHeightMm - 1), 0, 0});
   }
   return shapes;
 }
@@ -67,7 +74,8 @@ std::string GerberOf(const std::vector<Shape>& shapes) {
   std::string body;
   for (const Shape& s : shapes) {
     const std::string d = std::to_string(next++);
-    const std::string x0 = Coordinate(s.x0), y0 = Coordinate(s.y0), x1 = Coordinate(s.x1), y1 = Coordinate(s.y1);
+    const std::string x0 = Coordinate(s.x0), y0 = Coordinate(s.y0), x1 = Coordinate(s.x1),
+                      y1 = Coordinate(s.y1);
     switch (s.kind) {
       case Kind::Track:
         Add(g, {"%ADD", d, "C,", std::to_string(s.size), "*%\n"});
@@ -79,14 +87,16 @@ std::string GerberOf(const std::vector<Shape>& shapes) {
         break;
       case Kind::RectPad:
       case Kind::OvalPad:
-        Add(g, {"%ADD", d, s.kind == Kind::RectPad ? "R," : "O,", std::to_string(s.size), "X", std::to_string(s.size2), "*%\n"});
+        Add(g, {"%ADD", d, s.kind == Kind::RectPad ? "R," : "O,", std::to_string(s.size), "X",
+                std::to_string(s.size2), "*%\n"});
         Add(body, {"D", d, "*\nX", x0, "Y", y0, "D03*\n"});
         break;
       case Kind::Region: {
         const double r = std::min(s.x1 - s.x0, s.y1 - s.y0) / 2;
         const std::string xr = Coordinate(s.x1 - r);
-        Add(body, {"G36*\nX", x0, "Y", y0, "D02*\nX", xr, "Y", y0, "D01*\nG03X", xr, "Y", y1, "I0J", Coordinate(r),
-                   "D01*\nG01X", x0, "Y", y1, "D01*\nX", x0, "Y", y0, "D01*\nG37*\n"});
+        Add(body, {"G36*\nX", x0,  "Y", y0,    "D02*\nX",     xr,           "Y", y0,  "D01*\nG03X",
+                   xr,        "Y", y1,  "I0J", Coordinate(r), "D01*\nG01X", x0,  "Y", y1,
+                   "D01*\nX", x0,  "Y", y0,    "D01*\nG37*\n"});
         break;
       }
     }
@@ -118,9 +128,15 @@ void BM_GerberReadAndDraw(benchmark::State& state) {
       run();
     }
   }
-  state.counters["objects"] = static_cast<double>(pcb::ReadGerber(text, "board.gbr").objects.size());
+  state.counters["objects"] =
+      static_cast<double>(pcb::ReadGerber(text, "board.gbr").objects.size());
 }
-BENCHMARK(BM_GerberReadAndDraw)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GerberReadAndDraw)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_GerberReadOnly(benchmark::State& state) {
   const std::string& text = Board();

@@ -13,7 +13,8 @@ namespace pcb::fuzz {
 
 inline void DrawSmall(const BoardDrawing& board) {
   const DrawingBox box = board.box();
-  if (!std::isfinite(box.widthMm) || !std::isfinite(box.heightMm) || box.widthMm < 0 || box.heightMm < 0) {
+  if (!std::isfinite(box.widthMm) || !std::isfinite(box.heightMm) || box.widthMm < 0 ||
+      box.heightMm < 0) {
     std::abort();  // a box must be a size
   }
   if (!(box.widthMm > 0) || !(box.heightMm > 0)) return;
@@ -21,7 +22,9 @@ inline void DrawSmall(const BoardDrawing& board) {
   // every object costs each of its rows, and a run must stay within the fuzzer's time.
   const std::size_t objects = board.objectCount();
   if (objects > 200000) return;
-  const double side = std::clamp(300 * std::sqrt(1000.0 / static_cast<double>(std::max<std::size_t>(objects, 1))), 16.0, 300.0);
+  const double side =
+      std::clamp(300 * std::sqrt(1000.0 / static_cast<double>(std::max<std::size_t>(objects, 1))),
+                 16.0, 300.0);
   const double scale = side / std::max(box.widthMm, box.heightMm);
   const uint32_t w = std::max(1u, static_cast<uint32_t>(box.widthMm * scale));
   const uint32_t h = std::max(1u, static_cast<uint32_t>(box.heightMm * scale));

@@ -80,12 +80,14 @@ TEST_F(CommandLine, ThresholdTakesTheGreyEdgesIntoTheBlack) {
   r = RunPcbprint(plain({"--threshold", "100", "--yes"}), dir);  // 100 is not below 100
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFileBytes(output), pureBlack);
-  // The same through the field's name, and saved as the last line of the settings file.
+  // The same through the field's name, and saved after the older lines of the settings file.
   const std::string settings = dir.file("s.txt");
   r = RunPcbprint(plain({"--set", "Schwelle=101", "--yes", "--save-settings", settings}), dir);
   ASSERT_EQ(r.status, 0) << r.err;
   const auto saved = ReadFileBytes(settings);
-  EXPECT_TRUE(std::string(saved.begin(), saved.end()).ends_with("[Form1->Schwelle->Text]101\x0F\r\n"));
+  EXPECT_TRUE(std::string(saved.begin(), saved.end())
+                  .ends_with("[Form1->Schwelle->Text]101\x0F\r\n[Form1->Bohrdatei->Text]\x0F\r\n"
+                             "[Form1->Bohrloecher->ItemIndex]1\x0F\r\n[Form1->BohrMarke->Text]0.5\x0F\r\n"));
 }
 
 TEST_F(CommandLine, SizeFromFileGivesTheFilesDotsAtItsResolution) {
@@ -382,7 +384,7 @@ TEST_F(CommandLine, CalibrateSavesTheNewFactorsAsDatenSaveDoes) {
   EXPECT_NE(text.find("[Form1->BrKorrekturT->Text]0.99009901\x0F\r\n"), std::string::npos);
   EXPECT_NE(text.find("[Form1->HoKorrekturT->Text]1.00502513\x0F\r\n"), std::string::npos);
   EXPECT_NE(text.find("[Form1->Breite->Text]4.5\x0F\r\n"), std::string::npos);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 38);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 41);
   // Loaded again, the factors are those computed.
   const auto again = RunPcbprint({"calibrate", "--settings", settings, "--measured-width", "180",
                                   "--measured-height", "250"},

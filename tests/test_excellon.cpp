@@ -47,7 +47,8 @@ const HoleForm kHoleForms[] = {
     {"InchLeadingZeros", "M48\nINCH,LZ\nT1C0.031496\n%\nT1\nX005Y01\nM30\n"},
     {"InchTrailingZeros", "M48\nINCH,TZ\nT1C0.031496\n%\nT1\nX5000Y10000\nM30\n"},
     {"InchDecimal", "M48\nINCH\nT01C0.031496\n%\nT01\nX0.5Y1.0\nM30\n"},
-    {"FileFormatComment", ";FILE_FORMAT=4:4\nM48\nINCH,LZ\nT1C0.031496\n%\nT1\nX00005Y00010\nM30\n"},
+    {"FileFormatComment",
+     ";FILE_FORMAT=4:4\nM48\nINCH,LZ\nT1C0.031496\n%\nT1\nX00005Y00010\nM30\n"},
     {"NoHeaderOlderUnits", "M72\nT1C0.031496\nT1\nX0.5Y1.0\nM30\n"},
     {"ToolWithFeedAndSpeed", "M48\nMETRIC\nT1F200S65C0.8\n%\nT1\nX12.7Y25.4\nM30\n"},
     {"ModalCoordinates", "M48\nMETRIC\nT1C0.8\n%\nT1\nX12.7Y1\nY25.4\nM30\n"},
@@ -57,9 +58,10 @@ INSTANTIATE_TEST_SUITE_P(Forms, DrillNumberForms, ::testing::ValuesIn(kHoleForms
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DrillSlots, BothWaysAndRepeats) {
-  const DrillFile d = ReadExcellon("M48\nMETRIC\nT1C1.0\nT2C2.0\n%\nT1\nX1.0Y2.0G85X5.0Y2.0\n"
-                                   "T2\nG00X10.0Y10.0\nM15\nG01X10.0Y14.0\nM16\nG05\nX20.0Y20.0\nR3X1.0Y-0.5\nM30\n",
-                                   "t.drl");
+  const DrillFile d = ReadExcellon(
+      "M48\nMETRIC\nT1C1.0\nT2C2.0\n%\nT1\nX1.0Y2.0G85X5.0Y2.0\n"
+      "T2\nG00X10.0Y10.0\nM15\nG01X10.0Y14.0\nM16\nG05\nX20.0Y20.0\nR3X1.0Y-0.5\nM30\n",
+      "t.drl");
   ASSERT_EQ(d.holes.size(), 6u);
   EXPECT_TRUE(d.holes[0].slot);
   EXPECT_DOUBLE_EQ(d.holes[0].at.x, 1.0);
@@ -80,7 +82,8 @@ TEST(DrillFaults, AHitBeforeAnyToolNamesFileAndLine) {
     ReadExcellon("M48\nMETRIC\n%\nX1.0Y1.0\n", "board.drl");
     FAIL() << "read";
   } catch (const VectorFileError& e) {
-    EXPECT_STREQ(e.what(), "Excellon-Datei board.drl, Zeile 4: Bohrung vor der ersten Werkzeugwahl");
+    EXPECT_STREQ(e.what(),
+                 "Excellon-Datei board.drl, Zeile 4: Bohrung vor der ersten Werkzeugwahl");
   }
 }
 
@@ -102,7 +105,8 @@ struct MarkCase {
 class HolesInTheLayer : public ::testing::TestWithParam<MarkCase> {};
 
 TEST_P(HolesInTheLayer, AreDrawnWhiteAsChosen) {
-  Artwork layer = ReadGerber("%FSLAX33Y33*%\n%MOMM*%\n%ADD10R,6X6*%\nD10*\nX3000Y3000D03*\n", "t.gbr");
+  Artwork layer =
+      ReadGerber("%FSLAX33Y33*%\n%MOMM*%\n%ADD10R,6X6*%\nD10*\nX3000Y3000D03*\n", "t.gbr");
   const DrillFile drill = ReadExcellon("M48\nMETRIC\nT1C4.4\n%\nT1\nX3.0Y3.0\nM30\n", "t.drl");
   const BoardDrawing board(std::move(layer), nullptr, &drill, GetParam().marks);
   EXPECT_DOUBLE_EQ(board.box().widthMm, 6.0);
@@ -110,18 +114,29 @@ TEST_P(HolesInTheLayer, AreDrawnWhiteAsChosen) {
 }
 
 const MarkCase kMarks[] = {
-    {"Full", {DrillMarkMode::Full, 0}, {"111111", "100001", "100001", "100001", "100001", "111111"}},
-    {"Marks", {DrillMarkMode::Centre, 1.6}, {"111111", "111111", "110011", "110011", "111111", "111111"}},
-    {"MarkWiderThanTheHole", {DrillMarkMode::Centre, 6}, {"111111", "100001", "100001", "100001", "100001", "111111"}},
-    {"None", {DrillMarkMode::None, 0}, {"111111", "111111", "111111", "111111", "111111", "111111"}},
+    {"Full",
+     {DrillMarkMode::Full, 0},
+     {"111111", "100001", "100001", "100001", "100001", "111111"}},
+    {"Marks",
+     {DrillMarkMode::Centre, 1.6},
+     {"111111", "111111", "110011", "110011", "111111", "111111"}},
+    {"MarkWiderThanTheHole",
+     {DrillMarkMode::Centre, 6},
+     {"111111", "100001", "100001", "100001", "100001", "111111"}},
+    {"None",
+     {DrillMarkMode::None, 0},
+     {"111111", "111111", "111111", "111111", "111111", "111111"}},
 };
 INSTANTIATE_TEST_SUITE_P(Modes, HolesInTheLayer, ::testing::ValuesIn(kMarks),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BoardDrawingBox, IsTheOutlinesExtentAndADrillFileAloneIsBlackHoles) {
-  const Artwork outline = ReadGerber("%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,0*%\nD10*\nX0Y0D02*\nX8000Y0D01*\n"
-                                     "X8000Y4000D01*\nX0Y4000D01*\nX0Y0D01*\n", "edge.gbr");
-  const DrillFile drill = ReadExcellon("M48\nMETRIC\nT1C1.0\n%\nT1\nX1.5Y1.5\nX1.0Y3.2G85X4.0Y3.2\nM30\n", "t.drl");
+  const Artwork outline = ReadGerber(
+      "%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,0*%\nD10*\nX0Y0D02*\nX8000Y0D01*\n"
+      "X8000Y4000D01*\nX0Y4000D01*\nX0Y0D01*\n",
+      "edge.gbr");
+  const DrillFile drill =
+      ReadExcellon("M48\nMETRIC\nT1C1.0\n%\nT1\nX1.5Y1.5\nX1.0Y3.2G85X4.0Y3.2\nM30\n", "t.drl");
   const BoardDrawing holes(std::nullopt, &outline, &drill, {});
   EXPECT_DOUBLE_EQ(holes.box().widthMm, 8.0);
   EXPECT_DOUBLE_EQ(holes.box().heightMm, 4.0);
@@ -143,10 +158,14 @@ TEST(SharedBoard, FrontCopperAgreesWithItsBitmapButAlongEdges) {
   const WholeFile edge = ReadWholeFile(dir + "interf_u-Edge_Cuts.gbr");
   const WholeFile drl = ReadWholeFile(dir + "interf_u.drl");
   const std::optional<SourceBitmap> bitmap = test::LoadBoard();
-  if (copper.status != ReadStatus::Ok || edge.status != ReadStatus::Ok || drl.status != ReadStatus::Ok || !bitmap) {
-    GTEST_SKIP() << "the shared board's Gerber files or bitmap are not under " << PCBPRINT_TESTDATA_DIR;
+  if (copper.status != ReadStatus::Ok || edge.status != ReadStatus::Ok ||
+      drl.status != ReadStatus::Ok || !bitmap) {
+    GTEST_SKIP() << "the shared board's Gerber files or bitmap are not under "
+                 << PCBPRINT_TESTDATA_DIR;
   }
-  auto text = [](const WholeFile& f) { return std::string_view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size()); };
+  auto text = [](const WholeFile& f) {
+    return std::string_view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size());
+  };
   Artwork layer = ReadGerber(text(copper), "interf_u-F_Cu.gbr");
   const Artwork outline = ReadGerber(text(edge), "interf_u-Edge_Cuts.gbr");
   const DrillFile drill = ReadExcellon(text(drl), "interf_u.drl");
@@ -173,7 +192,8 @@ TEST(SharedBoard, FrontCopperAgreesWithItsBitmapButAlongEdges) {
           const int64_t nx = int64_t{x} + dx, ny = int64_t{y} + dy;
           if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
           const uint32_t ux = static_cast<uint32_t>(nx), uy = static_cast<uint32_t>(ny);
-          if ((TestPixel(reference.row(uy), ux) != 0) != b || (TestPixel(drawn.row(uy), ux) != 0) != a) {
+          if ((TestPixel(reference.row(uy), ux) != 0) != b ||
+              (TestPixel(drawn.row(uy), ux) != 0) != a) {
             uniform = false;
             break;
           }

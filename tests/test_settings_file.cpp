@@ -53,6 +53,9 @@ constexpr std::string_view kStartLines[] = {
     "[Form1->PixelSetMode->ItemIndex]1",
     "[Form1->AllePixelGlaetten->ItemIndex]0",
     "[Form1->Schwelle->Text]",
+    "[Form1->Bohrdatei->Text]",
+    "[Form1->Bohrloecher->ItemIndex]1",
+    "[Form1->BohrMarke->Text]0.5",
 };
 
 std::string Line(std::string_view keyAndValue) {
@@ -73,9 +76,9 @@ TEST(SettingsFile, StartedWindowSavesTheTableWithStartValues) {
 
   const FormattedSettings formatted = FormatSettingsFile(StartedWindow());
   ASSERT_TRUE(formatted.ok());
-  EXPECT_EQ(formatted.bytes.size(), 1243u);
+  EXPECT_EQ(formatted.bytes.size(), 1335u);
   EXPECT_EQ(AsText(formatted.bytes), expected);
-  EXPECT_EQ(std::count(formatted.bytes.begin(), formatted.bytes.end(), '\n'), 38);
+  EXPECT_EQ(std::count(formatted.bytes.begin(), formatted.bytes.end(), '\n'), 41);
 
   std::size_t genausetzen = 0;
   for (std::size_t i = 0; i < SettingsTable.size(); ++i) {
@@ -431,10 +434,11 @@ TEST(SettingsFile, TheThresholdComesAfterTheOldLinesAndOldFilesMeanPureBlack) {
   saved.setText(Control::Schwelle, "128");
   const std::vector<uint8_t> file = FormatSettingsFile(saved).bytes;
   const std::string text = AsText(file);
-  EXPECT_TRUE(text.ends_with(Line("[Form1->Schwelle->Text]128"))) << text;
+  EXPECT_NE(text.find(Line("[Form1->Schwelle->Text]128") + Line("[Form1->Bohrdatei->Text]")), std::string::npos)
+      << text;
   // The first 37 lines are what a file saved before the threshold holds.
   std::string old;
-  for (std::size_t i = 0; i + 1 < std::size(kStartLines); ++i) old += Line(kStartLines[i]);
+  for (std::size_t i = 0; i + 4 < std::size(kStartLines); ++i) old += Line(kStartLines[i]);
   EXPECT_TRUE(text.starts_with(old));
 
   WindowModel loaded = StartedWindow();
@@ -443,9 +447,35 @@ TEST(SettingsFile, TheThresholdComesAfterTheOldLinesAndOldFilesMeanPureBlack) {
   // An old file loaded into a window with a threshold set: the threshold goes, as the file
   // knew none; every other value is the file's.
   EXPECT_EQ(ApplySettingsData(loaded, std::vector<uint8_t>(old.begin(), old.end())),
-            kSettingCount - 1);
+            kSettingCount - 4);
   EXPECT_EQ(loaded.text(Control::Schwelle), "");
   EXPECT_EQ(Snapshot(loaded), Snapshot(StartedWindow()));
+}
+
+TEST(SettingsFile, TheDrillLinesComeLastAndFilesSavedBeforeLoadUnchanged) {
+  WindowModel saved = StartedWindow();
+  saved.setText(Control::Bohrdatei, "/boards/board.drl");
+  saved.setItemIndex(Control::Bohrloecher, 2);
+  saved.setText(Control::BohrMarke, "0.6");
+  saved.setText(Control::Schwelle, "90");
+  const std::vector<uint8_t> file = FormatSettingsFile(saved).bytes;
+  const std::string text = AsText(file);
+  EXPECT_TRUE(text.ends_with(Line("[Form1->Schwelle->Text]90") + Line("[Form1->Bohrdatei->Text]/boards/board.drl") +
+                             Line("[Form1->Bohrloecher->ItemIndex]2") + Line("[Form1->BohrMarke->Text]0.6")))
+      << text;
+  WindowModel loaded = StartedWindow();
+  EXPECT_EQ(ApplySettingsData(loaded, file), kSettingCount);
+  EXPECT_EQ(Snapshot(loaded), Snapshot(saved));
+  // A file of the lines before them: every value as before, the drill settings as they start.
+  const std::size_t drillLines = text.find("[Form1->Bohrdatei->Text]");
+  ASSERT_NE(drillLines, std::string::npos);
+  const std::string before = text.substr(0, drillLines);
+  EXPECT_EQ(ApplySettingsData(loaded, std::vector<uint8_t>(before.begin(), before.end())), kSettingCount - 3);
+  WindowModel expected = saved;
+  expected.setText(Control::Bohrdatei, "");
+  expected.setItemIndex(Control::Bohrloecher, 1);
+  expected.setText(Control::BohrMarke, "0.5");
+  EXPECT_EQ(Snapshot(loaded), Snapshot(expected));
 }
 
 }  // namespace

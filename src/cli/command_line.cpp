@@ -256,6 +256,8 @@ struct Arguments {
   std::optional<std::string> changesFile;
   VectorFiles vector;
   uint32_t page = 1;
+  std::optional<std::string> drill;
+  std::optional<std::pair<int32_t, std::string>> drillMarks;
   std::vector<std::string> positional;
   std::vector<SheetEntryArguments> sheetEntries;
   std::string bmpPath;
@@ -394,19 +396,19 @@ void SetThreshold(Arguments& a, const std::string& n) {
   a.threshold = n;
 }
 
-// Whether a value follows an option on the line.
-enum class Takes : uint8_t { Flag, Value };
+// The choice of Bohrloecher, and for marks the text of BohrMarke.
 void SetDrillMarks(Arguments& a, const std::string& v) {
   if (v == "none") {
-    a.vector.marks = {DrillMarkMode::None, 0};
+    a.drillMarks = {0, {}};
   } else if (v == "full") {
-    a.vector.marks = {DrillMarkMode::Full, 0};
+    a.drillMarks = {1, {}};
   } else {
     try {
-      a.vector.marks = {DrillMarkMode::Centre, ParseLimit("--drill-marks", v)};
+      ParseLimit("--drill-marks", v);
     } catch (const UsageError&) {
       throw UsageError("--drill-marks nimmt none, full oder einen Durchmesser in mm: " + v);
     }
+    a.drillMarks = {2, v};
   }
 }
 
@@ -419,6 +421,9 @@ void SetPage(Arguments& a, const std::string& n) {
   if (v < 1) throw UsageError("--page nimmt eine Seitenzahl ab 1: " + n);
   a.page = static_cast<uint32_t>(v);
 }
+
+// Whether a value follows an option on the line.
+enum class Takes : uint8_t { Flag, Value };
 
 // An option: the verbs that take it, whether a value follows it, and what it sets. For any
 // other verb it is an unknown option. A new option is one more row.
@@ -448,11 +453,6 @@ constexpr Option kOptions[] = {
      [](Arguments& a, Text v) { a.saveSettingsFile = v; }},
     {"--changes", kConvert | kPrint, Takes::Value,
      [](Arguments& a, Text v) { a.changesFile = v; }},
-    {"--outline", kConvert | kPrint | kCheck, Takes::Value,
-     [](Arguments& a, Text v) { a.vector.outline = v; }},
-    {"--drill", kConvert | kPrint | kCheck, Takes::Value,
-     [](Arguments& a, Text v) { a.vector.drill = v; }},
-    {"--drill-marks", kConvert | kPrint | kCheck, Takes::Value, SetDrillMarks},
     {"--page", kConvert | kPrint | kCheck, Takes::Value, SetPage},
     {"--printer", kPrint | kCalibrate | kSheet, Takes::Value,
      [](Arguments& a, Text v) { a.printTarget.printerName = v; }},
@@ -470,6 +470,10 @@ constexpr Option kOptions[] = {
      [](Arguments& a, Text v) { a.measuredWidth = v; }},
     {"--measured-height", kCalibrate, Takes::Value,
      [](Arguments& a, Text v) { a.measuredHeight = v; }},
+    {"--outline", kConvert | kPrint | kCheck, Takes::Value,
+     [](Arguments& a, Text v) { a.vector.outline = v; }},
+    {"--drill", kConvert | kPrint | kCheck, Takes::Value, [](Arguments& a, Text v) { a.drill = v; }},
+    {"--drill-marks", kConvert | kPrint | kCheck, Takes::Value, SetDrillMarks},
 };
 
 const Option* OptionFor(std::string_view name, Verb verb) {
@@ -681,6 +685,11 @@ class CommandSession {
     for (const auto& [name, value] : a.sets) ApplySet(window_, name, value);
     session_.vectorFiles = a.vector;
     session_.plotPage = a.page;
+    if (a.drill) window_.setText(Control::Bohrdatei, *a.drill);
+    if (a.drillMarks) {
+      window_.setItemIndex(Control::Bohrloecher, a.drillMarks->first);
+      if (a.drillMarks->first == 2) window_.setText(Control::BohrMarke, a.drillMarks->second);
+    }
     if (a.invert) window_.setChecked(Control::Invers, true);
     if (a.threshold) window_.setText(Control::Schwelle, *a.threshold);
     return true;
@@ -788,7 +797,7 @@ int RunConvertOrPrint(const Arguments& a, const PrintSystemFactory& makePrinters
   bool succeeded = outcome == (print ? PassOutcome::Printed : PassOutcome::Saved);
   if (succeeded && a.changesFile) {
     const std::optional<std::string> failure =
-        WriteChangesOfCommand(*a.changesFile, before, a.input(), command.printers(), result);
+        WriteChangesOfCommand(*a.changesFile, before, a.input(), command.printers(), result, a.vector);
     if (failure) PrintLine(*failure);
     succeeded = !failure;
   }

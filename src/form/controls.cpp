@@ -37,6 +37,10 @@ constexpr std::array<ControlInfo, kControlCount> kTable{{
     Edit(C::LoopAnzahlE, "LoopAnzahlE", "4"),
     // Empty: black is pure black only, as files have always been read.
     Edit(C::Schwelle, "Schwelle", ""),
+    // The drill file drawn white into a Gerber layer (empty: none), and the diameter of the
+    // centre marks when Bohrloecher asks for marks.
+    Edit(C::Bohrdatei, "Bohrdatei", ""),
+    Edit(C::BohrMarke, "BohrMarke", "0.5"),
     Check(C::WeissLoeschen, "WeissLoeschen", true),
     Check(C::NurModulo8Pixel, "NurModulo8Pixel", false),
     Check(C::Invers, "Invers", false),
@@ -63,6 +67,7 @@ constexpr std::array<ControlInfo, kControlCount> kTable{{
     Combo(C::RundungsModusVertikal, "RundungsModusVertikal", items::kRounding, 1),
     Combo(C::PixelSetMode, "PixelSetMode", items::kPixelSet, 1),
     Combo(C::AllePixelGlaetten, "AllePixelGlaetten", items::kSmoothScope, 0),
+    Combo(C::Bohrloecher, "Bohrloecher", items::kDrillMarks, 1),
     Caption(C::X_Dot, "X_Dot", "X_Dot"),
     Caption(C::Y_Dot, "Y_Dot", "Y_Dot"),
     Caption(C::Meldung1, "Meldung1", ""),

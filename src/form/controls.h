@@ -15,13 +15,14 @@ enum class Control : uint8_t {
   // edit boxes
   Breite, BrKorrekturT, Hoehe, HoKorrekturT, DotProInch, SauberMinTVor, MinimumPixelE,
   MinimumPixelAbstandE, AnzahlT, SauberMinT, WeissePixelUebernehmenT, MinimumWeissT, LoopAnzahlE,
-  Schwelle,
+  Schwelle, Bohrdatei, BohrMarke,
   // check boxes
   WeissLoeschen, NurModulo8Pixel, Invers, Spiegeln, SpitzenTrennen, Genausetzen, HorizontalAus,
   VertikalAus, X_Minus, X_Plus, Y_Minus, Y_Plus, Pixel, Glaetten1, Glaetten2, Glaetten3,
   Glaetten4, KreisZu, NurBMPFile, Dreh90Grad, LetztesFileLaden,
   // combo boxes
   MM_INCH, RundungsModusHorizont, RundungsModusVertikal, PixelSetMode, AllePixelGlaetten,
+  Bohrloecher,
   // labels whose caption the work changes
   X_Dot, Y_Dot, Meldung1, Meldung2,
 };
@@ -43,6 +44,7 @@ inline constexpr std::array<std::string_view, 2> kUnit{"MM", "INCH"};
 inline constexpr std::array<std::string_view, 2> kRounding{"Nicht runden", "Runden"};
 inline constexpr std::array<std::string_view, 3> kPixelSet{"Vertikal", "Horizontal", "H-V"};
 inline constexpr std::array<std::string_view, 2> kSmoothScope{"Alle Pixel", "Nur einen Pixel"};
+inline constexpr std::array<std::string_view, 3> kDrillMarks{"keine", "wie gebohrt", "Markierung Ø mm"};
 }  // namespace control_items
 
 // One entry per Control, in enum order.

@@ -8,7 +8,7 @@
 namespace pcb {
 namespace {
 
-enum class Rule : uint8_t { Decimal, Integer, LowByte, Resolution };
+enum class Rule : uint8_t { Decimal, Integer, LowByte, Resolution, Diameter, FileName };
 
 Rule RuleOf(Control c) {
   switch (c) {
@@ -24,6 +24,10 @@ Rule RuleOf(Control c) {
       return Rule::LowByte;
     case Control::DotProInch:
       return Rule::Resolution;
+    case Control::BohrMarke:
+      return Rule::Diameter;
+    case Control::Bohrdatei:
+      return Rule::FileName;
     default:
       return Rule::Integer;
   }
@@ -46,6 +50,21 @@ bool OnlyBlanks(const std::string& text, std::size_t from) {
 
 std::optional<FieldHint> HintFor(Control edit, const std::string& text) {
   const Rule rule = RuleOf(edit);
+  if (rule == Rule::FileName) return std::nullopt;
+  if (rule == Rule::Diameter) {
+    // Read with a point or a comma; a mark of no size leaves the holes as drilled.
+    std::string number = text;
+    for (char& c : number) {
+      if (c == ',') c = '.';
+    }
+    const DecimalReading reading = ReadDecimal(number);
+    if (reading.consumed == 0 || !(reading.value > 0)) {
+      return FieldHint{edit, "kein Durchmesser: die Löcher bleiben wie gebohrt"};
+    }
+    if (OnlyBlanks(number, reading.consumed)) return std::nullopt;
+    return FieldHint{edit, "nur \"" + text.substr(0, reading.consumed) + "\" gelesen: " +
+                               NumberText(reading.value)};
+  }
   if (rule == Rule::Decimal) {
     const DecimalReading reading = ReadDecimal(text);
     if (text.empty()) return FieldHint{edit, "leer: gelesen als 0"};

@@ -1,5 +1,6 @@
 #include "form/job_settings.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "form/number_text.h"
@@ -42,6 +43,12 @@ JobSettings ReadJobSettings(const WindowModel& w) {
   if (!w.text(Control::Schwelle).empty()) s.Schwelle = integer(Control::Schwelle);
 
   s.Breite = ParseDecimal(w.text(Control::Breite));
+  s.Bohrdatei = std::string(w.text(Control::Bohrdatei));
+  s.Bohrloecher = w.itemIndex(Control::Bohrloecher);
+  // A new field: a decimal comma reads as the point, as the command line's diameters do.
+  std::string mark(w.text(Control::BohrMarke));
+  std::replace(mark.begin(), mark.end(), ',', '.');
+  s.BohrMarke = ParseDecimal(mark);
   s.BrKorrekturT = ParseDecimal(w.text(Control::BrKorrekturT));
   s.Hoehe = ParseDecimal(w.text(Control::Hoehe));
   s.HoKorrekturT = ParseDecimal(w.text(Control::HoKorrekturT));

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "form/window_model.h"
 
@@ -56,6 +57,12 @@ struct JobSettings {
   Rounding RundungsModusHorizont{-1};
   Rounding RundungsModusVertikal{-1};
   WideningOrder PixelSetMode{-1};
+
+  // The drill file for a Gerber layer (empty: none); Bohrloecher 0 no holes, 2 centre marks
+  // of BohrMarke mm, others as drilled.
+  std::string Bohrdatei;
+  int32_t Bohrloecher = 1;
+  double BohrMarke = 0;
 
   uint8_t RowCheckMode = 0;     // 1: Y_Plus, 2: Y_Minus, 3: both
   uint8_t ColumnCheckMode = 0;  // 1: X_Plus, 2: X_Minus, 3: both

@@ -59,6 +59,9 @@ constexpr std::array kLabels{
     Label{C::RundungsModusVertikal, "Runden (Y)"},
     Label{C::PixelSetMode, "Anfang:"},
     Label{C::AllePixelGlaetten, "Kanten gllätten (Auswahl)"},
+    Label{C::Bohrdatei, "Bohrdatei"},
+    Label{C::Bohrloecher, "Bohrlöcher"},
+    Label{C::BohrMarke, "Bohrlöcher, Markierung Ø mm"},
 };
 
 std::string Lower(std::string_view text) {

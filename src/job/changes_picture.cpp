@@ -49,10 +49,12 @@ std::string ChangesFailureMessage(ChangesOutcome outcome, const std::string& pat
 std::optional<std::string> WriteChangesOfCommand(const std::string& path,
                                                  const WindowModel& before,
                                                  const std::string& input, PrintSystem& printers,
-                                                 const ResultCopy& result) {
+                                                 const ResultCopy& result,
+                                                 const VectorFiles& vectorFiles) {
   WindowModel plain = before;
   SwitchOffCleanUp(plain);
-  const CapturedResult reference = CaptureResult(std::move(plain), input, printers);
+  const CapturedResult reference =
+      CaptureResult(std::move(plain), input, printers, nullptr, vectorFiles);
   if (!result.raster || !reference.raster) {
     return "Änderungsbild " + path + " nicht erzeugt: " + reference.message;
   }

@@ -29,6 +29,7 @@ std::string ChangesFailureMessage(ChangesOutcome outcome, const std::string& pat
 std::optional<std::string> WriteChangesOfCommand(const std::string& path,
                                                  const WindowModel& before,
                                                  const std::string& input, PrintSystem& printers,
-                                                 const ResultCopy& result);
+                                                 const ResultCopy& result,
+                                                 const VectorFiles& vectorFiles = {});
 
 }  // namespace pcb

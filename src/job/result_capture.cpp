@@ -39,7 +39,8 @@ class KeepingSink final : public ResultSink {
 }  // namespace
 
 CapturedResult CaptureResult(WindowModel settings, const std::string& sourcePath,
-                             PrintSystem& printers, PassProgress* progress) {
+                             PrintSystem& printers, PassProgress* progress,
+                             const VectorFiles& vectorFiles) {
   settings.setObserver(nullptr);
   CapturedResult out;
   SourceAnswers answers(sourcePath);
@@ -47,6 +48,7 @@ CapturedResult CaptureResult(WindowModel settings, const std::string& sourcePath
   Session session{UserInterface{settings, answers, answers, answers, printers}, {}, false};
   session.progress = progress;
   session.resultSink = &sink;
+  session.vectorFiles = vectorFiles;
   try {
     BMPDruckenClick(session);
     out.message = settings.text(Control::Meldung1);

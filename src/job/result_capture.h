@@ -9,6 +9,7 @@
 #include "form/window_model.h"
 #include "job/pass_hooks.h"
 #include "job/print_system.h"
+#include "job/vector_source.h"
 #include "raster/mono_raster.h"
 
 namespace pcb {
@@ -36,8 +37,10 @@ class ResultCopy final : public ResultSink {
 
 // `settings` is the command's own copy: observers are dropped, the window it came from never
 // hears of it. `printers` is asked only for the printer check of a printing command.
+// `vectorFiles`: the outline that goes with a Gerber source.
 CapturedResult CaptureResult(WindowModel settings, const std::string& sourcePath,
-                             PrintSystem& printers, PassProgress* progress = nullptr);
+                             PrintSystem& printers, PassProgress* progress = nullptr,
+                             const VectorFiles& vectorFiles = {});
 
 // The clean-up stages switched off, every other setting kept: what the resampling, trimming,
 // turning and mirroring alone make of the source.

@@ -8,6 +8,7 @@
 #include "form/number_text.h"
 #include "filters/white_border.h"
 #include "job/conversion_pass.h"
+#include "io/whole_file.h"
 #include "job/source_input.h"
 #include "job/vector_source.h"
 
@@ -67,6 +68,37 @@ std::string SizeTextForDots(uint32_t dots, double dotsPerInch, bool millimetres)
   return Fixed(size, kMostDecimals);
 }
 
+SizeOutcome SetSizeFromDrawing(Session& session, const JobSettings& settings, const VectorPicture& drawing) {
+  WindowModel& window = session.window();
+  const bool millimetres = settings.MM_INCH == SizeUnit::Millimetres;
+  // A drawing's size is its box: the texts that give its dots at DotProInch.
+  const DrawingBox box = drawing.box();
+  const std::optional<uint32_t> width = BoxSideInDots(box.widthMm, settings.DotProInch);
+  const std::optional<uint32_t> height = BoxSideInDots(box.heightMm, settings.DotProInch);
+  if (!width || !height) {
+    session.showStatus(Control::Meldung1, kTargetOutOfRange);
+    return SizeOutcome::Failed;
+  }
+  const std::string widthText = SizeTextForDots(*width, settings.DotProInch, millimetres);
+  const std::string heightText = SizeTextForDots(*height, settings.DotProInch, millimetres);
+  window.setText(Control::Breite, widthText);
+  window.setText(Control::Hoehe, heightText);
+  session.showStatus(Control::Meldung1, "Größe aus der Zeichnung: " + Fixed(box.widthMm, 3) + " x " +
+                                            Fixed(box.heightMm, 3) + " mm = " + std::to_string(*width) +
+                                            " x " + std::to_string(*height) + " Punkte bei " +
+                                            std::to_string(settings.DotProInch) + " dpi");
+  return SizeOutcome::Set;
+}
+
+std::optional<SizeOutcome> SizeFromDrawingFile(Session& session, const std::string& path) {
+  const WholeFile file = ReadWholeFile(path);
+  if (file.status != ReadStatus::Ok || !IsVectorFile(file.bytes)) return std::nullopt;
+  const JobSettings settings = ReadJobSettings(session.window());
+  const std::shared_ptr<const VectorPicture> drawing = ReadVectorSource(session, settings, file.bytes, path);
+  if (!drawing) return SizeOutcome::Failed;
+  return SetSizeFromDrawing(session, settings, *drawing);
+}
+
 SizeOutcome SizeFromFileClick(Session& session) {
   WindowModel& window = session.window();
   const JobSettings settings = ReadJobSettings(window);
@@ -77,25 +109,7 @@ SizeOutcome SizeFromFileClick(Session& session) {
   std::optional<SourceFile> loaded = ObtainSource(session, settings);
   if (!loaded) return SizeOutcome::Failed;
   const bool millimetres = settings.MM_INCH == SizeUnit::Millimetres;
-  if (loaded->drawing) {
-    // A drawing's size is its box: the texts that give its dots at DotProInch.
-    const DrawingBox box = loaded->drawing->box();
-    const std::optional<uint32_t> width = BoxSideInDots(box.widthMm, settings.DotProInch);
-    const std::optional<uint32_t> height = BoxSideInDots(box.heightMm, settings.DotProInch);
-    if (!width || !height) {
-      session.showStatus(Control::Meldung1, kTargetOutOfRange);
-      return SizeOutcome::Failed;
-    }
-    const std::string widthText = SizeTextForDots(*width, settings.DotProInch, millimetres);
-    const std::string heightText = SizeTextForDots(*height, settings.DotProInch, millimetres);
-    window.setText(Control::Breite, widthText);
-    window.setText(Control::Hoehe, heightText);
-    session.showStatus(Control::Meldung1, "Größe aus der Zeichnung: " + Fixed(box.widthMm, 3) + " x " +
-                                              Fixed(box.heightMm, 3) + " mm = " + std::to_string(*width) +
-                                              " x " + std::to_string(*height) + " Punkte bei " +
-                                              std::to_string(settings.DotProInch) + " dpi");
-    return SizeOutcome::Set;
-  }
+  if (loaded->drawing) return SetSizeFromDrawing(session, settings, *loaded->drawing);
   std::optional<PictureRead> picture = std::move(loaded->picture);
   if (!picture->resolution) {
     session.showStatus(Control::Meldung1, kNoResolution);

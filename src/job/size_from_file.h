@@ -3,11 +3,13 @@
 // resolution the file states, in the unit MM_INCH chooses.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "form/job_settings.h"
 #include "job/outcome.h"
 #include "job/session.h"
+#include "vector/vector_picture.h"
 
 namespace pcb {
 
@@ -23,5 +25,14 @@ std::string SizeTextForDots(uint32_t dots, double dotsPerInch, bool millimetres)
 // prepares it (multiple of 8, trimming with Invers), and sets Breite and Hoehe from its size
 // and resolution. Shows its outcome in Meldung1. Throws IntegerConversionError.
 SizeOutcome SizeFromFileClick(Session& session);
+
+// Breite and Hoehe from a drawing's box at DotProInch, in the unit MM_INCH chooses, with its
+// outcome in Meldung1.
+SizeOutcome SetSizeFromDrawing(Session& session, const JobSettings& settings, const VectorPicture& drawing);
+
+// When the file at `path` is a Gerber layer or a drill file: its size set from its box, as
+// the window does when it opens one, Failed after a message. Nothing for any other file (or
+// one that cannot be read: the pass says why). Throws IntegerConversionError.
+std::optional<SizeOutcome> SizeFromDrawingFile(Session& session, const std::string& path);
 
 }  // namespace pcb

@@ -70,7 +70,7 @@ std::optional<SourceFile> ObtainSource(Session& session, const JobSettings& sett
   }
   SourceFile source;
   if (IsVectorFile(file.bytes)) {
-    source.drawing = ReadVectorSource(session, file.bytes, path);
+    source.drawing = ReadVectorSource(session, settings, file.bytes, path);
     if (!source.drawing) return std::nullopt;
     return source;
   }

@@ -44,7 +44,21 @@ bool IsVectorFile(std::span<const uint8_t> bytes) {
   return LooksLikeGerber(text) || LooksLikeExcellon(text);
 }
 
-std::shared_ptr<const VectorPicture> ReadVectorSource(Session& session, std::span<const uint8_t> bytes,
+DrillMarks DrillMarksOf(const JobSettings& settings) {
+  switch (settings.Bohrloecher) {
+    case 0:
+      return {DrillMarkMode::None, 0};
+    case 2:
+      // A mark of no size would leave the holes out: they stay as drilled then.
+      if (settings.BohrMarke > 0) return {DrillMarkMode::Centre, settings.BohrMarke};
+      return {DrillMarkMode::Full, 0};
+    default:
+      return {DrillMarkMode::Full, 0};
+  }
+}
+
+std::shared_ptr<const VectorPicture> ReadVectorSource(Session& session, const JobSettings& settings,
+                                                      std::span<const uint8_t> bytes,
                                                       const std::string& path) {
   const VectorFiles& files = session.vectorFiles;
   try {
@@ -65,14 +79,14 @@ std::shared_ptr<const VectorPicture> ReadVectorSource(Session& session, std::spa
       outline = ReadGerber(TextOf(file.bytes), NameOf(files.outline));
       ShowHints(session, outline->hints);
     }
-    if (!files.drill.empty() && layer) {
+    if (!settings.Bohrdatei.empty() && layer) {
       WholeFile file;
-      if (!ReadBeside(session, files.drill, file)) return nullptr;
-      drill = ReadExcellon(TextOf(file.bytes), NameOf(files.drill));
+      if (!ReadBeside(session, settings.Bohrdatei, file)) return nullptr;
+      drill = ReadExcellon(TextOf(file.bytes), NameOf(settings.Bohrdatei));
       ShowHints(session, drill->hints);
     }
     auto board = std::make_shared<BoardDrawing>(std::move(layer), outline ? &*outline : nullptr,
-                                                drill ? &*drill : nullptr, files.marks);
+                                                drill ? &*drill : nullptr, DrillMarksOf(settings));
     if (!(board->box().widthMm > 0) || !(board->box().heightMm > 0)) {
       session.showStatus(Control::Meldung1, kNothingDrawn);
       return nullptr;
@@ -84,6 +98,13 @@ std::shared_ptr<const VectorPicture> ReadVectorSource(Session& session, std::spa
     session.showStatus(Control::Meldung1, kNoMemory);
   }
   return nullptr;
+}
+
+void ChooseDrillFileClick(Session& session) {
+  FileDialogSetup setup{"*.drl", "drl", "Bohrdatei wählen", {}};
+  setup.nameFilters = {"Excellon-Bohrdatei (*.drl *.DRL *.xln *.XLN *.exc *.EXC *.txt *.TXT)"};
+  const std::optional<std::string> chosen = session.ui.dialogs.runOpenDialog(setup);
+  if (chosen) session.window().setText(Control::Bohrdatei, *chosen);
 }
 
 std::optional<uint32_t> BoxSideInDots(double millimetres, uint32_t dotsPerInch) {

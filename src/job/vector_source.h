@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "form/job_settings.h"
 #include "vector/board_drawing.h"
 #include "vector/vector_picture.h"
 
@@ -16,25 +17,33 @@ namespace pcb {
 
 struct Session;
 
-// The files that go with a layer, and how its holes are drawn.
+// What goes with a layer besides the settings' drill file: the outline, a Gerber file whose
+// extent is the box and which is not drawn.
 struct VectorFiles {
-  std::string outline;  // a Gerber file whose extent is the box; not drawn
-  std::string drill;    // an Excellon file whose holes are drawn white into the layer
-  DrillMarks marks;
+  std::string outline;
 };
 
 // Whether the bytes are a Gerber or an Excellon file (never by the file's name).
 bool IsVectorFile(std::span<const uint8_t> bytes);
 
-// The drawing of the file's bytes with the session's outline and drill file. Each hint is
-// shown in Meldung1 as it comes; a refusal is shown there too, and gives nothing.
-std::shared_ptr<const VectorPicture> ReadVectorSource(Session& session, std::span<const uint8_t> bytes,
+// The drawing of the file's bytes with the session's outline and the settings' drill file
+// and holes. Each hint is shown in Meldung1 as it comes; a refusal is shown there too, and
+// gives nothing.
+std::shared_ptr<const VectorPicture> ReadVectorSource(Session& session, const JobSettings& settings,
+                                                      std::span<const uint8_t> bytes,
                                                       const std::string& path);
+
+// How the settings ask for the holes to be drawn.
+DrillMarks DrillMarksOf(const JobSettings& settings);
 
 // The box's side in dots at `dotsPerInch`, rounded to the nearest; nothing above 65535 or
 // below 1, so that a box too large is refused before anything is drawn.
 std::optional<uint32_t> BoxSideInDots(double millimetres, uint32_t dotsPerInch);
 
 inline constexpr const char* kNothingDrawn = "Die Datei zeichnet nichts";
+
+// The button beside Bohrdatei: the open dialog for a drill file, whose path then fills the
+// field; a dialog closed without a file leaves it as it was.
+void ChooseDrillFileClick(Session& session);
 
 }  // namespace pcb

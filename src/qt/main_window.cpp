@@ -42,6 +42,7 @@
 #include "qt/qt_text.h"
 #include "qt/window_layout.h"
 #include "job/settings_commands.h"
+#include "job/vector_source.h"
 #include "job/size_from_file.h"
 #include "job/source_input.h"
 
@@ -203,6 +204,13 @@ void MainWindow::setStartSource(const std::string& path) {
     return;
   }
   setCurrentSource(ToUtf8(file.absoluteFilePath()));
+  // A drawing brings its own size: BildBreite and BildHöhe from its box, as "Größe aus
+  // Datei" would set them.
+  try {
+    SizeFromDrawingFile(session_, currentSource_);
+  } catch (const std::exception& e) {
+    session_.showStatus(Control::Meldung1, e.what());
+  }
 }
 
 PreviewWindow* MainWindow::openPreview() {
@@ -358,6 +366,9 @@ void MainWindow::bindButton(QPushButton* button) {
   }
   if (button->objectName() == QLatin1String("GroesseAusDatei")) {
     command = [](Session& s) { SizeFromFileClick(s); };
+  }
+  if (button->objectName() == QLatin1String("BohrdateiWaehlen")) {
+    command = [](Session& s) { ChooseDrillFileClick(s); };
   }
   if (command == nullptr) return;
   connect(button, &QPushButton::clicked, this, [this, command] { runCommand(command); });

@@ -143,6 +143,13 @@ inline constexpr auto kPlacements = [] {
       Lbl("SchwelleT", 496, 376, 48, 13, "Schwelle"),
       Edt("Schwelle", 552, 372, 41, 21, 42),
       Btn("GroesseAusDatei", 600, 92, 105, 25, "Größe aus Datei", 43),
+      // the holes of a Gerber layer, below the source's line
+      Lbl("BohrdateiT", 46, 562, 52, 13, "Bohrdatei"),
+      Edt("Bohrdatei", 104, 558, 430, 21, 44),
+      Btn("BohrdateiWaehlen", 540, 556, 30, 25, "…", 45),
+      Lbl("BohrloecherT", 586, 562, 60, 13, "Bohrlöcher"),
+      Cmb("Bohrloecher", 650, 558, 130, 21, 46),
+      Edt("BohrMarke", 786, 558, 41, 21, 47),
   };
 }();
 

@@ -136,7 +136,19 @@ std::size_t ApplySettingsData(WindowModel& model, std::span<const uint8_t> data)
     const std::optional<std::span<const uint8_t>> value =
         pos ? ExtractSettingValue(data, *pos) : std::nullopt;
     if (!value) {
-      if (entry.control == Control::Schwelle) model.setText(entry.control, "");
+      // A file saved before a later line knew nothing of it: that setting is as it starts.
+      switch (entry.control) {
+        case Control::Schwelle:
+        case Control::Bohrdatei:
+        case Control::BohrMarke:
+          model.setText(entry.control, InfoOf(entry.control).startText);
+          break;
+        case Control::Bohrloecher:
+          model.setItemIndex(entry.control, InfoOf(entry.control).startIndex);
+          break;
+        default:
+          break;
+      }
       continue;
     }
     switch (entry.kind) {

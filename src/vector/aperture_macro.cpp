@@ -141,7 +141,8 @@ ShapePart Rotated(ShapePart part, double degrees) {
 
 ShapePart Primitive(int code, const std::vector<double>& m) {
   auto need = [&](std::size_t n) {
-    if (m.size() < n) Fail("Primitiv " + std::to_string(code) + " braucht " + std::to_string(n) + " Werte");
+    if (m.size() < n)
+      Fail("Primitiv " + std::to_string(code) + " braucht " + std::to_string(n) + " Werte");
   };
   auto exposure = [&] { return m[0] != 0; };
   auto rotationAt = [&](std::size_t i) { return i < m.size() ? m[i] : 0.0; };
@@ -161,8 +162,10 @@ ShapePart Primitive(int code, const std::vector<double>& m) {
       const double len = std::hypot(dx, dy);
       if (len > 0 && w > 0) {
         const double nx = -dy / len * w / 2, ny = dx / len * w / 2;
-        part.contours.push_back(PolygonContour({{m[2] - nx, m[3] - ny}, {m[4] - nx, m[5] - ny},
-                                                {m[4] + nx, m[5] + ny}, {m[2] + nx, m[3] + ny}}));
+        part.contours.push_back(PolygonContour({{m[2] - nx, m[3] - ny},
+                                                {m[4] - nx, m[5] - ny},
+                                                {m[4] + nx, m[5] + ny},
+                                                {m[2] + nx, m[3] + ny}}));
       }
       return Rotated(std::move(part), rotationAt(6));
     }
@@ -170,20 +173,24 @@ ShapePart Primitive(int code, const std::vector<double>& m) {
       need(5);
       part.exposed = exposure();
       const double w = m[1], h = m[2];
-      if (w > 0 && h > 0) part.contours.push_back(RectContour(m[3] - w / 2, m[4] - h / 2, m[3] + w / 2, m[4] + h / 2));
+      if (w > 0 && h > 0)
+        part.contours.push_back(
+            RectContour(m[3] - w / 2, m[4] - h / 2, m[3] + w / 2, m[4] + h / 2));
       return Rotated(std::move(part), rotationAt(5));
     }
     case 22: {
       need(5);
       part.exposed = exposure();
-      if (m[1] > 0 && m[2] > 0) part.contours.push_back(RectContour(m[3], m[4], m[3] + m[1], m[4] + m[2]));
+      if (m[1] > 0 && m[2] > 0)
+        part.contours.push_back(RectContour(m[3], m[4], m[3] + m[1], m[4] + m[2]));
       return Rotated(std::move(part), rotationAt(5));
     }
     case 4: {
       need(2);
       part.exposed = exposure();
       const double n = m[1];
-      if (!(n >= 1 && n <= kMostCorners) || n != std::floor(n)) Fail("Umriss mit ungültiger Eckenzahl");
+      if (!(n >= 1 && n <= kMostCorners) || n != std::floor(n))
+        Fail("Umriss mit ungültiger Eckenzahl");
       const std::size_t corners = static_cast<std::size_t>(n);
       need(2 + 2 * (corners + 1));
       std::vector<Vec2> points;
@@ -196,7 +203,8 @@ ShapePart Primitive(int code, const std::vector<double>& m) {
       need(5);
       part.exposed = exposure();
       const double n = m[1];
-      if (!(n >= 3 && n <= kMostCorners) || n != std::floor(n)) Fail("Vieleck mit ungültiger Eckenzahl");
+      if (!(n >= 3 && n <= kMostCorners) || n != std::floor(n))
+        Fail("Vieleck mit ungültiger Eckenzahl");
       const int corners = static_cast<int>(n);
       const double r = m[4] / 2;
       std::vector<Vec2> points;
@@ -233,7 +241,8 @@ ShapePart Primitive(int code, const std::vector<double>& m) {
       if (ro > ri && ri >= 0 && g >= 0 && g < ro) {
         const Contour quarter = ThermalQuarter(ro, ri, g);
         for (int q = 0; q < 4; ++q) {
-          part.contours.push_back(TransformContour(quarter, Compose(Translation(m[0], m[1]), Rotation(90.0 * q))));
+          part.contours.push_back(
+              TransformContour(quarter, Compose(Translation(m[0], m[1]), Rotation(90.0 * q))));
         }
       }
       return Rotated(std::move(part), rotationAt(5));
@@ -271,6 +280,7 @@ std::vector<ShapePart> EvaluateMacro(const ApertureMacro& macro, std::span<const
     }
     const std::vector<std::string_view> fields = SplitCommas(statement);
     const double code = EvaluateMacroExpression(fields[0], vars);
+    if (!(code >= 0 && code <= 99) || code != std::floor(code)) Fail("unbekanntes Primitiv");
     std::vector<double> modifiers;
     for (std::size_t i = 1; i < fields.size(); ++i) {
       const double v = EvaluateMacroExpression(fields[i], vars);

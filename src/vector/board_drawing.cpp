@@ -23,8 +23,8 @@ DrawnObject HoleObject(const DrillHole& hole, double diameter, bool dark) {
 
 }  // namespace
 
-BoardDrawing::BoardDrawing(std::optional<Artwork> layer, const Artwork* outline, const DrillFile* drill,
-                           DrillMarks marks) {
+BoardDrawing::BoardDrawing(std::optional<Artwork> layer, const Artwork* outline,
+                           const DrillFile* drill, DrillMarks marks) {
   Bounds drawn;
   if (layer) {
     objects_ = std::move(layer->objects);

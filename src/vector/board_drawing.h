@@ -23,7 +23,8 @@ struct DrillMarks {
 class BoardDrawing final : public VectorPicture {
  public:
   // `layer` may be absent when `drill` is given. The outline's extent, when given, is the box.
-  BoardDrawing(std::optional<Artwork> layer, const Artwork* outline, const DrillFile* drill, DrillMarks marks);
+  BoardDrawing(std::optional<Artwork> layer, const Artwork* outline, const DrillFile* drill,
+               DrillMarks marks);
 
   DrawingBox box() const override;
   MonoRaster draw(uint32_t width, uint32_t height) const override;

@@ -18,8 +18,8 @@ bool SamePoint(Vec2 a, Vec2 b) { return a.x == b.x && a.y == b.y; }
 double Affine::scale() const { return std::sqrt(std::fabs(xx * yy - xy * yx)); }
 
 Affine Compose(const Affine& o, const Affine& i) {
-  return {o.xx * i.xx + o.xy * i.yx, o.xx * i.xy + o.xy * i.yy,
-          o.yx * i.xx + o.yy * i.yx, o.yx * i.xy + o.yy * i.yy,
+  return {o.xx * i.xx + o.xy * i.yx,        o.xx * i.xy + o.xy * i.yy,
+          o.yx * i.xx + o.yy * i.yx,        o.yx * i.xy + o.yy * i.yy,
           o.xx * i.dx + o.xy * i.dy + o.dx, o.yx * i.dx + o.yy * i.dy + o.dy};
 }
 
@@ -175,7 +175,8 @@ Contour ReversedContour(const Contour& contour) {
 }
 
 std::vector<Vec2> ConvexHull(std::vector<Vec2> p) {
-  std::sort(p.begin(), p.end(), [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  std::sort(p.begin(), p.end(),
+            [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
   p.erase(std::unique(p.begin(), p.end(), SamePoint), p.end());
   if (p.size() < 3) return p;
   auto cross = [](Vec2 o, Vec2 a, Vec2 b) {

@@ -19,8 +19,10 @@ constexpr std::size_t kMostHoles = 500000;
 constexpr long kMostRepeats = 100000;
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -44,7 +46,8 @@ class Reader {
 
  private:
   [[noreturn]] void fail(const std::string& what) const {
-    throw VectorFileError("Excellon-Datei " + name_ + ", Zeile " + std::to_string(line_) + ": " + what);
+    throw VectorFileError("Excellon-Datei " + name_ + ", Zeile " + std::to_string(line_) + ": " +
+                          what);
   }
   void hintUnknown(std::string_view s) {
     const std::string key(s.substr(0, 3));
@@ -56,24 +59,52 @@ class Reader {
   void statement(std::string_view s) {
     if (s.empty()) return;
     if (s[0] == ';') return comment(s.substr(1));
-    if (s == "M48") { header_ = true; return; }
-    if (s == "%" || s == "M95") { header_ = false; return; }
-    if (s == "M30" || s == "M00") { ended_ = true; return; }
+    if (s == "M48") {
+      header_ = true;
+      return;
+    }
+    if (s == "%" || s == "M95") {
+      header_ = false;
+      return;
+    }
+    if (s == "M30" || s == "M00") {
+      ended_ = true;
+      return;
+    }
     if (StartsWith(s, "METRIC") || StartsWith(s, "INCH")) return units(s);
-    if (s == "M71") { setUnit(1.0); return; }
-    if (s == "M72") { setUnit(kMmPerInch); return; }
-    if (StartsWith(s, "FMAT") || StartsWith(s, "VER") || StartsWith(s, "DETECT") || StartsWith(s, "ATC") ||
-        StartsWith(s, "BLKD") || StartsWith(s, "SBK") || StartsWith(s, "TCST") || StartsWith(s, "R,") ||
-        StartsWith(s, "OM") || s == "G90" || s == "G05" || s == "G81" || s == "M47" || StartsWith(s, "M47,") ||
-        StartsWith(s, "G93") || s == "M70" || s == "M97" || s == "M98" || s == "M99") {
+    if (s == "M71") {
+      setUnit(1.0);
+      return;
+    }
+    if (s == "M72") {
+      setUnit(kMmPerInch);
+      return;
+    }
+    if (StartsWith(s, "FMAT") || StartsWith(s, "VER") || StartsWith(s, "DETECT") ||
+        StartsWith(s, "ATC") || StartsWith(s, "BLKD") || StartsWith(s, "SBK") ||
+        StartsWith(s, "TCST") || StartsWith(s, "R,") || StartsWith(s, "OM") || s == "G90" ||
+        s == "G05" || s == "G81" || s == "M47" || StartsWith(s, "M47,") || StartsWith(s, "G93") ||
+        s == "M70" || s == "M97" || s == "M98" || s == "M99") {
       if (s == "G05" || s == "G81") routing_ = false, toolDown_ = false;
       return;
     }
-    if (s == "G91" || s == "ICI,ON" || s == "ICI") { incremental_ = true; return; }
-    if (s == "ICI,OFF") { incremental_ = false; return; }
+    if (s == "G91" || s == "ICI,ON" || s == "ICI") {
+      incremental_ = true;
+      return;
+    }
+    if (s == "ICI,OFF") {
+      incremental_ = false;
+      return;
+    }
     if (s[0] == 'T') return tool(s);
-    if (s == "M15") { toolDown_ = true; return; }
-    if (s == "M16" || s == "M17") { toolDown_ = false; return; }
+    if (s == "M15") {
+      toolDown_ = true;
+      return;
+    }
+    if (s == "M16" || s == "M17") {
+      toolDown_ = false;
+      return;
+    }
     if (s[0] == 'R') return repeat(s);
     if (s[0] == 'G' || s[0] == 'X' || s[0] == 'Y') return motion(s);
     hintUnknown(s);
@@ -103,9 +134,12 @@ class Reader {
     std::size_t comma = s.find(',');
     while (comma != std::string_view::npos) {
       const std::size_t next = s.find(',', comma + 1);
-      const std::string_view field = s.substr(comma + 1, next == std::string_view::npos ? std::string_view::npos : next - comma - 1);
-      if (field == "LZ") leadingKept_ = true;
-      else if (field == "TZ") leadingKept_ = false;
+      const std::string_view field = s.substr(
+          comma + 1, next == std::string_view::npos ? std::string_view::npos : next - comma - 1);
+      if (field == "LZ")
+        leadingKept_ = true;
+      else if (field == "TZ")
+        leadingKept_ = false;
       else if (field.find('.') != std::string_view::npos) {
         // A pattern of zeros such as 000.000 gives the digits before and after the point.
         const std::size_t point = field.find('.');
@@ -119,7 +153,8 @@ class Reader {
 
   double unitMm() {
     if (unitMm_ == 0) {
-      out_.hints.push_back("Hinweis: Excellon-Datei " + name_ + ": keine Einheit (METRIC/INCH) angegeben, Zoll angenommen");
+      out_.hints.push_back("Hinweis: Excellon-Datei " + name_ +
+                           ": keine Einheit (METRIC/INCH) angegeben, Zoll angenommen");
       setUnit(kMmPerInch);
     }
     return unitMm_;
@@ -135,8 +170,6 @@ class Reader {
       value = std::strtod(s.c_str(), &end);
       if (end != s.c_str() + s.size()) fail("Zahl " + s + " ist fehlerhaft");
     } else {
-      const double u = unitMm();
-      (void)u;
       bool negative = false;
       std::size_t i = 0;
       if (d[0] == '+' || d[0] == '-') negative = d[0] == '-', i = 1;
@@ -155,7 +188,8 @@ class Reader {
       if (negative) value = -value;
     }
     value *= unitMm();
-    if (!(std::fabs(value) <= kLargestCoordinateMm)) fail("Koordinate " + s + " liegt außerhalb jeder Platine");
+    if (!(std::fabs(value) <= kLargestCoordinateMm))
+      fail("Koordinate " + s + " liegt außerhalb jeder Platine");
     return value;
   }
 
@@ -171,9 +205,11 @@ class Reader {
       const std::string_view digits = s.substr(c + 1, e - c - 1);
       if (digits.empty()) fail("Werkzeug T" + std::to_string(n) + " ohne Durchmesser");
       // Tool diameters are written with a point; one without is in the coordinates' form.
-      const double d = digits.find('.') != std::string_view::npos ? std::strtod(std::string(digits).c_str(), nullptr) * unitMm()
-                                                                  : number(digits);
-      if (!(d >= 0 && d <= 1000)) fail("Werkzeug T" + std::to_string(n) + " mit ungültigem Durchmesser");
+      const double d = digits.find('.') != std::string_view::npos
+                           ? std::strtod(std::string(digits).c_str(), nullptr) * unitMm()
+                           : number(digits);
+      if (!(d >= 0 && d <= 1000))
+        fail("Werkzeug T" + std::to_string(n) + " mit ungültigem Durchmesser");
       tools_[n] = d;
       if (header_) return;
     }
@@ -193,17 +229,16 @@ class Reader {
   // The X and Y of `s` from `k` on, modal; the rest of the line after them.
   Vec2 coordinates(std::string_view s, std::size_t& k) {
     Vec2 p = incremental_ ? Vec2{} : point_;
-    bool any = false;
     while (k < s.size() && (s[k] == 'X' || s[k] == 'Y')) {
       const char axis = s[k++];
       const std::size_t b = k;
-      while (k < s.size() && ((s[k] >= '0' && s[k] <= '9') || s[k] == '.' || s[k] == '-' || s[k] == '+')) ++k;
+      while (k < s.size() &&
+             ((s[k] >= '0' && s[k] <= '9') || s[k] == '.' || s[k] == '-' || s[k] == '+'))
+        ++k;
       const double v = number(s.substr(b, k - b));
       (axis == 'X' ? p.x : p.y) = v;
-      any = true;
     }
     if (incremental_) p = {point_.x + p.x, point_.y + p.y};
-    (void)any;
     return p;
   }
 
@@ -213,7 +248,8 @@ class Reader {
   }
 
   void add(DrillHole h) {
-    if (out_.holes.size() >= kMostHoles) fail("die Datei beschreibt mehr als " + std::to_string(kMostHoles) + " Bohrungen");
+    if (out_.holes.size() >= kMostHoles)
+      fail("die Datei beschreibt mehr als " + std::to_string(kMostHoles) + " Bohrungen");
     out_.holes.push_back(h);
   }
 
@@ -225,11 +261,16 @@ class Reader {
       int n = 0;
       while (k < s.size() && s[k] >= '0' && s[k] <= '9' && n < 1000) n = n * 10 + (s[k++] - '0');
       g = n;
-      if (n == 0) routing_ = true, toolDown_ = false;
-      else if (n == 1) routing_ = true;
-      else if (n == 5 || n == 81) routing_ = false;
-      else if (n == 90) incremental_ = false;
-      else if (n == 91) incremental_ = true;
+      if (n == 0)
+        routing_ = true, toolDown_ = false;
+      else if (n == 1)
+        routing_ = true;
+      else if (n == 5 || n == 81)
+        routing_ = false;
+      else if (n == 90)
+        incremental_ = false;
+      else if (n == 91)
+        incremental_ = true;
       else if (n == 2 || n == 3) {
         hintUnknown("G0" + std::to_string(n) + " (als Gerade gefräst)");
         routing_ = true;
@@ -262,13 +303,16 @@ class Reader {
   void repeat(std::string_view s) {
     std::size_t k = 1;
     long n = 0;
-    while (k < s.size() && s[k] >= '0' && s[k] <= '9' && n <= kMostRepeats) n = n * 10 + (s[k++] - '0');
+    while (k < s.size() && s[k] >= '0' && s[k] <= '9' && n <= kMostRepeats)
+      n = n * 10 + (s[k++] - '0');
     if (n > kMostRepeats) fail("zu viele Wiederholungen");
     Vec2 step{};
     while (k < s.size() && (s[k] == 'X' || s[k] == 'Y')) {
       const char axis = s[k++];
       const std::size_t b = k;
-      while (k < s.size() && ((s[k] >= '0' && s[k] <= '9') || s[k] == '.' || s[k] == '-' || s[k] == '+')) ++k;
+      while (k < s.size() &&
+             ((s[k] >= '0' && s[k] <= '9') || s[k] == '.' || s[k] == '-' || s[k] == '+'))
+        ++k;
       (axis == 'X' ? step.x : step.y) = number(s.substr(b, k - b));
     }
     const double d = diameter();
@@ -296,11 +340,14 @@ class Reader {
 
 }  // namespace
 
-DrillFile ReadExcellon(std::string_view text, const std::string& fileName) { return Reader(text, fileName).read(); }
+DrillFile ReadExcellon(std::string_view text, const std::string& fileName) {
+  return Reader(text, fileName).read();
+}
 
 bool LooksLikeExcellon(std::string_view bytes) {
   const std::string_view head = bytes.substr(0, 4096);
-  if (head.find('\0') != std::string_view::npos || head.find('*') != std::string_view::npos) return false;
+  if (head.find('\0') != std::string_view::npos || head.find('*') != std::string_view::npos)
+    return false;
   std::size_t start = 0;
   while (start < head.size()) {
     std::size_t end = head.find('\n', start);
@@ -308,7 +355,8 @@ bool LooksLikeExcellon(std::string_view bytes) {
     const std::string_view line = Trim(head.substr(start, end - start));
     start = end + 1;
     if (line.empty() || line[0] == ';') continue;
-    if (line == "M48" || line == "M71" || line == "M72" || StartsWith(line, "METRIC") || StartsWith(line, "INCH")) {
+    if (line == "M48" || line == "M71" || line == "M72" || StartsWith(line, "METRIC") ||
+        StartsWith(line, "INCH")) {
       return true;
     }
     return line.size() >= 3 && line[0] == 'T' && line[1] >= '0' && line[1] <= '9' &&

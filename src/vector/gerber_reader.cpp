@@ -72,7 +72,8 @@ class Reader {
     if (inRegion_) fail(regionLine_, "der Bereich (G36) wird nicht mit G37 geschlossen");
     while (!sinks_.empty()) {
       if (sinks_.back().kind == Sink::Kind::Block) {
-        fail(sinks_.back().line, "die Blockblende D" + std::to_string(sinks_.back().apertureNumber) +
+        fail(sinks_.back().line, "die Blockblende D" +
+                                     std::to_string(sinks_.back().apertureNumber) +
                                      " wird nicht mit %AB% geschlossen");
       }
       closeStepRepeat();
@@ -87,10 +88,12 @@ class Reader {
  private:
   // --- places and messages ---------------------------------------------------------------
   int lineAt(std::size_t p) const {
-    return static_cast<int>(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), p) - lineStarts_.begin());
+    return static_cast<int>(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), p) -
+                            lineStarts_.begin());
   }
   [[noreturn]] void fail(int line, const std::string& what) const {
-    throw VectorFileError("Gerber-Datei " + name_ + ", Zeile " + std::to_string(line) + ": " + what);
+    throw VectorFileError("Gerber-Datei " + name_ + ", Zeile " + std::to_string(line) + ": " +
+                          what);
   }
   [[noreturn]] void fail(const std::string& what) const { fail(line_, what); }
   void hintUnknown(const std::string& command) {
@@ -100,8 +103,8 @@ class Reader {
   }
 
   void skipBlank() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r' ||
-                                   text_[pos_] == '\t')) {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' ||
+                                   text_[pos_] == '\r' || text_[pos_] == '\t')) {
       ++pos_;
     }
   }
@@ -123,7 +126,9 @@ class Reader {
     const std::string_view word = text_.substr(pos_, end - pos_);
     pos_ = end + 1;
     if (word.size() >= 3 && word[0] == 'G' && word[1] == '0' && word[2] == '4') return;  // comment
-    if (word.size() >= 2 && word[0] == 'G' && word[1] == '4' && (word.size() == 2 || word[2] < '0' || word[2] > '9')) return;
+    if (word.size() >= 2 && word[0] == 'G' && word[1] == '4' &&
+        (word.size() == 2 || word[2] < '0' || word[2] > '9'))
+      return;
     dataWord(WithoutBlanks(word));
   }
 
@@ -162,26 +167,37 @@ class Reader {
     const std::string rest = w.substr(2);
     if (code == "FS") return formatStatement(rest);
     if (code == "MO") {
-      if (rest == "MM") unitMm_ = 1;
-      else if (rest == "IN") unitMm_ = kMmPerInch;
-      else fail("die Einheit (%MO) ist weder MM noch IN");
+      if (rest == "MM")
+        unitMm_ = 1;
+      else if (rest == "IN")
+        unitMm_ = kMmPerInch;
+      else
+        fail("die Einheit (%MO) ist weder MM noch IN");
       return;
     }
     if (code == "AD") return defineAperture(rest);
     if (code == "AB") return blockAperture(rest);
     if (code == "SR") return stepRepeat(rest);
     if (code == "LP") {
-      if (rest == "D") dark_ = true;
-      else if (rest == "C") dark_ = false;
-      else fail("die Polarität (%LP) ist weder D noch C");
+      if (rest == "D")
+        dark_ = true;
+      else if (rest == "C")
+        dark_ = false;
+      else
+        fail("die Polarität (%LP) ist weder D noch C");
       return;
     }
     if (code == "LM") {
-      if (rest == "N") mirrorX_ = mirrorY_ = false;
-      else if (rest == "X") mirrorX_ = true, mirrorY_ = false;
-      else if (rest == "Y") mirrorX_ = false, mirrorY_ = true;
-      else if (rest == "XY") mirrorX_ = mirrorY_ = true;
-      else fail("die Spiegelung (%LM) ist fehlerhaft");
+      if (rest == "N")
+        mirrorX_ = mirrorY_ = false;
+      else if (rest == "X")
+        mirrorX_ = true, mirrorY_ = false;
+      else if (rest == "Y")
+        mirrorX_ = false, mirrorY_ = true;
+      else if (rest == "XY")
+        mirrorX_ = mirrorY_ = true;
+      else
+        fail("die Spiegelung (%LM) ist fehlerhaft");
       return;
     }
     if (code == "LR") {
@@ -194,30 +210,75 @@ class Reader {
       return;
     }
     if (code == "IP") {
-      if (rest == "NEG") art_.negative = true;
-      else if (rest == "POS") art_.negative = false;
-      else fail("die Bildpolarität (%IP) ist fehlerhaft");
+      if (rest == "NEG")
+        art_.negative = true;
+      else if (rest == "POS")
+        art_.negative = false;
+      else
+        fail("die Bildpolarität (%IP) ist fehlerhaft");
       return;
     }
     // Attributes and statements that do not change what is drawn.
-    if (code == "TF" || code == "TA" || code == "TO" || code == "TD" || code == "IN" || code == "LN" ||
-        code == "AS" || code == "IJ" || code == "IO" || code == "PF" || code == "KO") {
+    if (code == "TF" || code == "TA" || code == "TO" || code == "TD" || code == "IN" ||
+        code == "LN" || code == "AS" || code == "IJ" || code == "IO" || code == "PF" ||
+        code == "KO") {
       return;
     }
-    if (code == "MI" || code == "SF" || code == "OF" || code == "IR") {
-      static constexpr std::string_view kIdentity[] = {"", "0", "A0", "B0", "A0B0", "A1", "B1", "A1B1",
-                                                       "A0.0B0.0", "A1.0B1.0", "A0B0C0", "0.0"};
-      const bool identity = std::find(std::begin(kIdentity), std::end(kIdentity), rest) != std::end(kIdentity);
-      if (!identity) hintUnknown("%" + code + " (nicht angewandt)");
+    if (code == "MI" || code == "SF" || code == "OF") return imageStatement(code, rest);
+    if (code == "IR") {
+      const double turn = decimal(rest, "die Bilddrehung (%IR)");
+      if (turn != 0 && turn != 90 && turn != 180 && turn != 270)
+        fail("die Bilddrehung (%IR) ist nicht 0, 90, 180 oder 270");
+      imageTurn_ = turn;
       return;
     }
     hintUnknown("%" + code);
   }
 
+  // The older image statements: A and B values for the x and y axes.
+  void imageStatement(const std::string& code, const std::string& rest) {
+    double a = code == "SF" ? 1 : 0, b = a;
+    std::size_t k = 0;
+    while (k < rest.size()) {
+      const char axis = rest[k++];
+      const std::size_t from = k;
+      while (k < rest.size() && rest[k] != 'A' && rest[k] != 'B') ++k;
+      const double v = decimal(rest.substr(from, k - from), "%" + code);
+      if (axis == 'A')
+        a = v;
+      else if (axis == 'B')
+        b = v;
+      else
+        fail("%" + code + " ist fehlerhaft");
+    }
+    if (code == "MI") imageMirrorX_ = a != 0, imageMirrorY_ = b != 0;
+    if (code == "SF") {
+      if (!(a > 0 && b > 0 && a <= 1000 && b <= 1000)) fail("die Skalierung (%SF) ist fehlerhaft");
+      imageScaleX_ = a, imageScaleY_ = b;
+    }
+    if (code == "OF") {
+      if (!(std::fabs(a) <= 1000 && std::fabs(b) <= 1000)) fail("der Versatz (%OF) ist fehlerhaft");
+      imageOffset_ = {a * unitMm(), b * unitMm()};
+    }
+  }
+
+  // What the older image statements do to every object: mirrored, scaled, turned, moved.
+  Affine imageMap() const {
+    const Affine mirror{imageMirrorX_ ? -1.0 : 1.0, 0, 0, imageMirrorY_ ? -1.0 : 1.0, 0, 0};
+    const Affine scale{imageScaleX_, 0, 0, imageScaleY_, 0, 0};
+    return Compose(Translation(imageOffset_.x, imageOffset_.y),
+                   Compose(Rotation(imageTurn_), Compose(scale, mirror)));
+  }
+  bool imageMoved() const {
+    return imageMirrorX_ || imageMirrorY_ || imageScaleX_ != 1 || imageScaleY_ != 1 ||
+           imageTurn_ != 0 || imageOffset_.x != 0 || imageOffset_.y != 0;
+  }
+
   double decimal(const std::string& s, const std::string& what) const {
     char* end = nullptr;
     const double v = std::strtod(s.c_str(), &end);
-    if (s.empty() || end != s.c_str() + s.size() || !std::isfinite(v)) fail(what + " ist fehlerhaft");
+    if (s.empty() || end != s.c_str() + s.size() || !std::isfinite(v))
+      fail(what + " ist fehlerhaft");
     return v;
   }
 
@@ -229,15 +290,27 @@ class Reader {
     auto bad = [&] { fail("das Zahlenformat (%FS" + s + ") ist fehlerhaft"); };
     for (; i < s.size() && s[i] != 'X'; ++i) {
       switch (s[i]) {
-        case 'L': trailingOmitted_ = false; break;
-        case 'T': trailingOmitted_ = true; break;
-        case 'D': break;
-        case 'A': incremental_ = false; break;
-        case 'I': incremental_ = true; break;
-        case 'N': case 'G': case 'M':
+        case 'L':
+          trailingOmitted_ = false;
+          break;
+        case 'T':
+          trailingOmitted_ = true;
+          break;
+        case 'D':
+          break;
+        case 'A':
+          incremental_ = false;
+          break;
+        case 'I':
+          incremental_ = true;
+          break;
+        case 'N':
+        case 'G':
+        case 'M':
           if (i + 1 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '9') ++i;
           break;
-        default: bad();
+        default:
+          bad();
       }
     }
     auto digitsAt = [&](char axis, int& whole, int& fraction) {
@@ -255,7 +328,8 @@ class Reader {
   double unitMm() {
     if (unitMm_ == 0) {
       unitMm_ = kMmPerInch;
-      art_.hints.push_back("Hinweis: Gerber-Datei " + name_ + ": keine Einheit (%MO) angegeben, Zoll angenommen");
+      art_.hints.push_back("Hinweis: Gerber-Datei " + name_ +
+                           ": keine Einheit (%MO) angegeben, Zoll angenommen");
     }
     return unitMm_;
   }
@@ -288,7 +362,8 @@ class Reader {
       if (negative) value = -value;
     }
     value *= unitMm();
-    if (!(std::fabs(value) <= kLargestCoordinateMm)) fail("Koordinate " + std::string(digits) + " liegt außerhalb jeder Platine");
+    if (!(std::fabs(value) <= kLargestCoordinateMm))
+      fail("Koordinate " + std::string(digits) + " liegt außerhalb jeder Platine");
     return value;
   }
 
@@ -305,7 +380,8 @@ class Reader {
     };
     auto integer = [&](char letter) {
       const std::string n = number(false);
-      if (n.empty() || n.size() > 9 || n[0] == '-' || n[0] == '+') fail(std::string("Befehl ") + letter + " ohne Nummer");
+      if (n.empty() || n.size() > 9 || n[0] == '-' || n[0] == '+')
+        fail(std::string("Befehl ") + letter + " ohne Nummer");
       return std::atoi(n.c_str());
     };
     while (k < w.size()) {
@@ -314,20 +390,46 @@ class Reader {
         case 'G': {
           const int g = integer('G');
           switch (g) {
-            case 1: interpolation_ = Interpolation::Linear; break;
-            case 2: interpolation_ = Interpolation::Clockwise; break;
-            case 3: interpolation_ = Interpolation::CounterClockwise; break;
-            case 4: return;  // the rest of the word is a comment
-            case 36: beginRegion(); break;
-            case 37: endRegion(); break;
-            case 54: case 55: break;
-            case 70: unitMm_ = kMmPerInch; break;
-            case 71: unitMm_ = 1; break;
-            case 74: multiQuadrant_ = false; break;
-            case 75: multiQuadrant_ = true; break;
-            case 90: incremental_ = false; break;
-            case 91: incremental_ = true; break;
-            default: hintUnknown(Code('G', g));
+            case 1:
+              interpolation_ = Interpolation::Linear;
+              break;
+            case 2:
+              interpolation_ = Interpolation::Clockwise;
+              break;
+            case 3:
+              interpolation_ = Interpolation::CounterClockwise;
+              break;
+            case 4:
+              return;  // the rest of the word is a comment
+            case 36:
+              beginRegion();
+              break;
+            case 37:
+              endRegion();
+              break;
+            case 54:
+            case 55:
+              break;
+            case 70:
+              unitMm_ = kMmPerInch;
+              break;
+            case 71:
+              unitMm_ = 1;
+              break;
+            case 74:
+              multiQuadrant_ = false;
+              break;
+            case 75:
+              multiQuadrant_ = true;
+              break;
+            case 90:
+              incremental_ = false;
+              break;
+            case 91:
+              incremental_ = true;
+              break;
+            default:
+              hintUnknown(Code('G', g));
           }
           break;
         }
@@ -352,11 +454,21 @@ class Reader {
           if (m != 1) hintUnknown(Code('M', m));
           break;
         }
-        case 'N': integer('N'); break;
-        case 'X': x = number(true); break;
-        case 'Y': y = number(true); break;
-        case 'I': i = number(true); break;
-        case 'J': j = number(true); break;
+        case 'N':
+          integer('N');
+          break;
+        case 'X':
+          x = number(true);
+          break;
+        case 'Y':
+          y = number(true);
+          break;
+        case 'I':
+          i = number(true);
+          break;
+        case 'J':
+          j = number(true);
+          break;
         default:
           hintUnknown(std::string(1, letter));
           return;
@@ -418,7 +530,8 @@ class Reader {
         const Vec2 c{from.x + sx * std::fabs(offset.x), from.y + sy * std::fabs(offset.y)};
         const PathStep s{to, true, ccw, c};
         if (std::fabs(ArcSweep(from, s)) > kPi / 2 + 1e-6) continue;
-        const double mismatch = std::fabs(std::hypot(from.x - c.x, from.y - c.y) - std::hypot(to.x - c.x, to.y - c.y));
+        const double mismatch =
+            std::fabs(std::hypot(from.x - c.x, from.y - c.y) - std::hypot(to.x - c.x, to.y - c.y));
         if (!best || mismatch < bestMismatch) best = s, bestMismatch = mismatch;
       }
     }
@@ -449,19 +562,24 @@ class Reader {
     if (s.empty() || s[0] != 'D') fail("die Blendendefinition (%AD) ist fehlerhaft");
     std::size_t k = 1;
     int number = 0;
-    while (k < s.size() && s[k] >= '0' && s[k] <= '9' && number < 100000000) number = number * 10 + (s[k++] - '0');
+    while (k < s.size() && s[k] >= '0' && s[k] <= '9' && number < 100000000)
+      number = number * 10 + (s[k++] - '0');
     if (k == 1 || number < 10) fail("die Blendendefinition (%AD) hat keine gültige Nummer");
     const std::size_t comma = s.find(',', k);
-    const std::string name = s.substr(k, comma == std::string::npos ? std::string::npos : comma - k);
-    const std::vector<double> v = comma == std::string::npos ? std::vector<double>{} : apertureValues(s, comma + 1, number);
+    const std::string name =
+        s.substr(k, comma == std::string::npos ? std::string::npos : comma - k);
+    const std::vector<double> v =
+        comma == std::string::npos ? std::vector<double>{} : apertureValues(s, comma + 1, number);
     const double u = unitMm();
     for (double value : v) {
-      if (!(std::fabs(value * u) <= kLargestCoordinateMm)) fail("die Blende D" + std::to_string(number) + " ist zu groß");
+      if (!(std::fabs(value * u) <= kLargestCoordinateMm))
+        fail("die Blende D" + std::to_string(number) + " ist zu groß");
     }
     Aperture a;
     auto bad = [&] { fail("die Blende D" + std::to_string(number) + " ist fehlerhaft (%AD)"); };
     auto withHole = [&](ShapePart part, std::size_t holeAt) {
-      if (v.size() > holeAt && v[holeAt] > 0) part.contours.push_back(CircleContour({0, 0}, v[holeAt] * u / 2, false));
+      if (v.size() > holeAt && v[holeAt] > 0)
+        part.contours.push_back(CircleContour({0, 0}, v[holeAt] * u / 2, false));
       a.parts.push_back(std::move(part));
     };
     if (name == "C") {
@@ -483,7 +601,9 @@ class Reader {
       p.contours.push_back(ObroundContour(v[0] * u, v[1] * u));
       withHole(std::move(p), 2);
     } else if (name == "P") {
-      if (v.size() < 2 || v.size() > 4 || v[0] < 0 || v[1] < 3 || v[1] > 12 || v[1] != std::floor(v[1])) bad();
+      if (v.size() < 2 || v.size() > 4 || v[0] < 0 || v[1] < 3 || v[1] > 12 ||
+          v[1] != std::floor(v[1]))
+        bad();
       const int n = static_cast<int>(v[1]);
       const double r = v[0] * u / 2, rot = v.size() > 2 ? v[2] : 0.0;
       std::vector<Vec2> points;
@@ -496,7 +616,9 @@ class Reader {
       withHole(std::move(p), 3);
     } else {
       const auto macro = macros_.find(name);
-      if (macro == macros_.end()) fail("das Makro " + name + " der Blende D" + std::to_string(number) + " ist nicht definiert");
+      if (macro == macros_.end())
+        fail("das Makro " + name + " der Blende D" + std::to_string(number) +
+             " ist nicht definiert");
       std::vector<ShapePart> parts;
       try {
         parts = EvaluateMacro(macro->second, v);
@@ -602,7 +724,8 @@ class Reader {
   void closeContour() {
     if (contour_ && !contour_->steps.empty()) {
       const Vec2 end = contour_->steps.back().to;
-      if (end.x != contour_->start.x || end.y != contour_->start.y) contour_->steps.push_back(LineTo(contour_->start));
+      if (end.x != contour_->start.x || end.y != contour_->start.y)
+        contour_->steps.push_back(LineTo(contour_->start));
       region_.contours.push_back(std::move(*contour_));
     }
     contour_.reset();
@@ -620,13 +743,23 @@ class Reader {
 
   // --- blocks and step and repeat ----------------------------------------------------------
   void emit(DrawnObject&& o) {
-    if (++objectCount_ > kMostObjects) fail("die Datei beschreibt mehr als " + std::to_string(kMostObjects) + " Objekte");
-    (sinks_.empty() ? art_.objects : sinks_.back().objects).push_back(std::move(o));
+    if (++objectCount_ > kMostObjects)
+      fail("die Datei beschreibt mehr als " + std::to_string(kMostObjects) + " Objekte");
+    if (!sinks_.empty()) {
+      sinks_.back().objects.push_back(std::move(o));
+      return;
+    }
+    if (imageMoved()) {
+      const Affine map = imageMap();
+      for (ShapePart& p : o.parts) p = TransformPart(p, map);
+    }
+    art_.objects.push_back(std::move(o));
   }
 
   void blockAperture(const std::string& rest) {
     if (rest.empty()) {
-      if (sinks_.empty() || sinks_.back().kind != Sink::Kind::Block) fail("%AB schließt keine offene Blockblende");
+      if (sinks_.empty() || sinks_.back().kind != Sink::Kind::Block)
+        fail("%AB schließt keine offene Blockblende");
       Sink s = std::move(sinks_.back());
       sinks_.pop_back();
       Aperture a;
@@ -637,8 +770,10 @@ class Reader {
     }
     int number = 0;
     std::size_t k = 1;
-    while (k < rest.size() && rest[k] >= '0' && rest[k] <= '9' && number < 100000000) number = number * 10 + (rest[k++] - '0');
-    if (rest[0] != 'D' || k != rest.size() || number < 10) fail("die Blockblende (%AB) ist fehlerhaft");
+    while (k < rest.size() && rest[k] >= '0' && rest[k] <= '9' && number < 100000000)
+      number = number * 10 + (rest[k++] - '0');
+    if (rest[0] != 'D' || k != rest.size() || number < 10)
+      fail("die Blockblende (%AB) ist fehlerhaft");
     if (sinks_.size() > 50) fail("Blockblenden zu tief geschachtelt");
     Sink s{Sink::Kind::Block, {}};
     s.apertureNumber = number;
@@ -653,20 +788,25 @@ class Reader {
     double stepX = 0, stepY = 0;
     std::size_t k = 0;
     auto field = [&](char letter) {
-      if (k >= rest.size() || rest[k] != letter) fail("Schritt und Wiederholung (%SR) ist fehlerhaft");
+      if (k >= rest.size() || rest[k] != letter)
+        fail("Schritt und Wiederholung (%SR) ist fehlerhaft");
       ++k;
       const std::size_t b = k;
-      while (k < rest.size() && (std::isdigit(static_cast<unsigned char>(rest[k])) || rest[k] == '.' || rest[k] == '-' || rest[k] == '+')) ++k;
+      while (k < rest.size() && (std::isdigit(static_cast<unsigned char>(rest[k])) ||
+                                 rest[k] == '.' || rest[k] == '-' || rest[k] == '+'))
+        ++k;
       return rest.substr(b, k - b);
     };
     const double x = decimal(field('X'), "die Wiederholung X (%SR)");
     const double y = decimal(field('Y'), "die Wiederholung Y (%SR)");
     if (k < rest.size()) stepX = decimal(field('I'), "der Schritt I (%SR)") * unitMm();
     if (k < rest.size()) stepY = decimal(field('J'), "der Schritt J (%SR)") * unitMm();
-    if (!(x >= 1 && y >= 1 && x * y <= double(kMostObjects)) || x != std::floor(x) || y != std::floor(y)) {
+    if (!(x >= 1 && y >= 1 && x * y <= double(kMostObjects)) || x != std::floor(x) ||
+        y != std::floor(y)) {
       fail("Schritt und Wiederholung (%SR) mit ungültiger Anzahl");
     }
-    if (!(std::fabs(stepX * x) <= kLargestCoordinateMm && std::fabs(stepY * y) <= kLargestCoordinateMm)) {
+    if (!(std::fabs(stepX * x) <= kLargestCoordinateMm &&
+          std::fabs(stepY * y) <= kLargestCoordinateMm)) {
       fail("Schritt und Wiederholung (%SR) reicht außerhalb jeder Platine");
     }
     countX = static_cast<int>(x), countY = static_cast<int>(y);
@@ -713,6 +853,9 @@ class Reader {
   bool multiQuadrant_ = false;
   bool dark_ = true, mirrorX_ = false, mirrorY_ = false;
   double rotation_ = 0, scale_ = 1;
+  bool imageMirrorX_ = false, imageMirrorY_ = false;
+  double imageScaleX_ = 1, imageScaleY_ = 1, imageTurn_ = 0;
+  Vec2 imageOffset_;
 
   bool inRegion_ = false;
   int regionLine_ = 0;
@@ -725,13 +868,17 @@ class Reader {
 
 }  // namespace
 
-Artwork ReadGerber(std::string_view text, const std::string& fileName) { return Reader(text, fileName).read(); }
+Artwork ReadGerber(std::string_view text, const std::string& fileName) {
+  return Reader(text, fileName).read();
+}
 
 bool LooksLikeGerber(std::string_view bytes) {
   const std::string_view head = bytes.substr(0, 4096);
   if (head.find('\0') != std::string_view::npos) return false;
   std::size_t i = 0;
-  while (i < head.size() && (head[i] == ' ' || head[i] == '\r' || head[i] == '\n' || head[i] == '\t')) ++i;
+  while (i < head.size() &&
+         (head[i] == ' ' || head[i] == '\r' || head[i] == '\n' || head[i] == '\t'))
+    ++i;
   const std::string_view start = head.substr(i);
   if (start.rfind("%FS", 0) == 0 || start.rfind("%MO", 0) == 0 || start.rfind("%TF", 0) == 0 ||
       start.rfind("G04", 0) == 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "base/parallel.h"
@@ -21,9 +22,17 @@ struct Edge {
   int32_t winding;
 };
 
+// A circle (an ellipse where the two axes are scaled apart) in dots, drawn from its
+// equation instead of chords: pads, vias and holes are most of a board's objects.
+struct Disc {
+  double cx, cy, rx, ry;
+  int32_t rowFirst, rowLast;
+};
+
 struct FlatPart {
   bool exposed = true;
   std::vector<Edge> edges;  // by rowFirst
+  std::optional<Disc> disc;
 };
 
 struct FlatObject {
@@ -35,6 +44,39 @@ struct FlatObject {
 class EdgeMaker {
  public:
   EdgeMaker(const DotMapping& m, int32_t height) : m_(m), height_(height) {}
+
+  // The part as a disc when it is one circle: a round flash or a round pen that does not move.
+  std::optional<Disc> discOf(const ShapePart& part) const {
+    Vec2 centre;
+    double radius = 0;
+    if (!part.isStroke && part.contours.size() == 1 && part.contours[0].steps.size() == 1) {
+      const Contour& c = part.contours[0];
+      const PathStep& s = c.steps[0];
+      if (!s.arc || s.to.x != c.start.x || s.to.y != c.start.y) return std::nullopt;
+      centre = s.centre;
+      radius = std::hypot(c.start.x - s.centre.x, c.start.y - s.centre.y);
+    } else if (part.isStroke && part.contours.empty() && part.stroke.pen.steps.empty() &&
+               !part.stroke.path.arc && part.stroke.path.to.x == part.stroke.start.x &&
+               part.stroke.path.to.y == part.stroke.start.y) {
+      centre = part.stroke.start;
+      radius = part.stroke.penRadius;
+    } else {
+      return std::nullopt;
+    }
+    const Vec2 c = toDots(centre);
+    const double rx = radius * std::fabs(m_.dotsPerMmX), ry = radius * std::fabs(m_.dotsPerMmY);
+    if (!(rx > 0) || !(ry > 0) || !std::isfinite(c.x) || !std::isfinite(c.y) ||
+        !std::isfinite(rx) || !std::isfinite(ry)) {
+      return std::nullopt;
+    }
+    // Rows whose centre lies in [cy − ry, cy + ry), as for the edges of a polygon.
+    const double first = std::max(std::ceil(c.y - ry - 0.5), 0.0);
+    const double last = std::min(std::ceil(c.y + ry - 0.5) - 1, static_cast<double>(height_ - 1));
+    Disc d{c.x, c.y, rx, ry, 0, -1};
+    if (first <= last)
+      d.rowFirst = static_cast<int32_t>(first), d.rowLast = static_cast<int32_t>(last);
+    return d;
+  }
 
   // A closed polygon of points in millimetres.
   void addPolygon(std::span<const Vec2> points, std::vector<Edge>& edges) const {
@@ -49,7 +91,9 @@ class EdgeMaker {
   }
 
  private:
-  Vec2 toDots(Vec2 p) const { return {(p.x - m_.left) * m_.dotsPerMmX, (m_.top - p.y) * m_.dotsPerMmY}; }
+  Vec2 toDots(Vec2 p) const {
+    return {(p.x - m_.left) * m_.dotsPerMmX, (m_.top - p.y) * m_.dotsPerMmY};
+  }
 
   void addEdge(Vec2 a, Vec2 b, std::vector<Edge>& edges) const {
     if (a.y == b.y || !std::isfinite(a.y) || !std::isfinite(b.y) || !std::isfinite(a.x) ||
@@ -84,7 +128,8 @@ void AddStadium(Vec2 a, Vec2 b, double r, double tolerance, std::vector<Vec2>& o
   const double dir = len > 0 ? std::atan2(b.y - a.y, b.x - a.x) : 0.0;
   int halfChords = 1;
   if (r > tolerance) {
-    halfChords = static_cast<int>(std::clamp(std::ceil(kPi / (2 * std::acos(1 - tolerance / r))), 2.0, 8192.0));
+    halfChords = static_cast<int>(
+        std::clamp(std::ceil(kPi / (2 * std::acos(1 - tolerance / r))), 2.0, 8192.0));
   } else {
     halfChords = 2;
   }
@@ -99,13 +144,25 @@ void AddStadium(Vec2 a, Vec2 b, double r, double tolerance, std::vector<Vec2>& o
 }
 
 FlatObject Flatten(const DrawnObject& object, bool negative, const EdgeMaker& maker,
-                   double tolerance, int32_t height) {
+                   double tolerance) {
   FlatObject flat;
   flat.dark = object.dark != negative;
   std::vector<Vec2> points, path;
   for (const ShapePart& part : object.parts) {
     FlatPart fp;
     fp.exposed = part.exposed;
+    if (std::optional<Disc> disc = maker.discOf(part)) {
+      if (disc->rowFirst > disc->rowLast) continue;
+      if (flat.rowLast < flat.rowFirst) {
+        flat.rowFirst = disc->rowFirst, flat.rowLast = disc->rowLast;
+      } else {
+        flat.rowFirst = std::min(flat.rowFirst, disc->rowFirst);
+        flat.rowLast = std::max(flat.rowLast, disc->rowLast);
+      }
+      fp.disc = disc;
+      flat.parts.push_back(std::move(fp));
+      continue;
+    }
     for (const Contour& c : part.contours) {
       points.clear();
       FlattenContour(c, tolerance, points);
@@ -147,7 +204,6 @@ FlatObject Flatten(const DrawnObject& object, bool negative, const EdgeMaker& ma
     // edges draws nothing.
     if (!fp.edges.empty()) flat.parts.push_back(std::move(fp));
   }
-  (void)height;
   return flat;
 }
 
@@ -166,7 +222,8 @@ void FillRun(uint8_t* row, int32_t x0, int32_t x1, bool dark) {
     return;
   }
   row[b0] = dark ? (row[b0] | head) : (row[b0] & static_cast<uint8_t>(~head));
-  if (b1 > b0 + 1) std::memset(row + b0 + 1, dark ? 0xFF : 0x00, static_cast<std::size_t>(b1 - b0 - 1));
+  if (b1 > b0 + 1)
+    std::memset(row + b0 + 1, dark ? 0xFF : 0x00, static_cast<std::size_t>(b1 - b0 - 1));
   row[b1] = dark ? (row[b1] | tail) : (row[b1] & static_cast<uint8_t>(~tail));
 }
 
@@ -207,11 +264,25 @@ void SpansOfRow(std::span<const Edge* const> active, int32_t row, int32_t width,
   }
 }
 
+// The dots of a disc's row whose centre x + ½ lies in [cx − half, cx + half).
+void DiscSpan(const Disc& d, int32_t row, int32_t width, std::vector<Span>& spans) {
+  spans.clear();
+  if (row < d.rowFirst || row > d.rowLast) return;
+  const double t = (row + 0.5 - d.cy) / d.ry;
+  const double half = d.rx * std::sqrt(std::max(0.0, 1 - t * t));
+  const double b = std::ceil(d.cx - half - 0.5), e = std::ceil(d.cx + half - 0.5);
+  const int32_t bi = static_cast<int32_t>(std::clamp(b, 0.0, static_cast<double>(width)));
+  const int32_t ei = static_cast<int32_t>(std::clamp(e, 0.0, static_cast<double>(width)));
+  if (bi < ei) spans.push_back({bi, ei});
+}
+
 void Unite(std::vector<Span>& into, const std::vector<Span>& add, std::vector<Span>& scratch) {
   scratch.clear();
   std::size_t i = 0, j = 0;
   while (i < into.size() || j < add.size()) {
-    const Span s = (j == add.size() || (i < into.size() && into[i].begin <= add[j].begin)) ? into[i++] : add[j++];
+    const Span s = (j == add.size() || (i < into.size() && into[i].begin <= add[j].begin))
+                       ? into[i++]
+                       : add[j++];
     if (!scratch.empty() && scratch.back().end >= s.begin) {
       scratch.back().end = std::max(scratch.back().end, s.end);
     } else {
@@ -262,7 +333,8 @@ class ActiveEdges {
   std::vector<const Edge*> active_;
 };
 
-void DrawBand(std::span<const FlatObject> objects, int32_t band0, int32_t band1, MonoRaster& raster) {
+void DrawBand(std::span<const FlatObject> objects, int32_t band0, int32_t band1,
+              MonoRaster& raster) {
   const int32_t width = static_cast<int32_t>(raster.width());
   std::vector<Crossing> crossings;
   std::vector<Span> spans, cover, scratch;
@@ -275,8 +347,12 @@ void DrawBand(std::span<const FlatObject> objects, int32_t band0, int32_t band1,
     for (int32_t row = r0; row <= r1; ++row) {
       cover.clear();
       for (std::size_t p = 0; p < object.parts.size(); ++p) {
-        if (row > r0) parts[p].advance(row);
-        SpansOfRow(parts[p].active(), row, width, crossings, spans);
+        if (const std::optional<Disc>& disc = object.parts[p].disc) {
+          DiscSpan(*disc, row, width, spans);
+        } else {
+          if (row > r0) parts[p].advance(row);
+          SpansOfRow(parts[p].active(), row, width, crossings, spans);
+        }
         if (object.parts[p].exposed) {
           if (cover.empty()) {
             cover.swap(spans);
@@ -310,7 +386,8 @@ void DrawObjects(std::span<const DrawnObject> objects, bool negative, const DotM
   const EdgeMaker maker(mapping, height);
   std::vector<FlatObject> flat(objects.size());
   ParallelFor(objects.size(), 64, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) flat[i] = Flatten(objects[i], negative, maker, tolerance, height);
+    for (std::size_t i = begin; i < end; ++i)
+      flat[i] = Flatten(objects[i], negative, maker, tolerance);
   });
   const std::size_t bands = std::max<std::size_t>(1, ThreadCount() * 4);
   const uint32_t rowsPerBand = std::max<uint32_t>(8, (raster.height() + bands - 1) / bands);
