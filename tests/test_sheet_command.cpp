@@ -280,6 +280,44 @@ struct BadCall {
   const char* message;
 };
 
+TEST_F(SheetCommand, GerberLayersOfOneOutlineMakeAPocket) {
+  const auto write = [&](const std::string& name, const std::string& text) {
+    const std::string path = dir.file(name);
+    WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+    return path;
+  };
+  const std::string head = "%FSLAX36Y36*%\n%MOMM*%\n";
+  const std::string outline = write("rand.gbr", head + "%ADD10C,0.1*%\nD10*\nX0Y0D02*\n"
+                                    "X20000000Y0D01*\nX20000000Y10000000D01*\n"
+                                    "X0Y10000000D01*\nX0Y0D01*\nM02*\n");
+  // The two layers reach different extents; only the outline gives them one size.
+  const std::string front =
+      write("vorn.gbr", head + "%ADD10C,2*%\nD10*\nX5000000Y5000000D03*\nM02*\n");
+  const std::string back = write("hinten.gbr", head + "%ADD10C,3*%\nD10*\n"
+                                 "X14000000Y4000000D03*\nX16000000Y7000000D03*\nM02*\n");
+  const std::vector<std::string> common{"sheet", "--set", "DotProInch=300", "--set",
+                                        "LoopAnzahlE=1", "--set", "Dreh90Grad=0"};
+  const auto run = [&](std::vector<std::string> tail) {
+    std::vector<std::string> a = common;
+    a.insert(a.end(), tail.begin(), tail.end());
+    return RunPcbprint(a, dir);
+  };
+  const std::string out = dir.file("tasche.bmp");
+  const auto apart = run({front, back, "--pocket", "--bmp", out});
+  EXPECT_EQ(apart.status, 1);
+  EXPECT_NE(apart.err.find("gleicher Größe"), std::string::npos) << apart.err;
+  // Before the first input for both, or after each for its own.
+  for (const auto& tail : {std::vector<std::string>{"--outline", outline, front, back},
+                           std::vector<std::string>{front, "--outline", outline, back,
+                                                    "--outline", outline}}) {
+    std::vector<std::string> args = tail;
+    args.insert(args.end(), {"--pocket", "--bmp", out});
+    const auto r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Bogen mit 2 Platinen"), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(SheetCommand, RefusesWhatIsWrongAndWritesNothing) {
   WriteFileBytes(dir.file("klein.bmp"), MakeBmp(Stripes(320, 200, 1)));
   // 296 x 212 mm: too large for the area either way round.

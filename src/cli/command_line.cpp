@@ -58,7 +58,7 @@ constexpr std::string_view kUsage =
     "  pcbprint sheet EINTRAG... (--printer NAME | --pdf DATEI | --bmp DATEI)\n"
     "                 [--paper A4|A3|Letter|BxH] [--gap MM] [--pocket] [--no-marks]\n"
     "                 EINTRAG: EINGABE [--settings DATEI] [--set NAME=WERT]... [--copies N]\n"
-    "                          [--label TEXT]\n"
+    "                          [--label TEXT] [--outline DATEI]\n"
     "  pcbprint DATEI               öffnet das Programmfenster mit DATEI als Vorlage\n"
     "  pcbprint --settings EINSTELLUNGEN [DATEI]\n"
     "                               öffnet es mit den Einstellungen aus EINSTELLUNGEN, wie\n"
@@ -181,6 +181,8 @@ constexpr std::string_view kUsage =
     "Was nicht mehr passt, wird weggelassen und genannt. --settings und --set vor der ersten\n"
     "EINGABE gelten für alle Einträge, nach einer EINGABE nur für sie (ihr --settings tritt\n"
     "an die Stelle des gemeinsamen); --copies N (1 bis 100) setzt sie N-mal auf den Bogen.\n"
+    "Gerber-Lagen nehmen die Größe ihrer Zeichnung oder, mit --outline, ihrer Kontur; die\n"
+    "Bohrdatei gibt --set Bohrdatei=DATEI.\n"
     "--bmp schreibt den Bogen als 1-Bit-BMP-Datei mit der Auflösung im Dateikopf, --pdf als\n"
     "PDF-Seite in exakter Größe wie print --pdf. --no-marks lässt die Passmarken weg.\n"
     "\n"
@@ -237,6 +239,7 @@ struct SheetEntryArguments {
   std::vector<std::pair<std::string, std::string>> sets;
   uint32_t copies = 1;
   std::string label;
+  std::optional<std::string> outline;
 };
 
 struct Arguments {
@@ -347,6 +350,15 @@ void SetAssignment(Arguments& a, const std::string& assignment) {
 
 void SetSettingsFile(Arguments& a, const std::string& path) {
   (a.sheetEntry() != nullptr ? a.sheetEntry()->settingsFile : a.settingsFile) = path;
+}
+
+// A sheet's outline before the first input goes with every entry, after one with that one.
+void SetOutline(Arguments& a, const std::string& path) {
+  if (a.sheetEntry() != nullptr) {
+    a.sheetEntry()->outline = path;
+  } else {
+    a.vector.outline = path;
+  }
 }
 
 SheetEntryArguments& EntryFor(Arguments& a, std::string_view option) {
@@ -470,8 +482,7 @@ constexpr Option kOptions[] = {
      [](Arguments& a, Text v) { a.measuredWidth = v; }},
     {"--measured-height", kCalibrate, Takes::Value,
      [](Arguments& a, Text v) { a.measuredHeight = v; }},
-    {"--outline", kConvert | kPrint | kCheck, Takes::Value,
-     [](Arguments& a, Text v) { a.vector.outline = v; }},
+    {"--outline", kConvert | kPrint | kCheck | kSheet, Takes::Value, SetOutline},
     {"--drill", kConvert | kPrint | kCheck, Takes::Value, [](Arguments& a, Text v) { a.drill = v; }},
     {"--drill-marks", kConvert | kPrint | kCheck, Takes::Value, SetDrillMarks},
 };
@@ -847,12 +858,20 @@ int RunSheetVerb(const Arguments& a, const PrintSystemFactory& makePrinters) {
     Arguments own = a;
     if (entry.settingsFile) own.settingsFile = entry.settingsFile;
     own.sets.insert(own.sets.end(), entry.sets.begin(), entry.sets.end());
+    if (entry.outline) own.vector.outline = *entry.outline;
+    own.check.input = entry.input;
     CommandSession command(own, std::make_unique<NoPrintSystem>(), StatusEcho::Silent);
     if (!command.prepared()) {
       ReportFailure(*own.settingsFile, command.window().text(Control::Meldung2));
       return 1;
     }
-    SheetEntry prepared{command.window(), entry.input, entry.copies, entry.label};
+    // A drawing takes its own size, as convert gives it.
+    command.answers().openAnswer = entry.input;
+    if (!SizeFromDrawingUnlessSet(own, command.session())) {
+      ReportFailure(entry.input, command.window().text(Control::Meldung1));
+      return 1;
+    }
+    SheetEntry prepared{command.window(), entry.input, entry.copies, entry.label, own.vector};
     prepared.settings.setObserver(nullptr);
     request.entries.push_back(std::move(prepared));
   }

@@ -92,9 +92,13 @@ CapturedResult Convert(const SheetEntry& entry, const std::stop_token& stop) {
   // Converted as convert converts it; the last pass hands the result over instead of saving it.
   settings.setChecked(Control::NurBMPFile, true);
   NoPrintSystem noPrinters;
-  if (!stop.stop_possible()) return CaptureResult(std::move(settings), entry.input, noPrinters);
+  if (!stop.stop_possible()) {
+    return CaptureResult(std::move(settings), entry.input, noPrinters, nullptr,
+                         entry.vectorFiles);
+  }
   StopBetweenStages progress(stop);
-  return CaptureResult(std::move(settings), entry.input, noPrinters, &progress);
+  return CaptureResult(std::move(settings), entry.input, noPrinters, &progress,
+                       entry.vectorFiles);
 }
 
 // Answers the open dialog of a settings load with the one file.

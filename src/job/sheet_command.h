@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "form/window_model.h"
+#include "job/vector_source.h"
 #include "job/print_system.h"
 #include "job/sheet_layout.h"
 #include "raster/mono_raster.h"
@@ -22,6 +23,7 @@ struct SheetEntry {
   std::string input;
   uint32_t copies = 1;
   std::string label;  // empty: the file's name
+  VectorFiles vectorFiles{};  // the outline of a Gerber layer
 };
 
 struct PaperSize {
