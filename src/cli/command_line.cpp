@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -368,13 +369,21 @@ SheetEntryArguments& EntryFor(Arguments& a, std::string_view option) {
   return *a.sheetEntry();
 }
 
-void SetCopies(Arguments& a, const std::string& n) {
+// An option's whole number from `lowest` to `highest`; anything else is the usage error.
+int32_t IntegerWithin(const std::string& text, int32_t lowest, int32_t highest,
+                      const std::string& refusal) {
   int32_t v = 0;
   try {
-    v = ParseStrictInteger(n);
+    v = ParseStrictInteger(text);
   } catch (const IntegerConversionError&) {
+    throw UsageError(refusal + text);
   }
-  if (v < 1 || v > 100) throw UsageError("--copies nimmt 1 bis 100: " + n);
+  if (v < lowest || v > highest) throw UsageError(refusal + text);
+  return v;
+}
+
+void SetCopies(Arguments& a, const std::string& n) {
+  const int32_t v = IntegerWithin(n, 1, 100, "--copies nimmt 1 bis 100: ");
   EntryFor(a, "--copies").copies = static_cast<uint32_t>(v);
 }
 
@@ -399,12 +408,7 @@ void SetGap(Arguments& a, const std::string& text) {
 }
 
 void SetThreshold(Arguments& a, const std::string& n) {
-  int32_t v = -1;
-  try {
-    v = ParseStrictInteger(n);
-  } catch (const IntegerConversionError&) {
-  }
-  if (v < 0 || v > 255) throw UsageError("--threshold nimmt 0 bis 255: " + n);
+  IntegerWithin(n, 0, 255, "--threshold nimmt 0 bis 255: ");
   a.threshold = n;
 }
 
@@ -425,12 +429,7 @@ void SetDrillMarks(Arguments& a, const std::string& v) {
 }
 
 void SetPage(Arguments& a, const std::string& n) {
-  int32_t v = 0;
-  try {
-    v = ParseStrictInteger(n);
-  } catch (const IntegerConversionError&) {
-  }
-  if (v < 1) throw UsageError("--page nimmt eine Seitenzahl ab 1: " + n);
+  const int32_t v = IntegerWithin(n, 1, INT32_MAX, "--page nimmt eine Seitenzahl ab 1: ");
   a.page = static_cast<uint32_t>(v);
 }
 
