@@ -17,8 +17,8 @@ namespace pcb {
 
 struct Session;
 
-// What goes with a layer besides the settings' drill file: the outline, a Gerber file whose
-// extent is the box and which is not drawn.
+// What goes with one layer of a sheet instead of the settings' Konturdatei: the outline, a
+// Gerber file whose extent is the box and which is not drawn.
 struct VectorFiles {
   std::string outline;
 };
@@ -45,5 +45,8 @@ inline constexpr const char* kNothingDrawn = "Die Datei zeichnet nichts";
 // The button beside Bohrdatei: the open dialog for a drill file, whose path then fills the
 // field; a dialog closed without a file leaves it as it was.
 void ChooseDrillFileClick(Session& session);
+
+// The button beside Konturdatei, alike for a Gerber outline.
+void ChooseOutlineFileClick(Session& session);
 
 }  // namespace pcb

@@ -370,6 +370,9 @@ void MainWindow::bindButton(QPushButton* button) {
   if (button->objectName() == QLatin1String("BohrdateiWaehlen")) {
     command = [](Session& s) { ChooseDrillFileClick(s); };
   }
+  if (button->objectName() == QLatin1String("KonturdateiWaehlen")) {
+    command = [](Session& s) { ChooseOutlineFileClick(s); };
+  }
   if (command == nullptr) return;
   connect(button, &QPushButton::clicked, this, [this, command] { runCommand(command); });
 }

@@ -167,9 +167,9 @@ void MainWindowTest::tabOrderFollowsTheDesign() {
     if (place.tab != kNoTab) expected.emplace_back(place.tab, QString::fromUtf8(place.name.data(), qsizetype(place.name.size())));
   }
   std::sort(expected.begin(), expected.end());
-  QCOMPARE(expected.size(), std::size_t(48));
+  QCOMPARE(expected.size(), std::size_t(50));
   QCOMPARE(expected.front().first, 0);
-  QCOMPARE(expected.back().first, 47);
+  QCOMPARE(expected.back().first, 49);
 
   rig_->window->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(rig_->window.get()));
@@ -317,7 +317,7 @@ void MainWindowTest::saveRightAfterStartWritesTheWholeTable() {
   QCOMPARE(rig_->dialogs.saveSetups[0].fileName, std::string("*.TXT"));
   QCOMPARE(rig_->dialogs.saveSetups[0].defaultExtension, std::string("TXT"));
   QCOMPARE(rig_->dialogs.saveSetups[0].title, std::string("Konfiguration in Datei abspeichern"));
-  QCOMPARE(ReadFile(file).size(), std::size_t(1335));
+  QCOMPARE(ReadFile(file).size(), std::size_t(1364));
   QCOMPARE(find<QLabel>("Meldung2")->text(),
            QStringLiteral("Konfiguration wurde  abgespeichert in ") + QString::fromStdString(file));
   QVERIFY(rig_->question.asked.empty());
