@@ -19,6 +19,9 @@ struct Session {
   UserInterface ui;
   std::string lastOutputFile;
   bool showSourceSize = false;
+  // The window's passes: a drawing or plot opened by the first pass brings its size, as
+  // "Größe aus Datei" would set it, before it is drawn.
+  bool sizeFromDrawing = false;
   PassProgress* progress = nullptr;   // none: the command runs to its end unwatched
   ResultSink* resultSink = nullptr;   // none: the result is only saved or printed
   VectorFiles vectorFiles{};          // what goes with a Gerber layer or drill file

@@ -126,6 +126,7 @@ struct MainWindow::PrintRun {
                 false} {
     copy.setObserver(&forwarder);
     session.progress = &progress;
+    session.sizeFromDrawing = true;
   }
   WindowModel copy;
   ModelForwarder forwarder;
@@ -204,10 +205,15 @@ void MainWindow::setStartSource(const std::string& path) {
     return;
   }
   setCurrentSource(ToUtf8(file.absoluteFilePath()));
+  takeSizeOfDrawing(currentSource_);
+}
+
+void MainWindow::takeSizeOfDrawing(const std::string& path) {
   // A drawing brings its own size: BildBreite and BildHöhe from its box, as "Größe aus
   // Datei" would set them.
+  if (commandRunning_ || worker_.joinable()) return;
   try {
-    SizeFromDrawingFile(session_, currentSource_);
+    SizeFromDrawingFile(session_, path);
   } catch (const std::exception& e) {
     session_.showStatus(Control::Meldung1, e.what());
   }
