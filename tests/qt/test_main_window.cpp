@@ -67,6 +67,7 @@ class MainWindowTest : public QObject {
   void aSettingsFileNamedAtTheStartLoadsAsDatenLoad();
   void outlineButtonFillsTheOutlineField();
   void aLayerChosenForBMPDruckenTakesTheSizeOfItsOutline();
+  void aPlotAtTheStartTakesItsArtworksSizeAndABitmapNone();
 
  private:
   template <typename W>
@@ -593,6 +594,25 @@ void MainWindowTest::aLayerChosenForBMPDruckenTakesTheSizeOfItsOutline() {
   QVERIFY(bytes.size() > 62);
   // The saved rows are whole words wide; the height is the outline's.
   QCOMPARE(int32_t(bytes[22] | bytes[23] << 8), 118);
+}
+
+void MainWindowTest::aPlotAtTheStartTakesItsArtworksSizeAndABitmapNone() {
+  // A rectangle of 0.6 x 0.3 inches on a page of 2 x 2, on whole dots at 300 dpi: trimmed,
+  // 180 x 90 dots.
+  const std::string plot = path("board.svg").toStdString();
+  const std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2in\" height=\"2in\" viewBox=\"0 0 200 200\">"
+      "<rect x=\"50\" y=\"50\" width=\"60\" height=\"30\" fill=\"black\"/></svg>\n";
+  WriteFile(plot, std::vector<uint8_t>(svg.begin(), svg.end()));
+  const std::string bitmap = path("board.bmp").toStdString();
+  WriteFile(bitmap, OneBitBmp({"0000", "0110", "0000"}));
+  typeInto(find<QLineEdit>("DotProInch"), QStringLiteral("300"));
+  typeInto(find<QLineEdit>("Breite"), QStringLiteral("0.2"));
+  rig_->window->setStartSource(bitmap);
+  QCOMPARE(find<QLineEdit>("Breite")->text(), QStringLiteral("0.2"));
+  rig_->window->setStartSource(plot);
+  QCOMPARE(find<QLineEdit>("Breite")->text(), QStringLiteral("0.6"));
+  QCOMPARE(find<QLineEdit>("Hoehe")->text(), QStringLiteral("0.3"));
 }
 
 QTEST_MAIN(MainWindowTest)
