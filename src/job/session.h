@@ -24,7 +24,7 @@ struct Session {
   bool sizeFromDrawing = false;
   PassProgress* progress = nullptr;   // none: the command runs to its end unwatched
   ResultSink* resultSink = nullptr;   // none: the result is only saved or printed
-  VectorFiles vectorFiles{};          // what goes with a Gerber layer or drill file
+  VectorFiles vectorFiles{};          // a sheet entry's outline, before the settings' own
   uint32_t plotPage = 1;              // the page of a PDF file that is drawn, from 1
   // The plot page last opened and trimmed, kept for the pass that follows the size taken from
   // it: finding a plot's artwork draws its whole page.

@@ -26,8 +26,8 @@ struct VectorFiles {
 // Whether the bytes are a Gerber or an Excellon file (never by the file's name).
 bool IsVectorFile(std::span<const uint8_t> bytes);
 
-// The drawing of the file's bytes with the session's outline and the settings' drill file
-// and holes. Each hint is shown in Meldung1 as it comes; a refusal is shown there too, and
+// The drawing of the file's bytes over the session's outline (a sheet entry's) or else the
+// settings' Konturdatei, with the settings' drill file and holes. Each hint is shown in Meldung1 as it comes; a refusal is shown there too, and
 // gives nothing.
 std::shared_ptr<const VectorPicture> ReadVectorSource(Session& session, const JobSettings& settings,
                                                       std::span<const uint8_t> bytes,
