@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   pcb::FormCreate(session);
   ChooseSettings(window, data[0]);
   // A pass of a loop that takes its source from the handover and hands its result on.
-  pcb::PassHandover handover{pcb::ByteBlock(data + 1, data + size)};
+  pcb::PassHandover handover{pcb::ByteBlock(data + 1, data + size), {}};
   pcb::ConversionPass(session, 2, handover, {true, (data[0] & 64) != 0, (data[0] & 32) != 0});
   return 0;
 }

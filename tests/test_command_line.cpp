@@ -87,7 +87,8 @@ TEST_F(CommandLine, ThresholdTakesTheGreyEdgesIntoTheBlack) {
   const auto saved = ReadFileBytes(settings);
   EXPECT_TRUE(std::string(saved.begin(), saved.end())
                   .ends_with("[Form1->Schwelle->Text]101\x0F\r\n[Form1->Bohrdatei->Text]\x0F\r\n"
-                             "[Form1->Bohrloecher->ItemIndex]1\x0F\r\n[Form1->BohrMarke->Text]0.5\x0F\r\n"));
+                             "[Form1->Bohrloecher->ItemIndex]1\x0F\r\n[Form1->BohrMarke->Text]0.5\x0F\r\n"
+                             "[Form1->Konturdatei->Text]\x0F\r\n"));
 }
 
 TEST_F(CommandLine, SizeFromFileGivesTheFilesDotsAtItsResolution) {
@@ -384,7 +385,7 @@ TEST_F(CommandLine, CalibrateSavesTheNewFactorsAsDatenSaveDoes) {
   EXPECT_NE(text.find("[Form1->BrKorrekturT->Text]0.99009901\x0F\r\n"), std::string::npos);
   EXPECT_NE(text.find("[Form1->HoKorrekturT->Text]1.00502513\x0F\r\n"), std::string::npos);
   EXPECT_NE(text.find("[Form1->Breite->Text]4.5\x0F\r\n"), std::string::npos);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 41);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 42);
   // Loaded again, the factors are those computed.
   const auto again = RunPcbprint({"calibrate", "--settings", settings, "--measured-width", "180",
                                   "--measured-height", "250"},

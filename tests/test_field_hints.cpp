@@ -25,6 +25,7 @@ TEST(FieldHints, OnlyTextsReadOtherwiseAreMarked) {
       // A file name is no number, and the mark's diameter takes a point or a comma.
       {Control::Bohrdatei, "", std::nullopt},
       {Control::Bohrdatei, "/boards/board.drl", std::nullopt},
+      {Control::Konturdatei, "/boards/board-Edge_Cuts.gbr", std::nullopt},
       {Control::BohrMarke, "0.5", std::nullopt},
       {Control::BohrMarke, "0,5", std::nullopt},
       {Control::BohrMarke, "0.5mm", "nur \"0.5\" gelesen: 0.5"},

@@ -56,7 +56,7 @@ TEST_F(SettingsCommands, SaveAfterStartWritesTheWholeTable) {
   EXPECT_TRUE(user.questions.empty()) << "a new file needs no question";
 
   const std::vector<uint8_t> written = ReadFileBytes(path);
-  EXPECT_EQ(written.size(), 1335u);
+  EXPECT_EQ(written.size(), 1364u);
   EXPECT_EQ(written, startFile());
   EXPECT_EQ(meldung2(), "Konfiguration wurde  abgespeichert in " + path);
   EXPECT_EQ(meldung1(), "");

@@ -56,6 +56,7 @@ constexpr std::string_view kStartLines[] = {
     "[Form1->Bohrdatei->Text]",
     "[Form1->Bohrloecher->ItemIndex]1",
     "[Form1->BohrMarke->Text]0.5",
+    "[Form1->Konturdatei->Text]",
 };
 
 std::string Line(std::string_view keyAndValue) {
@@ -76,9 +77,9 @@ TEST(SettingsFile, StartedWindowSavesTheTableWithStartValues) {
 
   const FormattedSettings formatted = FormatSettingsFile(StartedWindow());
   ASSERT_TRUE(formatted.ok());
-  EXPECT_EQ(formatted.bytes.size(), 1335u);
+  EXPECT_EQ(formatted.bytes.size(), 1364u);
   EXPECT_EQ(AsText(formatted.bytes), expected);
-  EXPECT_EQ(std::count(formatted.bytes.begin(), formatted.bytes.end(), '\n'), 41);
+  EXPECT_EQ(std::count(formatted.bytes.begin(), formatted.bytes.end(), '\n'), 42);
 
   std::size_t genausetzen = 0;
   for (std::size_t i = 0; i < SettingsTable.size(); ++i) {
@@ -438,7 +439,7 @@ TEST(SettingsFile, TheThresholdComesAfterTheOldLinesAndOldFilesMeanPureBlack) {
       << text;
   // The first 37 lines are what a file saved before the threshold holds.
   std::string old;
-  for (std::size_t i = 0; i + 4 < std::size(kStartLines); ++i) old += Line(kStartLines[i]);
+  for (std::size_t i = 0; i + 5 < std::size(kStartLines); ++i) old += Line(kStartLines[i]);
   EXPECT_TRUE(text.starts_with(old));
 
   WindowModel loaded = StartedWindow();
@@ -447,7 +448,7 @@ TEST(SettingsFile, TheThresholdComesAfterTheOldLinesAndOldFilesMeanPureBlack) {
   // An old file loaded into a window with a threshold set: the threshold goes, as the file
   // knew none; every other value is the file's.
   EXPECT_EQ(ApplySettingsData(loaded, std::vector<uint8_t>(old.begin(), old.end())),
-            kSettingCount - 4);
+            kSettingCount - 5);
   EXPECT_EQ(loaded.text(Control::Schwelle), "");
   EXPECT_EQ(Snapshot(loaded), Snapshot(StartedWindow()));
 }
@@ -460,8 +461,9 @@ TEST(SettingsFile, TheDrillLinesComeLastAndFilesSavedBeforeLoadUnchanged) {
   saved.setText(Control::Schwelle, "90");
   const std::vector<uint8_t> file = FormatSettingsFile(saved).bytes;
   const std::string text = AsText(file);
-  EXPECT_TRUE(text.ends_with(Line("[Form1->Schwelle->Text]90") + Line("[Form1->Bohrdatei->Text]/boards/board.drl") +
-                             Line("[Form1->Bohrloecher->ItemIndex]2") + Line("[Form1->BohrMarke->Text]0.6")))
+  EXPECT_NE(text.find(Line("[Form1->Schwelle->Text]90") + Line("[Form1->Bohrdatei->Text]/boards/board.drl") +
+                      Line("[Form1->Bohrloecher->ItemIndex]2") + Line("[Form1->BohrMarke->Text]0.6")),
+            std::string::npos)
       << text;
   WindowModel loaded = StartedWindow();
   EXPECT_EQ(ApplySettingsData(loaded, file), kSettingCount);
@@ -470,12 +472,35 @@ TEST(SettingsFile, TheDrillLinesComeLastAndFilesSavedBeforeLoadUnchanged) {
   const std::size_t drillLines = text.find("[Form1->Bohrdatei->Text]");
   ASSERT_NE(drillLines, std::string::npos);
   const std::string before = text.substr(0, drillLines);
-  EXPECT_EQ(ApplySettingsData(loaded, std::vector<uint8_t>(before.begin(), before.end())), kSettingCount - 3);
+  EXPECT_EQ(ApplySettingsData(loaded, std::vector<uint8_t>(before.begin(), before.end())), kSettingCount - 4);
   WindowModel expected = saved;
   expected.setText(Control::Bohrdatei, "");
   expected.setItemIndex(Control::Bohrloecher, 1);
   expected.setText(Control::BohrMarke, "0.5");
+  expected.setText(Control::Konturdatei, "");
   EXPECT_EQ(Snapshot(loaded), Snapshot(expected));
+}
+
+TEST(SettingsFile, TheOutlineLineComesAfterTheDrillLinesAndFilesWithoutItLoad) {
+  WindowModel saved = StartedWindow();
+  saved.setText(Control::Bohrdatei, "/boards/board.drl");
+  saved.setText(Control::Konturdatei, "/boards/board-Edge_Cuts.gbr");
+  const std::vector<uint8_t> file = FormatSettingsFile(saved).bytes;
+  const std::string text = AsText(file);
+  EXPECT_TRUE(text.ends_with(Line("[Form1->BohrMarke->Text]0.5") +
+                             Line("[Form1->Konturdatei->Text]/boards/board-Edge_Cuts.gbr")))
+      << text;
+  WindowModel loaded = StartedWindow();
+  EXPECT_EQ(ApplySettingsData(loaded, file), kSettingCount);
+  EXPECT_EQ(Snapshot(loaded), Snapshot(saved));
+  // A file with the drill lines but saved before the outline: the drill file stays, the
+  // outline is as it starts.
+  const std::size_t outlineLine = text.find("[Form1->Konturdatei->Text]");
+  ASSERT_NE(outlineLine, std::string::npos);
+  const std::string before = text.substr(0, outlineLine);
+  EXPECT_EQ(ApplySettingsData(loaded, std::vector<uint8_t>(before.begin(), before.end())), kSettingCount - 1);
+  EXPECT_EQ(loaded.text(Control::Bohrdatei), "/boards/board.drl");
+  EXPECT_EQ(loaded.text(Control::Konturdatei), "");
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ constexpr std::string_view kUsage =
     "EINGABE gelten für alle Einträge, nach einer EINGABE nur für sie (ihr --settings tritt\n"
     "an die Stelle des gemeinsamen); --copies N (1 bis 100) setzt sie N-mal auf den Bogen.\n"
     "Gerber-Lagen nehmen die Größe ihrer Zeichnung oder, mit --outline, ihrer Kontur; die\n"
-    "Bohrdatei gibt --set Bohrdatei=DATEI.\n"
+    "Bohrdatei gibt --set Bohrdatei=DATEI, die Kontur auch --set Konturdatei=DATEI.\n"
     "--bmp schreibt den Bogen als 1-Bit-BMP-Datei mit der Auflösung im Dateikopf, --pdf als\n"
     "PDF-Seite in exakter Größe wie print --pdf. --no-marks lässt die Passmarken weg.\n"
     "\n"
@@ -693,8 +693,9 @@ class CommandSession {
       if (LoadParameterClick(session_) != SettingsOutcome::Loaded) return false;
     }
     for (const auto& [name, value] : a.sets) ApplySet(window_, name, value);
-    session_.vectorFiles = a.vector;
     session_.plotPage = a.page;
+    // The outline is the window's Konturdatei, as the drill file is its Bohrdatei.
+    if (!a.vector.outline.empty()) window_.setText(Control::Konturdatei, a.vector.outline);
     if (a.drill) window_.setText(Control::Bohrdatei, *a.drill);
     if (a.drillMarks) {
       window_.setItemIndex(Control::Bohrloecher, a.drillMarks->first);

@@ -41,6 +41,8 @@ constexpr std::array<ControlInfo, kControlCount> kTable{{
     // centre marks when Bohrloecher asks for marks.
     Edit(C::Bohrdatei, "Bohrdatei", ""),
     Edit(C::BohrMarke, "BohrMarke", "0.5"),
+    // The Gerber file whose extent is a layer's box (empty: the layer's own extent).
+    Edit(C::Konturdatei, "Konturdatei", ""),
     Check(C::WeissLoeschen, "WeissLoeschen", true),
     Check(C::NurModulo8Pixel, "NurModulo8Pixel", false),
     Check(C::Invers, "Invers", false),

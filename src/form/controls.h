@@ -15,7 +15,7 @@ enum class Control : uint8_t {
   // edit boxes
   Breite, BrKorrekturT, Hoehe, HoKorrekturT, DotProInch, SauberMinTVor, MinimumPixelE,
   MinimumPixelAbstandE, AnzahlT, SauberMinT, WeissePixelUebernehmenT, MinimumWeissT, LoopAnzahlE,
-  Schwelle, Bohrdatei, BohrMarke,
+  Schwelle, Bohrdatei, BohrMarke, Konturdatei,
   // check boxes
   WeissLoeschen, NurModulo8Pixel, Invers, Spiegeln, SpitzenTrennen, Genausetzen, HorizontalAus,
   VertikalAus, X_Minus, X_Plus, Y_Minus, Y_Plus, Pixel, Glaetten1, Glaetten2, Glaetten3,

@@ -27,6 +27,7 @@ Rule RuleOf(Control c) {
     case Control::BohrMarke:
       return Rule::Diameter;
     case Control::Bohrdatei:
+    case Control::Konturdatei:
       return Rule::FileName;
     default:
       return Rule::Integer;

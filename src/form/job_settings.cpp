@@ -49,6 +49,7 @@ JobSettings ReadJobSettings(const WindowModel& w) {
   std::string mark(w.text(Control::BohrMarke));
   std::replace(mark.begin(), mark.end(), ',', '.');
   s.BohrMarke = ParseDecimal(mark);
+  s.Konturdatei = std::string(w.text(Control::Konturdatei));
   s.BrKorrekturT = ParseDecimal(w.text(Control::BrKorrekturT));
   s.Hoehe = ParseDecimal(w.text(Control::Hoehe));
   s.HoKorrekturT = ParseDecimal(w.text(Control::HoKorrekturT));

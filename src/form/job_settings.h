@@ -63,6 +63,8 @@ struct JobSettings {
   std::string Bohrdatei;
   int32_t Bohrloecher = 1;
   double BohrMarke = 0;
+  // The outline whose extent is a Gerber layer's box (empty: the layer's own extent).
+  std::string Konturdatei;
 
   uint8_t RowCheckMode = 0;     // 1: Y_Plus, 2: Y_Minus, 3: both
   uint8_t ColumnCheckMode = 0;  // 1: X_Plus, 2: X_Minus, 3: both

@@ -62,6 +62,7 @@ constexpr std::array kLabels{
     Label{C::Bohrdatei, "Bohrdatei"},
     Label{C::Bohrloecher, "Bohrlöcher"},
     Label{C::BohrMarke, "Bohrlöcher, Markierung Ø mm"},
+    Label{C::Konturdatei, "Kontur"},
 };
 
 std::string Lower(std::string_view text) {

@@ -21,6 +21,7 @@
 #include "job/print_system.h"
 #include "job/printing.h"
 #include "job/result_output.h"
+#include "job/size_from_file.h"
 #include "job/source_input.h"
 #include "job/plot_source.h"
 #include "job/vector_source.h"
@@ -82,7 +83,7 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
   const bool toBitmap = options.toBitmap;
   const bool mirror = options.mirror;
   const bool invert = options.invert;
-  const JobSettings settings = ReadJobSettings(session.window());
+  JobSettings settings = ReadJobSettings(session.window());
   auto stopWith = [&session](const char* message, PassOutcome outcome) {
     session.showStatus(Control::Meldung1, message);
     return outcome;
@@ -109,6 +110,12 @@ PassOutcome ConversionPass(Session& session, uint8_t passCode, PassHandover& han
     if (!loaded) return PassOutcome::Failed;
     drawing = std::move(loaded->drawing);
     source = std::move(loaded->picture.source);
+    if (drawing && session.sizeFromDrawing) {
+      if (SetSizeFromDrawing(session, settings, *drawing) != SizeOutcome::Set) return PassOutcome::Failed;
+      settings = ReadJobSettings(session.window());
+      handover.drawingSize.emplace(session.window().text(Control::Breite),
+                                   session.window().text(Control::Hoehe));
+    }
   } else {
     source = SourceBitmap(std::exchange(handover.block, {}));
   }

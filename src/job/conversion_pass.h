@@ -3,6 +3,9 @@
 // stages in their fixed order, and the output.
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "form/job_settings.h"
@@ -21,6 +24,9 @@ inline constexpr uint8_t kLastPassOfLoop = 255;
 // One result bitmap handed from a pass to the next; empty when a command starts.
 struct PassHandover {
   ByteBlock block;
+  // Breite and Hoehe as the first pass set them from its drawing (Session::sizeFromDrawing):
+  // the command leaves the window with these instead of the texts it began with.
+  std::optional<std::pair<std::string, std::string>> drawingSize;
 };
 
 // What a pass does with its source and result besides the settings it reads itself.

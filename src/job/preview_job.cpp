@@ -6,7 +6,9 @@
 #include "form/job_settings.h"
 #include "form/number_text.h"
 #include "job/print_system.h"
+#include "io/whole_file.h"
 #include "job/result_capture.h"
+#include "job/vector_source.h"
 
 namespace pcb {
 namespace {
@@ -43,6 +45,12 @@ unsigned PassCount(const WindowModel& w) {
   }
 }
 
+// A Gerber layer's or drill file's box is never trimmed; a plot's page and a bitmap are.
+bool IsGerberOrDrillFile(const std::string& path) {
+  const WholeFile file = ReadWholeFile(path);
+  return file.status == ReadStatus::Ok && IsVectorFile(file.bytes);
+}
+
 }  // namespace
 
 PreviewResult RunPreview(const PreviewRequest& request, PassProgress* progress) {
@@ -55,7 +63,7 @@ PreviewResult RunPreview(const PreviewRequest& request, PassProgress* progress) 
 
   PreviewResult out;
   out.passes = PassCount(settings);
-  out.trimmed = settings.checked(Control::WeissLoeschen);
+  out.trimmed = settings.checked(Control::WeissLoeschen) && !IsGerberOrDrillFile(request.sourcePath);
 
   NoPrintSystem noPrinters;
   PreviewProgress watch(progress);

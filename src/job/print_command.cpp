@@ -1,6 +1,7 @@
 #include "job/print_command.h"
 
 #include <string>
+#include <tuple>
 
 #include "job/conversion_pass.h"
 #include "form/number_text.h"
@@ -9,8 +10,8 @@ namespace pcb {
 
 PassOutcome BMPDruckenClick(Session& session) {
   WindowModel& w = session.window();
-  const std::string breite = w.text(Control::Breite);
-  const std::string hoehe = w.text(Control::Hoehe);
+  std::string breite = w.text(Control::Breite);
+  std::string hoehe = w.text(Control::Hoehe);
   const std::string hoKorrektur = w.text(Control::HoKorrekturT);
   const std::string brKorrektur = w.text(Control::BrKorrekturT);
 
@@ -45,6 +46,7 @@ PassOutcome BMPDruckenClick(Session& session) {
     }
   }
 
+  if (handover.drawingSize) std::tie(breite, hoehe) = *handover.drawingSize;
   // An odd number of turned, saved results leaves the window describing the turned picture.
   const bool turnedOdd = w.checked(Control::NurBMPFile) && PassValue(last) != -1 &&
                          w.checked(Control::Dreh90Grad) && passes % 2 == 1;

@@ -37,7 +37,7 @@ class ResultCopy final : public ResultSink {
 
 // `settings` is the command's own copy: observers are dropped, the window it came from never
 // hears of it. `printers` is asked only for the printer check of a printing command.
-// `vectorFiles`: the outline that goes with a Gerber source.
+// `vectorFiles`: the outline that goes with a Gerber source of a sheet entry.
 CapturedResult CaptureResult(WindowModel settings, const std::string& sourcePath,
                              PrintSystem& printers, PassProgress* progress = nullptr,
                              const VectorFiles& vectorFiles = {});

@@ -19,9 +19,12 @@ struct Session {
   UserInterface ui;
   std::string lastOutputFile;
   bool showSourceSize = false;
+  // The window's passes: a drawing or plot opened by the first pass brings its size, as
+  // "Größe aus Datei" would set it, before it is drawn.
+  bool sizeFromDrawing = false;
   PassProgress* progress = nullptr;   // none: the command runs to its end unwatched
   ResultSink* resultSink = nullptr;   // none: the result is only saved or printed
-  VectorFiles vectorFiles{};          // what goes with a Gerber layer or drill file
+  VectorFiles vectorFiles{};          // a sheet entry's outline, before the settings' own
   uint32_t plotPage = 1;              // the page of a PDF file that is drawn, from 1
   // The plot page last opened and trimmed, kept for the pass that follows the size taken from
   // it: finding a plot's artwork draws its whole page.

@@ -9,6 +9,7 @@
 #include "filters/white_border.h"
 #include "job/conversion_pass.h"
 #include "io/whole_file.h"
+#include "job/plot_source.h"
 #include "job/source_input.h"
 #include "job/vector_source.h"
 
@@ -92,9 +93,18 @@ SizeOutcome SetSizeFromDrawing(Session& session, const JobSettings& settings, co
 
 std::optional<SizeOutcome> SizeFromDrawingFile(Session& session, const std::string& path) {
   const WholeFile file = ReadWholeFile(path);
-  if (file.status != ReadStatus::Ok || !IsVectorFile(file.bytes)) return std::nullopt;
+  if (file.status != ReadStatus::Ok) return std::nullopt;
+  const bool vector = IsVectorFile(file.bytes);
+  if (!vector && !IsPlotFile(file.bytes)) return std::nullopt;
   const JobSettings settings = ReadJobSettings(session.window());
-  const std::shared_ptr<const VectorPicture> drawing = ReadVectorSource(session, settings, file.bytes, path);
+  if (!vector && settings.Schwelle && (*settings.Schwelle < 0 || *settings.Schwelle > 255)) {
+    session.showStatus(Control::Meldung1, kThresholdOutOfRange);
+    return SizeOutcome::Failed;
+  }
+  // A plot's size is that of its artwork, trimmed as the pass will trim it.
+  const std::shared_ptr<const VectorPicture> drawing =
+      vector ? ReadVectorSource(session, settings, file.bytes, path)
+             : ReadPlotSource(session, file.bytes, path, settings);
   if (!drawing) return SizeOutcome::Failed;
   return SetSizeFromDrawing(session, settings, *drawing);
 }

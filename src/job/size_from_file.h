@@ -30,8 +30,9 @@ SizeOutcome SizeFromFileClick(Session& session);
 // outcome in Meldung1.
 SizeOutcome SetSizeFromDrawing(Session& session, const JobSettings& settings, const VectorPicture& drawing);
 
-// When the file at `path` is a Gerber layer or a drill file: its size set from its box, as
-// the window does when it opens one, Failed after a message. Nothing for any other file (or
+// When the file at `path` is a Gerber layer, a drill file or a PDF or SVG plot: its size set
+// from its box (a plot's trimmed artwork), as the window does when it opens one, Failed after
+// a message. Nothing for any other file (or
 // one that cannot be read: the pass says why). Throws IntegerConversionError.
 std::optional<SizeOutcome> SizeFromDrawingFile(Session& session, const std::string& path);
 

@@ -72,11 +72,13 @@ std::shared_ptr<const VectorPicture> ReadVectorSource(Session& session, const Jo
       drill = ReadExcellon(text, NameOf(path));
       ShowHints(session, drill->hints);
     }
+    // A sheet entry's own outline goes before the window's.
+    const std::string& outlinePath = files.outline.empty() ? settings.Konturdatei : files.outline;
     std::optional<Artwork> outline;
-    if (!files.outline.empty()) {
+    if (!outlinePath.empty()) {
       WholeFile file;
-      if (!ReadBeside(session, files.outline, file)) return nullptr;
-      outline = ReadGerber(TextOf(file.bytes), NameOf(files.outline));
+      if (!ReadBeside(session, outlinePath, file)) return nullptr;
+      outline = ReadGerber(TextOf(file.bytes), NameOf(outlinePath));
       ShowHints(session, outline->hints);
     }
     if (!settings.Bohrdatei.empty() && layer) {
@@ -105,6 +107,13 @@ void ChooseDrillFileClick(Session& session) {
   setup.nameFilters = {"Excellon-Bohrdatei (*.drl *.DRL *.xln *.XLN *.exc *.EXC *.txt *.TXT)"};
   const std::optional<std::string> chosen = session.ui.dialogs.runOpenDialog(setup);
   if (chosen) session.window().setText(Control::Bohrdatei, *chosen);
+}
+
+void ChooseOutlineFileClick(Session& session) {
+  FileDialogSetup setup{"*.gbr", "gbr", "Konturdatei wählen", {}};
+  setup.nameFilters = {"Gerber-Kontur (*.gbr *.GBR *.gko *.GKO *.gm1 *.GM1 *.gbx *.GBX)"};
+  const std::optional<std::string> chosen = session.ui.dialogs.runOpenDialog(setup);
+  if (chosen) session.window().setText(Control::Konturdatei, *chosen);
 }
 
 std::optional<uint32_t> BoxSideInDots(double millimetres, uint32_t dotsPerInch) {

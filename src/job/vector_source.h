@@ -17,8 +17,8 @@ namespace pcb {
 
 struct Session;
 
-// What goes with a layer besides the settings' drill file: the outline, a Gerber file whose
-// extent is the box and which is not drawn.
+// What goes with one layer of a sheet instead of the settings' Konturdatei: the outline, a
+// Gerber file whose extent is the box and which is not drawn.
 struct VectorFiles {
   std::string outline;
 };
@@ -26,8 +26,8 @@ struct VectorFiles {
 // Whether the bytes are a Gerber or an Excellon file (never by the file's name).
 bool IsVectorFile(std::span<const uint8_t> bytes);
 
-// The drawing of the file's bytes with the session's outline and the settings' drill file
-// and holes. Each hint is shown in Meldung1 as it comes; a refusal is shown there too, and
+// The drawing of the file's bytes over the session's outline (a sheet entry's) or else the
+// settings' Konturdatei, with the settings' drill file and holes. Each hint is shown in Meldung1 as it comes; a refusal is shown there too, and
 // gives nothing.
 std::shared_ptr<const VectorPicture> ReadVectorSource(Session& session, const JobSettings& settings,
                                                       std::span<const uint8_t> bytes,
@@ -45,5 +45,8 @@ inline constexpr const char* kNothingDrawn = "Die Datei zeichnet nichts";
 // The button beside Bohrdatei: the open dialog for a drill file, whose path then fills the
 // field; a dialog closed without a file leaves it as it was.
 void ChooseDrillFileClick(Session& session);
+
+// The button beside Konturdatei, alike for a Gerber outline.
+void ChooseOutlineFileClick(Session& session);
 
 }  // namespace pcb

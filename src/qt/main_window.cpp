@@ -126,6 +126,7 @@ struct MainWindow::PrintRun {
                 false} {
     copy.setObserver(&forwarder);
     session.progress = &progress;
+    session.sizeFromDrawing = true;
   }
   WindowModel copy;
   ModelForwarder forwarder;
@@ -204,10 +205,15 @@ void MainWindow::setStartSource(const std::string& path) {
     return;
   }
   setCurrentSource(ToUtf8(file.absoluteFilePath()));
+  takeSizeOfDrawing(currentSource_);
+}
+
+void MainWindow::takeSizeOfDrawing(const std::string& path) {
   // A drawing brings its own size: BildBreite and BildHöhe from its box, as "Größe aus
   // Datei" would set them.
+  if (commandRunning_ || worker_.joinable()) return;
   try {
-    SizeFromDrawingFile(session_, currentSource_);
+    SizeFromDrawingFile(session_, path);
   } catch (const std::exception& e) {
     session_.showStatus(Control::Meldung1, e.what());
   }
@@ -369,6 +375,9 @@ void MainWindow::bindButton(QPushButton* button) {
   }
   if (button->objectName() == QLatin1String("BohrdateiWaehlen")) {
     command = [](Session& s) { ChooseDrillFileClick(s); };
+  }
+  if (button->objectName() == QLatin1String("KonturdateiWaehlen")) {
+    command = [](Session& s) { ChooseOutlineFileClick(s); };
   }
   if (command == nullptr) return;
   connect(button, &QPushButton::clicked, this, [this, command] { runCommand(command); });

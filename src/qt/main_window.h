@@ -54,6 +54,9 @@ class MainWindow final : public QWidget, private ModelObserver {
   const std::string& currentSource() const { return currentSource_; }
   // A file named on the command line; a missing one is said in Meldung1.
   void setStartSource(const std::string& path);
+  // When the file is a drawing or a plot: BildBreite and BildHöhe from its box; nothing for a
+  // bitmap, nor while a command runs.
+  void takeSizeOfDrawing(const std::string& path);
   // As "DatenLoad" loads the file, with its messages.
   void loadSettingsFile(const std::string& path);
   // The window's own open dialog for a picture (its filters and remembered folder), starting

@@ -188,6 +188,7 @@ PreviewWindow::PreviewWindow(MainWindow& main) : QWidget(&main, Qt::Window), mai
   connect(other, &QPushButton::clicked, this, [this] {
     // The main window's dialog: the same filters, and the folder it remembers.
     if (const std::optional<std::string> chosen = main_.chooseSource(source())) {
+      main_.takeSizeOfDrawing(*chosen);
       setOwnSource(*chosen);
     }
   });

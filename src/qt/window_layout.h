@@ -150,6 +150,10 @@ inline constexpr auto kPlacements = [] {
       Lbl("BohrloecherT", 586, 562, 60, 13, "Bohrlöcher"),
       Cmb("Bohrloecher", 650, 558, 130, 21, 46),
       Edt("BohrMarke", 786, 558, 41, 21, 47),
+      // the box of a Gerber layer, below its holes
+      Lbl("KonturdateiT", 46, 594, 52, 13, "Kontur"),
+      Edt("Konturdatei", 104, 590, 430, 21, 48),
+      Btn("KonturdateiWaehlen", 540, 588, 30, 25, "…", 49),
   };
 }();
 

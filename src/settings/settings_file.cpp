@@ -141,6 +141,7 @@ std::size_t ApplySettingsData(WindowModel& model, std::span<const uint8_t> data)
         case Control::Schwelle:
         case Control::Bohrdatei:
         case Control::BohrMarke:
+        case Control::Konturdatei:
           model.setText(entry.control, InfoOf(entry.control).startText);
           break;
         case Control::Bohrloecher:

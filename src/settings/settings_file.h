@@ -26,7 +26,7 @@ struct SettingEntry {
 inline constexpr uint8_t kSettingSeparator = 0x0F;
 // The longest line the format carries, key and line end included.
 inline constexpr std::size_t kMaxSettingLine = 20000;
-inline constexpr std::size_t kSettingCount = 41;
+inline constexpr std::size_t kSettingCount = 42;
 
 // In file order. The AnzahlT key ends in ")" and Genausetzen is stored twice; both are kept
 // because existing files hold them. Settings added later come after the first 37 lines, so
@@ -76,6 +76,7 @@ inline constexpr std::array<SettingEntry, kSettingCount> SettingsTable{{
     {"[Form1->Bohrdatei->Text]", Control::Bohrdatei, SettingKind::Text},
     {"[Form1->Bohrloecher->ItemIndex]", Control::Bohrloecher, SettingKind::ItemIndex},
     {"[Form1->BohrMarke->Text]", Control::BohrMarke, SettingKind::Text},
+    {"[Form1->Konturdatei->Text]", Control::Konturdatei, SettingKind::Text},
 }};
 
 // Why a window's state cannot be written: the format has no quoting, so a text holding a line

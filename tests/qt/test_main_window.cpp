@@ -31,6 +31,16 @@ using namespace pcb;
 using namespace pcb::qt;
 using namespace pcb::qt::testing;
 
+namespace {
+
+// A Gerber layer in millimetres with six decimals, of the given commands.
+std::vector<uint8_t> GerberBytes(const std::string& commands) {
+  const std::string text = "%FSLAX46Y46*%\n%MOMM*%\n" + commands + "M02*\n";
+  return {text.begin(), text.end()};
+}
+
+}  // namespace
+
 class MainWindowTest : public QObject {
   Q_OBJECT
 
@@ -55,6 +65,9 @@ class MainWindowTest : public QObject {
   void sizeButtonSetsTheSizeFromTheFile();
   void everySettingSaysItsNameAndItsLabelIsInTheWindow();
   void aSettingsFileNamedAtTheStartLoadsAsDatenLoad();
+  void outlineButtonFillsTheOutlineField();
+  void aLayerChosenForBMPDruckenTakesTheSizeOfItsOutline();
+  void aPlotAtTheStartTakesItsArtworksSizeAndABitmapNone();
 
  private:
   template <typename W>
@@ -167,9 +180,9 @@ void MainWindowTest::tabOrderFollowsTheDesign() {
     if (place.tab != kNoTab) expected.emplace_back(place.tab, QString::fromUtf8(place.name.data(), qsizetype(place.name.size())));
   }
   std::sort(expected.begin(), expected.end());
-  QCOMPARE(expected.size(), std::size_t(48));
+  QCOMPARE(expected.size(), std::size_t(50));
   QCOMPARE(expected.front().first, 0);
-  QCOMPARE(expected.back().first, 47);
+  QCOMPARE(expected.back().first, 49);
 
   rig_->window->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(rig_->window.get()));
@@ -317,7 +330,7 @@ void MainWindowTest::saveRightAfterStartWritesTheWholeTable() {
   QCOMPARE(rig_->dialogs.saveSetups[0].fileName, std::string("*.TXT"));
   QCOMPARE(rig_->dialogs.saveSetups[0].defaultExtension, std::string("TXT"));
   QCOMPARE(rig_->dialogs.saveSetups[0].title, std::string("Konfiguration in Datei abspeichern"));
-  QCOMPARE(ReadFile(file).size(), std::size_t(1335));
+  QCOMPARE(ReadFile(file).size(), std::size_t(1364));
   QCOMPARE(find<QLabel>("Meldung2")->text(),
            QStringLiteral("Konfiguration wurde  abgespeichert in ") + QString::fromStdString(file));
   QVERIFY(rig_->question.asked.empty());
@@ -450,7 +463,8 @@ void MainWindowTest::laterControlsSitInFreeSpace() {
   // The threshold field and the size button came after the first design: they overlap no
   // control that was there before, and none of those moved (placesEveryControlAsDesigned).
   const QStringList later = {QStringLiteral("SchwelleT"), QStringLiteral("Schwelle"),
-                             QStringLiteral("GroesseAusDatei")};
+                             QStringLiteral("GroesseAusDatei"), QStringLiteral("KonturdateiT"),
+                             QStringLiteral("Konturdatei"), QStringLiteral("KonturdateiWaehlen")};
   for (const QString& name : later) {
     const QRect mine = find<QWidget>(name.toLatin1().constData())->geometry();
     for (const Placement& place : kPlacements) {
@@ -535,6 +549,70 @@ void MainWindowTest::aSettingsFileNamedAtTheStartLoadsAsDatenLoad() {
   rig_->window->loadSettingsFile(path("fehlt.ini").toStdString());
   QVERIFY(!find<QLabel>("Meldung2")->text().contains(QStringLiteral("geladen")));
   QCOMPARE(find<QLineEdit>("Breite")->text(), QStringLiteral("4.555"));
+}
+
+void MainWindowTest::outlineButtonFillsTheOutlineField() {
+  const std::string outline = path("board-Edge_Cuts.gbr").toStdString();
+  rig_->dialogs.openAnswers.push_back(outline);
+  QTest::mouseClick(find<QPushButton>("KonturdateiWaehlen"), Qt::LeftButton);
+  QCOMPARE(rig_->dialogs.openSetups.size(), std::size_t(1));
+  QCOMPARE(rig_->dialogs.openSetups[0].title, std::string("Konturdatei wählen"));
+  QCOMPARE(find<QLineEdit>("Konturdatei")->text().toStdString(), outline);
+  QCOMPARE(rig_->window->model().text(Control::Konturdatei), outline);
+  QCOMPARE(find<QLabel>("KonturdateiT")->text(), QStringLiteral("Kontur"));
+  // Closed without a file, the field keeps what it had.
+  QTest::mouseClick(find<QPushButton>("KonturdateiWaehlen"), Qt::LeftButton);
+  QCOMPARE(rig_->window->model().text(Control::Konturdatei), outline);
+}
+
+void MainWindowTest::aLayerChosenForBMPDruckenTakesTheSizeOfItsOutline() {
+  // A pad of 1 mm on a board of 20 x 10 mm: the outline's box, 236 x 118 dots at 300 dpi,
+  // is the size, not the pad's 12 x 12.
+  const std::string layer = path("board-F_Cu.gbr").toStdString();
+  const std::string outline = path("board-Edge_Cuts.gbr").toStdString();
+  WriteFile(layer, GerberBytes("%ADD10C,1*%\nD10*\nX5000000Y5000000D03*\n"));
+  WriteFile(outline, GerberBytes("G36*\nX0Y0D02*\nX20000000Y0D01*\nX20000000Y10000000D01*\n"
+                                 "X0Y10000000D01*\nX0Y0D01*\nG37*\n"));
+  const std::string result = path("result.bmp").toStdString();
+  typeInto(find<QLineEdit>("LoopAnzahlE"), QStringLiteral("1"));
+  typeInto(find<QLineEdit>("Breite"), QStringLiteral("0.2"));
+  typeInto(find<QLineEdit>("Hoehe"), QStringLiteral("0.1"));
+  typeInto(find<QLineEdit>("DotProInch"), QStringLiteral("300"));
+  typeInto(find<QLineEdit>("Konturdatei"), QString::fromStdString(outline));
+  find<QCheckBox>("Dreh90Grad")->setChecked(false);
+  rig_->dialogs.openAnswers.push_back(layer);
+  rig_->dialogs.saveAnswers.push_back(result);
+
+  QTest::mouseClick(find<QPushButton>("BMPDrucken"), Qt::LeftButton);
+  QTRY_VERIFY(!rig_->window->commandRunning());
+  QCOMPARE(find<QLabel>("Meldung1")->text(),
+           QStringLiteral("BMP Bild wurde gespeichert im File ") + QString::fromStdString(result));
+  // In inches, as MM_INCH shows, and the result drawn at that size.
+  QCOMPARE(find<QLineEdit>("Breite")->text().toStdString(), SizeTextForDots(236, 300, false));
+  QCOMPARE(find<QLineEdit>("Hoehe")->text().toStdString(), SizeTextForDots(118, 300, false));
+  const std::vector<uint8_t> bytes = ReadFile(result);
+  QVERIFY(bytes.size() > 62);
+  // The saved rows are whole words wide; the height is the outline's.
+  QCOMPARE(int32_t(bytes[22] | bytes[23] << 8), 118);
+}
+
+void MainWindowTest::aPlotAtTheStartTakesItsArtworksSizeAndABitmapNone() {
+  // A rectangle of 0.6 x 0.3 inches on a page of 2 x 2, on whole dots at 300 dpi: trimmed,
+  // 180 x 90 dots.
+  const std::string plot = path("board.svg").toStdString();
+  const std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2in\" height=\"2in\" viewBox=\"0 0 200 200\">"
+      "<rect x=\"50\" y=\"50\" width=\"60\" height=\"30\" fill=\"black\"/></svg>\n";
+  WriteFile(plot, std::vector<uint8_t>(svg.begin(), svg.end()));
+  const std::string bitmap = path("board.bmp").toStdString();
+  WriteFile(bitmap, OneBitBmp({"0000", "0110", "0000"}));
+  typeInto(find<QLineEdit>("DotProInch"), QStringLiteral("300"));
+  typeInto(find<QLineEdit>("Breite"), QStringLiteral("0.2"));
+  rig_->window->setStartSource(bitmap);
+  QCOMPARE(find<QLineEdit>("Breite")->text(), QStringLiteral("0.2"));
+  rig_->window->setStartSource(plot);
+  QCOMPARE(find<QLineEdit>("Breite")->text(), QStringLiteral("0.6"));
+  QCOMPARE(find<QLineEdit>("Hoehe")->text(), QStringLiteral("0.3"));
 }
 
 QTEST_MAIN(MainWindowTest)

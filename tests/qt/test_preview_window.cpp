@@ -25,6 +25,7 @@
 #include "qt/main_window.h"
 #include "qt/preview_window.h"
 #include "qt/window_layout.h"
+#include "job/size_from_file.h"
 #include "job/source_input.h"
 #include "qt_test_support.h"
 
@@ -61,6 +62,7 @@ class PreviewWindowTest : public QObject {
   void switchingTheMarksOffHidesThem();
   void aBadLimitGivesAHintAndMarksNothing();
   void aNewerRequestReplacesTheList();
+  void anotherDrawingBringsItsSizeAndIsNotTrimmed();
 
  private:
   QString path(const char* name) const { return rig_->dir.filePath(QString::fromLatin1(name)); }
@@ -643,6 +645,45 @@ void PreviewWindowTest::aNewerRequestReplacesTheList() {
   QCOMPARE(list->count(), 2);
   QVERIFY(list->item(0)->text().startsWith(QStringLiteral("Leiterbahn: 3 Punkte")));
   QVERIFY(list->item(1)->text().startsWith(QStringLiteral("Abstand: 4 Punkte")));
+}
+
+void PreviewWindowTest::anotherDrawingBringsItsSizeAndIsNotTrimmed() {
+  // A pad of 1 mm on a board of 20 x 10 mm (236 x 118 dots at 300 dpi), in the Gerber form
+  // of millimetres with six decimals.
+  const auto writeGerber = [this](const char* name, const std::string& commands) {
+    const std::string text = "%FSLAX46Y46*%\n%MOMM*%\n" + commands + "M02*\n";
+    const std::string file = path(name).toStdString();
+    WriteFile(file, std::vector<uint8_t>(text.begin(), text.end()));
+    return file;
+  };
+  const std::string layer = writeGerber("board-F_Cu.gbr", "%ADD10C,1*%\nD10*\nX5000000Y5000000D03*\n");
+  const std::string outline = writeGerber("board-Edge_Cuts.gbr",
+                                          "G36*\nX0Y0D02*\nX20000000Y0D01*\nX20000000Y10000000D01*\n"
+                                          "X0Y10000000D01*\nX0Y0D01*\nG37*\n");
+  plainSettings();
+  WindowModel& m = rig_->window->model();
+  m.setChecked(Control::WeissLoeschen, true);
+  m.setText(Control::DotProInch, "300");
+  m.setText(Control::Konturdatei, outline);
+  PreviewWindow* preview = openAndWait();
+  rig_->dialogs.openAnswers.push_back(layer);
+  QTest::mouseClick(find<QPushButton>(preview, "AndereDatei"), Qt::LeftButton);
+  QTRY_VERIFY(!preview->running());
+  QCOMPARE(preview->source(), layer);
+  QCOMPARE(m.text(Control::Breite), SizeTextForDots(236, 300, false));
+  QCOMPARE(m.text(Control::Hoehe), SizeTextForDots(118, 300, false));
+  QTRY_COMPARE(preview->shown()->outcome, PreviewOutcome::Shown);
+  QTRY_COMPARE(preview->shown()->result.height(), 118u);
+  QVERIFY2(!preview->infoText().contains(QStringLiteral("Umrand")), qPrintable(preview->infoText()));
+
+  // A bitmap keeps the sizes the window has, and its trimming is said.
+  rig_->dialogs.openAnswers.push_back(writeBoard());
+  QTest::mouseClick(find<QPushButton>(preview, "AndereDatei"), Qt::LeftButton);
+  QTRY_VERIFY(!preview->running());
+  QCOMPARE(m.text(Control::Breite), SizeTextForDots(236, 300, false));
+  QCOMPARE(m.text(Control::Hoehe), SizeTextForDots(118, 300, false));
+  QTRY_VERIFY2(preview->infoText().contains(QStringLiteral("\"Weisser Umrand löschen\"")),
+               qPrintable(preview->infoText()));
 }
 
 QTEST_MAIN(PreviewWindowTest)

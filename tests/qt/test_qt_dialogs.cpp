@@ -195,7 +195,7 @@ void QtDialogsTest::realWindowDialogsReachTheCommands() {
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("SaveParameter")), Qt::LeftButton);
     QVERIFY(answers.allAnswered());
   }
-  QCOMPARE(ReadFile(file.toStdString()).size(), std::size_t(1335));
+  QCOMPARE(ReadFile(file.toStdString()).size(), std::size_t(1364));
 
   // Saving over it again: the command's own question, answered No, keeps the file.
   QString question;
