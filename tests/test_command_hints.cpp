@@ -55,15 +55,22 @@ class CommandHints : public ::testing::Test {
   test::ScratchFolder dir;
   std::string board = dir.file("board.bmp");
   std::string out = dir.file("out.bmp");
+  // A Gerber layer of one 40 x 30 mm pad: a drawing, whose box is its shape.
+  std::string layer = dir.file("lage.gbr");
 
-  void SetUp() override { test::WriteFileBytes(board, FramedBoard()); }
+  void SetUp() override {
+    test::WriteFileBytes(board, FramedBoard());
+    const std::string gerber =
+        "%FSLAX36Y36*%\n%MOMM*%\n%ADD10R,40X30*%\nD10*\nX20000000Y15000000D03*\nM02*\n";
+    test::WriteFileBytes(layer, std::vector<uint8_t>(gerber.begin(), gerber.end()));
+  }
 
   std::vector<std::string> Expand(const std::vector<std::string>& args) const {
     std::vector<std::string> expanded;
     for (std::string a : args) {
       for (const auto& [key, value] :
            {std::pair<std::string, std::string>{"{board}", board}, {"{out}", out},
-            {"{dir}", dir.path()}}) {
+            {"{layer}", layer}, {"{dir}", dir.path()}}) {
         for (std::size_t at; (at = a.find(key)) != std::string::npos;) a.replace(at, key.size(), value);
       }
       expanded.push_back(a);
@@ -95,6 +102,9 @@ class CommandHints : public ::testing::Test {
 const std::vector<std::string> kFits = {"--set", "DotProInch=100", "--set", "LoopAnzahlE=1",
                                         "--set", "Breite=0.4",     "--set", "Hoehe=0.3"};
 
+const std::vector<std::string> kLayerAt100 = {"--set", "DotProInch=100", "--set",
+                                              "LoopAnzahlE=1", "--set", "MM_INCH=0"};
+
 std::vector<std::string> With(std::vector<std::string> head, const std::vector<std::string>& tail) {
   head.insert(head.end(), tail.begin(), tail.end());
   return head;
@@ -115,6 +125,17 @@ TEST_F(CommandHints, EachWhereItHelpsAndNowhereElse) {
         "(40 x 30 Punkte nach \"Weisser Umrand löschen\", Ergebnis 40 x 40 Punkte): die Platine "
         "wird verzerrt. Die Form behält --size-from-file, oder Breite und Hoehe im Verhältnis "
         "40 : 30 der beschnittenen Vorlage"}},
+      {"eine Zeichnung in ihrer Größe",
+       With({"convert", "{layer}", "{out}", "--yes"}, kLayerAt100),
+       0, {"Größe aus der Zeichnung: 40 x 30 mm = 157 x 118 Punkte bei 100 dpi", saved}, {}},
+      {"eine Zeichnung verzerrt",
+       With({"convert", "{layer}", "{out}", "--yes", "--set", "Breite=40", "--set", "Hoehe=40"},
+            kLayerAt100),
+       0, {saved},
+       {"Hinweis: Breite : Hoehe (40 : 40) weicht um 24,84 % von der Form der Zeichnung ab "
+        "(157 x 118 Punkte, Ergebnis 157 x 157 Punkte): die Platine wird verzerrt. Die Form "
+        "behält die Größe der Zeichnung (ohne --set Breite und Hoehe), oder Breite und Hoehe "
+        "im Verhältnis 157 : 118"}},
       {"die Faktoren verzerren nicht",
        With(With({"convert", "{board}", "{out}"}, kFits),
             {"--set", "BrKorrekturT=1.05", "--yes"}),

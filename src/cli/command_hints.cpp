@@ -48,12 +48,15 @@ std::vector<std::string> NumberHints(const WindowModel& window) {
 }
 
 std::optional<std::string> ShapeHint(const WindowModel& typed, const DotSize& source,
-                                     bool trimmed) {
+                                     ShapeOrigin origin) {
   const std::optional<double> deviation = AspectDeviation(typed, source);
   if (!deviation || *deviation <= kAspectTolerance) return std::nullopt;
+  const bool drawing = origin == ShapeOrigin::Drawing;
+  const bool trimmed = origin == ShapeOrigin::TrimmedPicture;
   std::string hint = "Breite : Hoehe (" + typed.text(Control::Breite) + " : " +
                      typed.text(Control::Hoehe) + ") weicht um " +
-                     DecimalCommaText(*deviation * 100, 2) + " % von der Form der Vorlage ab (" +
+                     DecimalCommaText(*deviation * 100, 2) + " % von der Form der " +
+                     (drawing ? "Zeichnung" : "Vorlage") + " ab (" +
                      std::to_string(source.width) + " x " + std::to_string(source.height) +
                      " Punkte" + (trimmed ? " nach \"Weisser Umrand löschen\"" : "");
   try {
@@ -66,10 +69,12 @@ std::optional<std::string> ShapeHint(const WindowModel& typed, const DotSize& so
     }
   } catch (const IntegerConversionError&) {
   }
-  hint += "): die Platine wird verzerrt. Die Form behält --size-from-file, oder Breite und "
-          "Hoehe im Verhältnis " +
-          std::to_string(source.width) + " : " + std::to_string(source.height) +
-          (trimmed ? " der beschnittenen Vorlage" : "");
+  // A drawing keeps its shape at its own size, which applies without --set Breite/Hoehe.
+  hint += std::string("): die Platine wird verzerrt. Die Form behält ") +
+          (drawing ? "die Größe der Zeichnung (ohne --set Breite und Hoehe)"
+                   : "--size-from-file") +
+          ", oder Breite und Hoehe im Verhältnis " + std::to_string(source.width) + " : " +
+          std::to_string(source.height) + (trimmed ? " der beschnittenen Vorlage" : "");
   return hint;
 }
 

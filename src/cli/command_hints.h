@@ -2,6 +2,7 @@
 // What a user needs besides a command's messages: each a line on stderr after them, begun with
 // "Hinweis: ". A hint never changes a result, a message or an exit status.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,10 +18,14 @@ inline constexpr const char* kHintPrefix = "Hinweis: ";
 // "Breite: '4,555' wird als 4 gelesen; Dezimalpunkt statt Komma".
 std::vector<std::string> NumberHints(const WindowModel& window);
 
-// When Breite : Hoehe as typed differs from the (trimmed) source's shape by more than the
-// preview allows: by how much, the sizes in dots, and what keeps the shape.
+// What the source's shape was taken from: a picture as it is, a picture after its white border
+// was trimmed, or a drawing's box (a Gerber layer or drill file, a plot's trimmed artwork).
+enum class ShapeOrigin : uint8_t { Picture, TrimmedPicture, Drawing };
+
+// When Breite : Hoehe as typed differs from the source's shape by more than the preview
+// allows: by how much, the sizes in dots, and what keeps the shape.
 std::optional<std::string> ShapeHint(const WindowModel& typed, const DotSize& source,
-                                     bool trimmed);
+                                     ShapeOrigin origin);
 
 // Why a file the command needed could not be opened: not there, a folder, no permission;
 // nothing when it opens after all.

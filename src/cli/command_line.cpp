@@ -576,6 +576,12 @@ Arguments Parse(Verb verb, const std::vector<std::string>& args) {
   return a;
 }
 
+// Whether the file is drawn rather than resampled: a Gerber layer, a drill file, a plot.
+bool IsDrawingFile(const std::string& path) {
+  const WholeFile file = ReadWholeFile(path);
+  return file.status == ReadStatus::Ok && (IsVectorFile(file.bytes) || IsPlotFile(file.bytes));
+}
+
 // Answers every dialog from the command line.
 class ScriptedAnswers final : public FileDialogs, public QuestionBox, public MessagePump {
  public:
@@ -674,9 +680,13 @@ class CommandSession {
       if (const auto why = TruncatedPictureHint(a.input())) PrintHint(*why);
     }
     if (sourceSize()) {
-      if (const auto shape = ShapeHint(typed, *sourceSize(), typed.checked(Control::WeissLoeschen))) {
-        PrintHint(*shape);
+      ShapeOrigin origin = ShapeOrigin::Picture;
+      if (IsDrawingFile(a.input())) {
+        origin = ShapeOrigin::Drawing;
+      } else if (typed.checked(Control::WeissLoeschen)) {
+        origin = ShapeOrigin::TrimmedPicture;
       }
+      if (const auto shape = ShapeHint(typed, *sourceSize(), origin)) PrintHint(*shape);
     }
   }
 
