@@ -30,7 +30,7 @@
 #include "job/size_from_file.h"
 #include "job/status_texts.h"
 #include "job/user_interface.h"
-#include "job/plot_source.h"
+#include "job/source_input.h"
 #include "job/vector_source.h"
 #include "io/whole_file.h"
 
@@ -576,12 +576,6 @@ Arguments Parse(Verb verb, const std::vector<std::string>& args) {
   return a;
 }
 
-// Whether the file is drawn rather than resampled: a Gerber layer, a drill file, a plot.
-bool IsDrawingFile(const std::string& path) {
-  const WholeFile file = ReadWholeFile(path);
-  return file.status == ReadStatus::Ok && (IsVectorFile(file.bytes) || IsPlotFile(file.bytes));
-}
-
 // Answers every dialog from the command line.
 class ScriptedAnswers final : public FileDialogs, public QuestionBox, public MessagePump {
  public:
@@ -681,7 +675,7 @@ class CommandSession {
     }
     if (sourceSize()) {
       ShapeOrigin origin = ShapeOrigin::Picture;
-      if (IsDrawingFile(a.input())) {
+      if (SourceKindOfFile(a.input()) != SourceKind::Picture) {
         origin = ShapeOrigin::Drawing;
       } else if (typed.checked(Control::WeissLoeschen)) {
         origin = ShapeOrigin::TrimmedPicture;
@@ -731,10 +725,8 @@ bool SizeFromDrawingUnlessSet(const Arguments& a, Session& session) {
   for (const auto& [name, value] : a.sets) {
     if (name == "Breite" || name == "Hoehe") return true;
   }
-  const WholeFile file = ReadWholeFile(a.input());
-  if (file.status != ReadStatus::Ok || !(IsVectorFile(file.bytes) || IsPlotFile(file.bytes))) {
-    return true;  // the pass says why
-  }
+  // A file that is no drawing, or cannot be read, is left to the pass, which says why.
+  if (SourceKindOfFile(a.input()) == SourceKind::Picture) return true;
   return SizeFromFileClick(session) == SizeOutcome::Set;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Reading a file whole into one buffer, as the pass and the settings loader do.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/large_block.h"
 
@@ -21,6 +23,10 @@ struct WholeFile {
 };
 
 WholeFile ReadWholeFile(const std::string& path);
+
+// At most the first `most` bytes of a regular file, for telling its kind; empty when it cannot
+// be read.
+std::vector<uint8_t> ReadFileStart(const std::string& path, std::size_t most);
 
 bool FileExists(const std::string& path);
 

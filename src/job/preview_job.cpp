@@ -6,9 +6,8 @@
 #include "form/job_settings.h"
 #include "form/number_text.h"
 #include "job/print_system.h"
-#include "io/whole_file.h"
 #include "job/result_capture.h"
-#include "job/vector_source.h"
+#include "job/source_input.h"
 
 namespace pcb {
 namespace {
@@ -45,11 +44,6 @@ unsigned PassCount(const WindowModel& w) {
   }
 }
 
-// A Gerber layer's or drill file's box is never trimmed; a plot's page and a bitmap are.
-bool IsGerberOrDrillFile(const std::string& path) {
-  const WholeFile file = ReadWholeFile(path);
-  return file.status == ReadStatus::Ok && IsVectorFile(file.bytes);
-}
 
 }  // namespace
 
@@ -63,7 +57,8 @@ PreviewResult RunPreview(const PreviewRequest& request, PassProgress* progress) 
 
   PreviewResult out;
   out.passes = PassCount(settings);
-  out.trimmed = settings.checked(Control::WeissLoeschen) && !IsGerberOrDrillFile(request.sourcePath);
+  out.trimmed = settings.checked(Control::WeissLoeschen) &&
+                SourceKindOfFile(request.sourcePath) != SourceKind::GerberOrDrill;
 
   NoPrintSystem noPrinters;
   PreviewProgress watch(progress);

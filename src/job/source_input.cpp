@@ -47,6 +47,19 @@ const char* PictureStatusMessage(PictureStatus status) {
   return kUnsupportedFormat;
 }
 
+SourceKind SourceKindOf(std::span<const uint8_t> bytes) {
+  if (IsVectorFile(bytes)) return SourceKind::GerberOrDrill;
+  if (IsPlotFile(bytes)) return SourceKind::Plot;
+  return SourceKind::Picture;
+}
+
+SourceKind SourceKindOfFile(const std::string& path) {
+  // The readers tell their formats within the first 64 KiB (an SVG's first element may follow
+  // a long prologue; the others need a few kilobytes at most).
+  constexpr std::size_t kKindBytes = 64 * 1024;
+  return SourceKindOf(ReadFileStart(path, kKindBytes));
+}
+
 std::optional<SourceFile> ObtainSource(Session& session, const JobSettings& settings) {
   std::string path;
   if (settings.LetztesFileLaden && !session.lastOutputFile.empty()) {
@@ -69,15 +82,17 @@ std::optional<SourceFile> ObtainSource(Session& session, const JobSettings& sett
     return std::nullopt;
   }
   SourceFile source;
-  if (IsVectorFile(file.bytes)) {
-    source.drawing = ReadVectorSource(session, settings, file.bytes, path);
-    if (!source.drawing) return std::nullopt;
-    return source;
-  }
-  if (IsPlotFile(file.bytes)) {
-    source.drawing = ReadPlotSource(session, file.bytes, path, settings);
-    if (!source.drawing) return std::nullopt;
-    return source;
+  switch (SourceKindOf(file.bytes)) {
+    case SourceKind::GerberOrDrill:
+      source.drawing = ReadVectorSource(session, settings, file.bytes, path);
+      if (!source.drawing) return std::nullopt;
+      return source;
+    case SourceKind::Plot:
+      source.drawing = ReadPlotSource(session, file.bytes, path, settings);
+      if (!source.drawing) return std::nullopt;
+      return source;
+    case SourceKind::Picture:
+      break;
   }
   BlackRule rule;
   if (settings.Schwelle) rule.threshold = static_cast<uint8_t>(*settings.Schwelle);
